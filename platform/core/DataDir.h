@@ -1,0 +1,39 @@
+#pragma once
+// Files in the app's persistent data directory. Every write goes to a temporary name, is
+// flushed to disk and renamed into place, so a reader sees either the old file or the new one.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Result.h"
+
+class DataDir {
+ public:
+  explicit DataDir(std::string root = {});
+
+  const std::string& root() const { return root_; }
+  std::string path(std::string_view name) const;
+  // Creates the directory (and its parents) when missing.
+  Status ensureExists() const;
+
+  // Whole-file UTF-8 text; a leading byte-order mark is skipped on read and written on write.
+  Result<std::string> readText(std::string_view name) const;
+  Status writeText(std::string_view name, std::string_view text) const;
+  Result<std::string> readBytes(std::string_view name) const;
+  Status writeBytes(std::string_view name, std::string_view bytes) const;
+  Status remove(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  // Renames `from` to `to` inside the directory, replacing `to`.
+  Status rename(std::string_view from, std::string_view to) const;
+
+  // Tests inject failures here: the hook is asked before each step of a write ("write",
+  // "flush", "rename") with the final file name and fails the step by returning false.
+  using FaultHook = std::function<bool(std::string_view step, std::string_view name)>;
+  static void setFaultHook(FaultHook hook);
+
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+ private:
+  Status atomicWrite(std::string_view name, std::string_view bytes) const;
+  std::string root_;
+};

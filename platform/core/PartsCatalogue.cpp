@@ -1,0 +1,59 @@
+#include "platform/core/PartsCatalogue.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Json.h"
+
+#ifndef LUMITROVE_SOURCE_DIR
+#define LUMITROVE_SOURCE_DIR "."
+#endif
+
+std::string PartsCatalogue::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/assets/catalogue.json"; }
+
+Result<PartsCatalogue> PartsCatalogue::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"cannot read the parts catalogue " + path};
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto parsed = parse(ss.str());
+  if (!parsed) return Error{path + ": " + parsed.error()};
+  return parsed;
+}
+
+Result<PartsCatalogue> PartsCatalogue::parse(const std::string& text) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return Error{"the catalogue is not a JSON object"};
+  PartsCatalogue c;
+  auto read = [&](const char* key, std::vector<CatalogueItem>& out) -> Status {
+    if (!j.contains(key) || !j[key].is_array()) return Error{std::string("\"") + key + "\" is missing"};
+    for (const auto& e : j[key]) {
+      if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer())
+        return Error{std::string("an entry of \"") + key + "\" has no integer id"};
+      CatalogueItem item;
+      item.id = e["id"].get<int>();
+      item.colorType = e.value("colorType", 1);
+      item.scale = e.value("scale", 1.0f);
+      item.name = e.value("name", std::string());
+      out.push_back(item);
+    }
+    return Status::success();
+  };
+  for (auto [key, vec] : {std::pair{"bases", &c.bases}, {"jewels", &c.jewels}, {"patterns", &c.patterns}}) {
+    auto st = read(key, *vec);
+    if (!st) return Error{st.error()};
+  }
+  return c;
+}
+
+namespace {
+const CatalogueItem* find(const std::vector<CatalogueItem>& v, int id) {
+  auto it = std::find_if(v.begin(), v.end(), [id](const CatalogueItem& i) { return i.id == id; });
+  return it == v.end() ? nullptr : &*it;
+}
+}  // namespace
+
+bool PartsCatalogue::hasBase(int id) const { return find(bases, id) != nullptr; }
+bool PartsCatalogue::hasJewel(int id) const { return find(jewels, id) != nullptr; }
+const CatalogueItem* PartsCatalogue::base(int id) const { return find(bases, id); }

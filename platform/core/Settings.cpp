@@ -1,0 +1,67 @@
+#include "platform/core/Settings.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Json.h"
+
+#ifndef LUMITROVE_SOURCE_DIR
+#define LUMITROVE_SOURCE_DIR "."
+#endif
+
+namespace {
+bool allAlnum(const std::string& s) {
+  for (unsigned char c : s)
+    if (!std::isalnum(c)) return false;
+  return true;
+}
+bool allPrintableAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x21 || c > 0x7e) return false;
+  return true;
+}
+}  // namespace
+
+std::string Settings::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/config/settings.json"; }
+
+Result<Settings> Settings::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"cannot read the settings file " + path};
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto parsed = parse(ss.str());
+  if (!parsed) return Error{path + ": " + parsed.error()};
+  return parsed;
+}
+
+Result<Settings> Settings::parse(const std::string& text) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return Error{"the settings are not a JSON object"};
+  Settings s;
+  if (!j.contains("checkKey") || !j["checkKey"].is_string()) return Error{"\"checkKey\" is missing"};
+  s.checkKey = j["checkKey"].get<std::string>();
+  if (s.checkKey.size() != 20 || !allPrintableAscii(s.checkKey))
+    return Error{"\"checkKey\" must be 20 printable ASCII characters"};
+  const Json app = j.value("app", Json::object());
+  if (!app.is_object()) return Error{"\"app\" must be an object"};
+  auto text_of = [&](const char* key, std::string& out) {
+    if (app.contains(key) && app[key].is_string()) out = app[key].get<std::string>();
+  };
+  text_of("serverUrl", s.serverUrl);
+  text_of("saveHash", s.saveHash);
+  text_of("storeUrl", s.storeUrl);
+  text_of("reviewUrl", s.reviewUrl);
+  text_of("newsUrl", s.newsUrl);
+  if (s.saveHash.size() != 13 || !allAlnum(s.saveHash))
+    return Error{"\"app.saveHash\" must be 13 ASCII letters and digits"};
+  if (app.contains("siblings") && app["siblings"].is_object())
+    for (auto& [name, url] : app["siblings"].items())
+      if (url.is_string()) s.siblingUrls[name] = url.get<std::string>();
+  return s;
+}
+
+std::string Settings::sibling(const std::string& name) const {
+  auto it = siblingUrls.find(name);
+  return it == siblingUrls.end() ? std::string() : it->second;
+}

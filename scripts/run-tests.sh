@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs every test: starts a throw-away PostgreSQL for the storage tests (LUMI_PG_URL), then CTest.
+set -euo pipefail
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/postgres.sh"
+pg_start
+trap pg_stop EXIT
+export LUMI_PG_URL
+cd "$root/$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 600
