@@ -65,3 +65,8 @@ std::string Settings::sibling(const std::string& name) const {
   auto it = siblingUrls.find(name);
   return it == siblingUrls.end() ? std::string() : it->second;
 }
+
+Settings& Settings::active() {
+  static Settings s;
+  return s;
+}

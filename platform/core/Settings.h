@@ -22,4 +22,7 @@ struct Settings {
   static std::string defaultPath();
 
   std::string sibling(const std::string& name) const;
+
+  // The settings the running app uses: set once at start-up (tests set their own).
+  static Settings& active();
 };

@@ -1,0 +1,81 @@
+#include "app/App.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+
+#include "app/Scenes.h"
+#include "editor/util_ItemInfo.h"
+#include "platform/Engine.h"
+#include "platform/ScriptRunner.h"
+#include "platform/core/Settings.h"
+
+void registerScenes(Engine& engine) {
+  engine.registerScene("S_Start", buildStartScene);
+  engine.registerScene("S_Main", buildMainScene);
+}
+
+void extendScriptRunner(ScriptRunner& runner) {
+  runner.addPrinter("model", [](const std::vector<std::string>&) -> Result<Json> { return util_ItemInfo::toJson(); });
+}
+
+int runApp(int argc, char** argv) {
+  CLI::App cli{"Lumitrove, the tiara designer"};
+  std::string settingsPath = Settings::defaultPath(), server, dataDir, script, size;
+  bool headless = false;
+  cli.add_option("--settings", settingsPath, "settings file");
+  cli.add_option("--server", server, "data server base URL (overrides the settings)");
+  cli.add_option("--data-dir", dataDir, "persistent data directory");
+  cli.add_option("--size", size, "output size WxH in pixels");
+  cli.add_flag("--headless", headless, "run without a window on the virtual clock");
+  cli.add_option("--script", script, "automation script to run (headless)");
+  CLI11_PARSE(cli, argc, argv);
+
+  auto settings = Settings::load(settingsPath);
+  if (!settings) {
+    std::cerr << "lumitrove: " << settings.error() << "\n";
+    return 2;
+  }
+  Settings::active() = settings.value();
+  if (!server.empty()) Settings::active().serverUrl = server;
+
+  EngineOptions opt;
+  opt.headless = headless;
+  opt.dataDir = dataDir;
+  opt.openLinks = !headless;
+  if (!size.empty()) {
+    int w = 0, h = 0;
+    if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+      std::cerr << "lumitrove: --size takes WxH, for example 540x960\n";
+      return 2;
+    }
+    opt.width = w;
+    opt.height = h;
+  }
+  Engine engine(opt);
+  registerScenes(engine);
+  engine.loadScene("S_Start");
+
+  if (!headless) {
+    engine.runWindow();
+    return 0;
+  }
+  if (script.empty()) {
+    std::cerr << "lumitrove: --headless needs --script FILE\n";
+    return 2;
+  }
+  std::ifstream in(script);
+  if (!in) {
+    std::cerr << "lumitrove: cannot read the script " << script << "\n";
+    return 2;
+  }
+  ScriptRunner runner(engine, std::cout);
+  extendScriptRunner(runner);
+  Status st = runner.run(in);
+  if (!st) {
+    std::cerr << "lumitrove: " << script << ": " << st.error() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,277 @@
+#include "app/go_Main.h"
+
+#include <random>
+
+#include "app/util/util.h"
+#include "editor/util_ItemInfo.h"
+#include "gallery/util_Net.h"
+#include "platform/Engine.h"
+#include "platform/core/Settings.h"
+#include "storage/util_SaveData.h"
+
+void go_Main::awake() {
+  mixer = &engine().audio();
+  appUrl = Settings::active().storeUrl;
+  const std::pair<const char*, void (go_Main::*)()> ops[] = {
+      {"onReset", &go_Main::onReset},
+      {"onSoundOn", &go_Main::onSoundOn},
+      {"onSoundOff", &go_Main::onSoundOff},
+      {"onBackcolor", &go_Main::onBackcolor},
+      {"onGame", &go_Main::onGame},
+      {"onAppReview", &go_Main::onAppReview},
+      {"onAppLing", &go_Main::onAppLing},
+      {"onPREVIEWBtn", &go_Main::onPREVIEWBtn},
+      {"onPREVIEWBtn2", &go_Main::onPREVIEWBtn2},
+      {"onswBack", &go_Main::onswBack},
+      {"setSWPos", &go_Main::setSWPos},
+      {"onAction", &go_Main::onAction},
+      {"onEndSwAnmn", &go_Main::onEndSwAnmn},
+      {"EndSwAnmn2", &go_Main::EndSwAnmn2},
+      {"onBackPREVIEWBtn", &go_Main::onBackPREVIEWBtn},
+      {"onActionRo0", &go_Main::onActionRo0},
+      {"onActionRo1", &go_Main::onActionRo1},
+      {"onActionRo2", &go_Main::onActionRo2},
+      {"onActionHanntenn", &go_Main::onActionHanntenn},
+      {"onActionZoom", &go_Main::onActionZoom},
+      {"onActionPann", &go_Main::onActionPann},
+      {"onActionUp", &go_Main::onActionUp},
+      {"onActionDown", &go_Main::onActionDown},
+      {"onActionLeft", &go_Main::onActionLeft},
+      {"onActionRight", &go_Main::onActionRight},
+      {"onHidePrevItem1", &go_Main::onHidePrevItem1},
+      {"onHidePrevItem2", &go_Main::onHidePrevItem2},
+      {"onSave", &go_Main::onSave},
+      {"hideSave", &go_Main::hideSave},
+      {"doSave", &go_Main::doSave},
+      {"onLoad", &go_Main::onLoad},
+      {"onNetwork", &go_Main::onNetwork},
+      {"onNetworkUpload", &go_Main::onNetworkUpload},
+      {"onShare", &go_Main::onShare},
+      {"onShare2", &go_Main::onShare2},
+      {"OnPressShowPicker", &go_Main::OnPressShowPicker},
+  };
+  for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
+}
+
+void go_Main::start() {
+  Preferences& prefs = engine().prefs();
+  if (prefs.getInt(KEY_SoundON, 1) != 0) {
+    show(m_soundONBtn, false);
+    show(m_soundOffBtn, true);
+    mixer->setFloat("MasterVolume", 0);
+  } else {
+    show(m_soundONBtn, true);
+    show(m_soundOffBtn, false);
+    mixer->setFloat("MasterVolume", -80);
+  }
+  if (m_obj_selectPanel) m_obj_selectPanel->showPanel();
+  if (util_Net::g_netAccCnt == 0) show(m_cautionImg, true);
+  if (util_SaveData::g_TtrEnd == 0 && m_obj_ttrPanel) m_obj_ttrPanel->showPanel();
+}
+
+void go_Main::onReset() {
+  util::showAppXLog("onReset");
+  util_ItemInfo::resetData();
+  engine().loadScene("S_Start");
+}
+
+void go_Main::onSoundOn() {
+  util::showAppXLog("onSoundOn");
+  engine().prefs().setInt(KEY_SoundON, 1);
+  show(m_soundONBtn, false);
+  show(m_soundOffBtn, true);
+  mixer->setFloat("MasterVolume", 0);
+}
+
+void go_Main::onSoundOff() {
+  util::showAppXLog("onSoundOff");
+  engine().prefs().setInt(KEY_SoundON, 0);
+  show(m_soundONBtn, true);
+  show(m_soundOffBtn, false);
+  mixer->setFloat("MasterVolume", -80);
+}
+
+void go_Main::onBackcolor() {
+  util::showAppXLog("onBackcolor");
+  if (m_obj_backColorPanel) m_obj_backColorPanel->openPanel();
+  show(m_obj_albumImg, false);
+}
+
+void go_Main::onGame() {
+  util::showAppXLog("onGame");
+  if (m_obj_gamePanel) m_obj_gamePanel->openPanel();
+}
+
+void go_Main::onAppReview() {
+  util::showAppXLog("onAppReview");
+  util::OpenLink(Settings::active().reviewUrl);
+}
+
+void go_Main::onAppLing() {
+  util::showAppXLog("onAppLing");
+  static std::mt19937 rng{std::random_device{}()};
+  const int r = std::uniform_int_distribution<int>(1, 999)(rng);
+  util::OpenLink(Settings::active().sibling(r < 500 ? "Pebblefern" : "Glimmerock"));
+}
+
+// ---- preview mode ----
+
+void go_Main::setFrame(float x, float y, float s) {
+  m_NowPosX = x;
+  m_NowPosY = y;
+  m_nowSacle = s;
+  if (m_tiaraPanelRect) {
+    m_tiaraPanelRect->position = {x, y, 0};
+    m_tiaraPanelRect->scale = {s, s, 1};
+  }
+}
+
+void go_Main::applyRotation() {
+  if (m_tiaraPanelRect) m_tiaraPanelRect->euler = {0, m_hantennVal2, m_rotate * m_hantennVal};
+}
+
+void go_Main::onPREVIEWBtn() {
+  util::showAppXLog("onPREVIEWBtn");
+  engine().releaseUnusedAssets();
+  if (m_obj_selectPanel) m_obj_selectPanel->hidePanel();
+  show(m_prevBtnPanel, false);
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->offWaku();
+  show(m_moveBtnPanel, false);
+  show(m_swBack, true);
+  show(m_swBack2, true);
+  show(m_swBackWord1, true);
+  if (util_SaveData::g_TtrEnd >= 1) show(m_swBack3, true);
+  setFrame(0, PrevYPos, 0.72f);
+  show(m_Indicatorcc, true);
+}
+
+void go_Main::onPREVIEWBtn2() {
+  onPREVIEWBtn();
+  show(m_swBackWord1, false);
+  show(m_swBackWord2, true);
+}
+
+void go_Main::onswBack() {
+  util::showAppXLog("onswBack");
+  show(m_swBack, false);
+  show(m_swBack2, false);
+  show(m_swBack3, false);
+  show(m_swBackWord1, false);
+  show(m_swBackWord2, false);
+  setSWPos();
+  show(m_prevBtnPanel, true);
+}
+
+void go_Main::setSWPos() { setFrame(0, PrevYPos, 0.6f); }
+
+void go_Main::onAction() { show(m_prevBtnPanel, false); }
+
+void go_Main::onEndSwAnmn() {
+  show(m_prevBtnPanel, true);
+  const int ticket = pendingEndSwAnmn2_;
+  after(0.3f, [this, ticket] {
+    if (ticket == pendingEndSwAnmn2_) EndSwAnmn2();
+  });
+}
+
+void go_Main::EndSwAnmn2() { setSWPos(); }
+
+void go_Main::onBackPREVIEWBtn() {
+  util::showAppXLog("onBackPREVIEWBtn");
+  if (m_obj_selectPanel) m_obj_selectPanel->showPanel();
+  show(m_prevBtnPanel, false);
+  show(m_Indicatorcc, false);
+  Preferences& prefs = engine().prefs();
+  const int64_t n = prefs.getInt(KEY_PreViewCnt, 0);
+  if (n == 4 && m_obj_reviewPanel) m_obj_reviewPanel->showKetteiPanel();
+  if (n <= 7) {
+    prefs.setInt(KEY_PreViewCnt, n + 1);
+    (void)prefs.flush();
+  }
+  setFrame(0, 580, 0.6f);
+  show(m_obj_albumImg, false);
+  if (m_tiaraPanelRect) m_tiaraPanelRect->euler = {0, 0, 0};
+  m_rotate = 0;
+  m_hantennVal = 1;
+  m_hantennVal2 = 0;
+  // A pending return to the control-stage frame must not move the editor's framing.
+  ++pendingEndSwAnmn2_;
+}
+
+void go_Main::onActionRo0() {
+  m_rotate = 0;
+  applyRotation();
+}
+
+void go_Main::onActionRo1() {
+  m_rotate -= 5;
+  if (m_rotate <= -360) m_rotate = 0;
+  applyRotation();
+}
+
+void go_Main::onActionRo2() {
+  m_rotate += 5;
+  if (m_rotate >= 360) m_rotate = 0;
+  applyRotation();
+}
+
+void go_Main::onActionHanntenn() {
+  if (m_hantennVal == 1.0f) {
+    m_hantennVal = -1;
+    m_hantennVal2 = 180;
+  } else {
+    m_hantennVal = 1;
+    m_hantennVal2 = 0;
+  }
+  // Users expect the mirror to show at once, not only at the next turn.
+  applyRotation();
+}
+
+void go_Main::onActionZoom() {
+  if (m_nowSacle < MAXScale) setFrame(m_NowPosX, m_NowPosY, m_nowSacle + 0.03f);
+}
+
+void go_Main::onActionPann() {
+  if (m_nowSacle > MINScale) setFrame(m_NowPosX, m_NowPosY, m_nowSacle - 0.03f);
+}
+
+void go_Main::onActionUp() {
+  if (m_NowPosY < 1400) setFrame(m_NowPosX, m_NowPosY + 5, m_nowSacle);
+}
+void go_Main::onActionDown() {
+  if (m_NowPosY > -600) setFrame(m_NowPosX, m_NowPosY - 5, m_nowSacle);
+}
+void go_Main::onActionLeft() {
+  if (m_NowPosX > -PrevAddPos) setFrame(m_NowPosX - 5, m_NowPosY, m_nowSacle);
+}
+void go_Main::onActionRight() {
+  if (m_NowPosX < PrevAddPos) setFrame(m_NowPosX + 5, m_NowPosY, m_nowSacle);
+}
+
+void go_Main::onHidePrevItem1() {
+  show(m_hideItemBtn2, true);
+  show(m_hidePanel, false);
+}
+
+void go_Main::onHidePrevItem2() {
+  show(m_hideItemBtn2, false);
+  show(m_hidePanel, true);
+}
+
+// ---- saving and loading ----
+
+void go_Main::onSave() { util::showAppXLog("onSave"); }
+void go_Main::hideSave() { util::showAppXLog("hideSave"); }
+void go_Main::doSave() { util::showAppXLog("doSave"); }
+void go_Main::onLoad() { util::showAppXLog("onLoad"); }
+
+// ---- gallery and upload ----
+
+void go_Main::onNetwork() { util::showAppXLog("onNetwork"); }
+void go_Main::onNetworkUpload() { util::showAppXLog("onNetworkUpload"); }
+
+// ---- capture, share and the album picture ----
+
+void go_Main::onShare() { util::showAppXLog("onShare"); }
+void go_Main::onShare2() { util::showAppXLog("onShare2"); }
+void go_Main::OnPressShowPicker() { util::showAppXLog("OnPressShowPicker"); }

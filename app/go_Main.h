@@ -1,0 +1,117 @@
+#pragma once
+// The editor screen's controller: its start-up, the sound switch, the reset to the title
+// screen, the links, preview mode, and the operations the screen's buttons are bound to.
+// It holds a handle to every panel of the screen.
+#include <string>
+
+#include "app/obj_ttrPanel.h"
+#include "app/panels/newVarAppPael.h"
+#include "app/panels/obj_gamePanel.h"
+#include "app/panels/obj_msgPanel.h"
+#include "app/panels/obj_reviewPanel.h"
+#include "editor/obj_backColorPanel.h"
+#include "editor/obj_selectPanel.h"
+#include "editor/obj_tiaraPanel.h"
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/Image.h"
+#include "platform/Object.h"
+
+class go_Main : public Component {
+ public:
+  static constexpr const char* KEY_SoundON = "strKey_SoundON";
+  static constexpr const char* KEY_PreViewCnt = "strKey_PreViewCnt";
+  static constexpr float MAXScale = 1.2f;
+  static constexpr float MINScale = 0.24f;
+  static constexpr float PrevYPos = 200;
+  static constexpr float PrevAddPos = 500;
+
+  const char* typeName() const override { return "go_Main"; }
+  void awake() override;
+  void start() override;
+
+  // Sound, reset, links and panels.
+  void onReset();
+  void onSoundOn();
+  void onSoundOff();
+  void onBackcolor();
+  void onGame();
+  void onAppReview();
+  void onAppLing();
+
+  // Saving and loading, the gallery, the upload, sharing and the album picture.
+  void onSave();
+  void hideSave();
+  void doSave();
+  void onLoad();
+  void onNetwork();
+  void onNetworkUpload();
+  void onShare();
+  void onShare2();
+  void OnPressShowPicker();
+
+  // Preview mode.
+  void onPREVIEWBtn();
+  void onPREVIEWBtn2();
+  void onswBack();
+  void setSWPos();
+  void onAction();
+  void onEndSwAnmn();
+  void EndSwAnmn2();
+  void onBackPREVIEWBtn();
+  void onActionRo0();
+  void onActionRo1();
+  void onActionRo2();
+  void onActionHanntenn();
+  void onActionZoom();
+  void onActionPann();
+  void onActionUp();
+  void onActionDown();
+  void onActionLeft();
+  void onActionRight();
+  void onHidePrevItem1();
+  void onHidePrevItem2();
+
+  Audio* mixer = nullptr;
+  Handle<obj_selectPanel> m_obj_selectPanel;
+  Handle<Object> m_prevBtnPanel;
+  float m_rotate = 0;
+  float m_nowSacle = 0.6f;
+  float m_hantennVal = 1.0f;
+  float m_hantennVal2 = 0;
+  Handle<obj_tiaraPanel> m_obj_tiaraPanel;
+  Handle<Object> m_tiaraPanelRect;
+  Handle<Object> m_moveBtnPanel;
+  Handle<obj_backColorPanel> m_obj_backColorPanel;
+  Handle<Object> m_indecator;
+  Handle<Object> m_Indicatorcc;
+  Handle<obj_gamePanel> m_obj_gamePanel;
+  Handle<Object> m_toumeiImg;
+  Handle<obj_reviewPanel> m_obj_reviewPanel;
+  Handle<Object> m_soundONBtn;
+  Handle<Object> m_soundOffBtn;
+  Handle<Object> m_swBack, m_swBack2, m_swBack3;
+  Handle<Object> m_swBackWord1, m_swBackWord2;
+  Handle<Object> m_saveKakuninPanel;
+  Handle<obj_msgPanel> m_obj_msgPanel;
+  Handle<newVarAppPael> m_newVarAppPael;
+  Handle<Object> m_cautionImg;
+  Handle<obj_msgPanel> m_uploadTimeKakuninPanel;
+  Handle<obj_ttrPanel> m_obj_ttrPanel;
+  Handle<Object> m_obj_albumImg;
+  Handle<Image> m_img_albumImg;
+  Handle<Object> m_albumImgRect;
+  Handle<Object> m_hideItemBtn2;
+  Handle<Object> m_hidePanel;
+  float m_NowPosX = 0;
+  float m_NowPosY = 580.0f;
+  std::string appUrl;
+
+ private:
+  void applyRotation();
+  void setFrame(float x, float y, float s);
+  static void show(const Handle<Object>& o, bool on) {
+    if (o) o->setActive(on);
+  }
+  int pendingEndSwAnmn2_ = 0;  // bumps on leaving preview, so a late EndSwAnmn2 is dropped
+};

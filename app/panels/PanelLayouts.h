@@ -1,0 +1,18 @@
+#pragma once
+// Layouts of the small panels, shared by both screens. Each panel starts hidden.
+#include <string>
+
+#include "app/panels/newVarAppPael.h"
+#include "app/panels/obj_gamePanel.h"
+#include "app/panels/obj_msgPanel.h"
+#include "app/panels/obj_reviewPanel.h"
+
+class Object;
+
+obj_msgPanel& buildMsgPanel(Object& parent, const std::string& name);
+obj_reviewPanel& buildReviewPanel(Object& parent, const std::string& name);
+obj_gamePanel& buildGamePanel(Object& parent, const std::string& name);
+newVarAppPael& buildNewVersionPanel(Object& parent, const std::string& name);
+// A turning sparkle with a caption, shown while something is under way. A blocking one dims
+// the screen and takes every tap; the other leaves the screen usable.
+Object& buildIndicator(Object& parent, const std::string& name, const std::string& caption, bool blocking);

@@ -1,0 +1,49 @@
+#include "platform/Audio.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int kRate = 44100;
+}
+
+Audio::Audio(bool openDevice) {
+  // A short, soft two-tone chime: the button sound.
+  const int n = kRate * 60 / 1000;
+  click_.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const float t = float(i) / kRate;
+    const float env = std::exp(-t * 70.0f) * std::min(1.0f, i / 40.0f);
+    click_[i] = 0.25f * env * (std::sin(2 * float(M_PI) * 1320 * t) + 0.5f * std::sin(2 * float(M_PI) * 1980 * t));
+  }
+  if (!openDevice) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{}, have{};
+  want.freq = kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 512;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_) SDL_PauseAudioDevice(device_, 0);
+}
+
+Audio::~Audio() {
+  if (device_) SDL_CloseAudioDevice(device_);
+}
+
+void Audio::setFloat(const char* parameter, float value) {
+  assert(std::strcmp(parameter, "MasterVolume") == 0 && "the mixer exposes only \"MasterVolume\"");
+  masterDb_ = value;
+}
+
+float Audio::gain() const { return masterDb_ <= -80.0f ? 0.0f : std::pow(10.0f, masterDb_ / 20.0f); }
+
+void Audio::playClick() {
+  ++clicks_;
+  const float g = gain();
+  if (!device_ || g <= 0) return;
+  std::vector<float> buf(click_);
+  for (float& s : buf) s *= g;
+  SDL_QueueAudio(device_, buf.data(), Uint32(buf.size() * sizeof(float)));
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A tap target. It calls a named operation of a component (held by handle, so a destroyed
+// target is skipped) or a plain function, and plays the button sound.
+#include <functional>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Pointer.h"
+
+class Button : public Component, public ClickTarget {
+ public:
+  const char* typeName() const override { return "Button"; }
+
+  Button& bind(Handle<Component> target, std::string opName);
+  Button& onClick(std::function<void()> fn);
+  const std::string& opName() const { return opName_; }
+
+  bool enabled = true;
+  bool interactable() const override { return enabled; }
+  void pressed(bool down) override;
+  void click() override;
+
+ private:
+  Handle<Component> target_;
+  std::string opName_;
+  std::function<void()> fn_;
+  bool down_ = false;
+};

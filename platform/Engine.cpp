@@ -1,0 +1,404 @@
+#include "platform/Engine.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+Engine* g_current = nullptr;
+
+std::string defaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/lumitrove";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/lumitrove";
+  return "lumitrove-data";
+}
+}  // namespace
+
+WaitUntil nextFrame() {
+  const uint64_t f = Engine::current().frameCount();
+  return WaitUntil{[f] { return Engine::current().frameCount() > f; }};
+}
+
+WaitUntil seconds(float s) {
+  const double due = Engine::current().time() + s;
+  return WaitUntil{[due] { return Engine::current().time() >= due - 1e-9; }};
+}
+
+Engine& Engine::current() {
+  assert(g_current && "no Engine: create one (headless in tests) before using scene objects");
+  return *g_current;
+}
+bool Engine::exists() { return g_current != nullptr; }
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(options_.openLinks) {
+  assert(!g_current && "only one Engine may exist at a time");
+  g_current = this;
+  if (options_.assetRoot.empty()) options_.assetRoot = SpriteCache::defaultAssetRoot();
+  dataDir_ = DataDir(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
+  (void)dataDir_.ensureExists();
+  (void)prefs_.open(dataDir_);  // a corrupt preferences file starts from defaults
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  if (options_.headless) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, options_.width, options_.height, 32, SDL_PIXELFORMAT_RGBA32);
+    assert(surface_ && "cannot create the headless output surface");
+    sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
+  } else {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      SDL_Log("cannot open the display: %s", SDL_GetError());
+      std::exit(2);
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                               options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      SDL_Log("cannot open a window: %s", SDL_GetError());
+      std::exit(2);
+    }
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  assert(sdlRenderer_ && "cannot create an SDL renderer");
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_, options_.assetRoot);
+  audio_ = std::make_unique<Audio>(!options_.headless);
+}
+
+Engine::~Engine() {
+  if (root_) destroyTree(std::move(root_));
+  for (auto& t : tasks_) t.handle.destroy();
+  tasks_.clear();
+  (void)prefs_.flush();
+  audio_.reset();
+  renderer_.reset();
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  g_current = nullptr;
+}
+
+void Engine::registerScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
+
+void Engine::loadScene(const std::string& name) {
+  assert(scenes_.count(name) && "loadScene: no scene of that name; registerScene it first");
+  if (!root_) buildScene(name);
+  else pendingScene_ = name;
+}
+
+void Engine::buildScene(const std::string& name) {
+  root_ = std::make_unique<Object>("root");
+  root_->size = {1440, 2560};
+  sceneName_ = name;
+  scenes_[name](*root_);
+}
+
+void Engine::registerComponent(Component* c) {
+  c->engineIndex_ = components_.size();
+  components_.push_back(c);
+}
+
+void Engine::unregisterComponent(Component* c) {
+  if (c->engineIndex_ < components_.size() && components_[c->engineIndex_] == c) components_[c->engineIndex_] = nullptr;
+  c->engineIndex_ = SIZE_MAX;
+}
+
+bool Engine::ownerAlive(Component* owner, const std::weak_ptr<void>& life) const {
+  return !life.expired() && !owner->object().destroying();
+}
+
+void Engine::addTimer(Component* owner, float s, std::function<void()> fn) {
+  timers_.push_back({time_ + s, timerOrder_++, owner, owner->life(), std::move(fn)});
+}
+
+void Engine::addTask(Component* owner, Task task) {
+  Task::Handle h = task.release();
+  if (!ownerAlive(owner, owner->life()) || !owner->activeInHierarchy()) {
+    h.destroy();
+    return;
+  }
+  h.resume();
+  if (h.done()) h.destroy();
+  else tasks_.push_back({h, owner, owner->life()});
+}
+
+void Engine::startComponents() {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && !c->started_ && c->activeInHierarchy()) {
+      c->started_ = true;
+      c->start();
+    }
+  }
+}
+
+void Engine::runTimers() {
+  std::vector<Timer> due;
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    if (it->life.expired()) it = timers_.erase(it);
+    else if (it->due <= time_ + 1e-9) {
+      due.push_back(std::move(*it));
+      it = timers_.erase(it);
+    } else ++it;
+  }
+  std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return std::tie(a.due, a.order) < std::tie(b.due, b.order); });
+  for (auto& t : due)
+    if (ownerAlive(t.owner, t.life)) t.fn();
+}
+
+void Engine::runTasks() {
+  const size_t n = tasks_.size();
+  std::vector<size_t> finished;
+  for (size_t i = 0; i < n; ++i) {
+    Running r = tasks_[i];
+    bool end = !ownerAlive(r.owner, r.life) || !r.owner->activeInHierarchy();
+    if (!end) {
+      auto& ready = r.handle.promise().ready;
+      if (!ready || ready()) {
+        ready = nullptr;
+        r.handle.resume();
+        end = r.handle.done();
+      }
+    }
+    if (end) {
+      r.handle.destroy();
+      finished.push_back(i);
+    }
+  }
+  for (auto it = finished.rbegin(); it != finished.rend(); ++it) tasks_.erase(tasks_.begin() + long(*it));
+}
+
+void Engine::destroyTree(std::unique_ptr<Object> obj) {
+  std::function<void(Object&)> teardown = [&](Object& o) {
+    for (auto& ch : o.children_) teardown(*ch);
+    for (auto& c : o.components_) {
+      c->onDestroy();
+      unregisterComponent(c.get());
+    }
+  };
+  teardown(*obj);
+  obj.reset();
+}
+
+void Engine::endOfFrame() {
+  std::function<void(Object&)> sweep = [&](Object& o) {
+    auto& ch = o.children_;
+    for (size_t i = 0; i < ch.size();) {
+      if (ch[i]->destroying_) {
+        std::unique_ptr<Object> dead = std::move(ch[i]);
+        ch.erase(ch.begin() + long(i));
+        destroyTree(std::move(dead));
+      } else {
+        sweep(*ch[i]);
+        ++i;
+      }
+    }
+  };
+  if (root_) sweep(*root_);
+  if (!pendingScene_.empty()) {
+    std::string next = std::move(pendingScene_);
+    pendingScene_.clear();
+    press_ = {};
+    root_->destroy();
+    destroyTree(std::move(root_));
+    buildScene(next);
+  }
+  // Compact the component list, keeping creation order.
+  size_t w = 0;
+  for (size_t i = 0; i < components_.size(); ++i)
+    if (components_[i]) {
+      components_[i]->engineIndex_ = w;
+      components_[w++] = components_[i];
+    }
+  components_.resize(w);
+}
+
+void Engine::step(float dt) {
+  const auto t0 = std::chrono::steady_clock::now();
+  ++frame_;
+  time_ += dt;
+  startComponents();
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->activeInHierarchy()) c->update(dt);
+  }
+  runTimers();
+  // Headless frames run faster than real time; while a request is out, give the network up
+  // to a real frame's time so loopback answers arrive in step with the virtual clock.
+  http_.poll(options_.headless && http_.busy() && !tasks_.empty() ? 16 : 0);
+  runTasks();
+  endOfFrame();
+  lastFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Engine::render() {
+  renderer_->clear(clearColor);
+  if (root_) renderer_->drawTree(*root_);
+}
+
+void Engine::present() {
+  if (window_) SDL_RenderPresent(sdlRenderer_);
+}
+
+Status Engine::screenshot(const std::string& pngPath) {
+  render();
+  SDL_Surface* s = renderer_->readPixels();
+  if (!s) return Error{std::string("cannot read the rendered pixels: ") + SDL_GetError()};
+  const int rc = IMG_SavePNG(s, pngPath.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) return Error{"cannot write " + pngPath + ": " + IMG_GetError()};
+  return Status::success();
+}
+
+// ---- input ----
+
+Object* Engine::hitIn(Object& o, const Mat4& parentWorld, Vec2 world, const std::vector<SDL_Rect>*) {
+  if (!o.active_ || o.destroying_) return nullptr;
+  const Mat4 m = parentWorld * o.localMatrix();
+  float inv[6];
+  const bool invertible = m.invert2d(inv);
+  Vec2 local{};
+  if (invertible) local = {inv[0] * world.x + inv[1] * world.y + inv[4], inv[2] * world.x + inv[3] * world.y + inv[5]};
+  bool clipped = false;
+  for (auto& c : o.components_)
+    if (c->clipsChildren()) {
+      const float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
+      clipped = !invertible || local.x < x0 || local.x > x0 + o.size.x || local.y < y0 || local.y > y0 + o.size.y;
+    }
+  if (!clipped)
+    for (auto it = o.children_.rbegin(); it != o.children_.rend(); ++it)
+      if (Object* h = hitIn(**it, m, world, nullptr)) return h;
+  if (!invertible) return nullptr;
+  for (auto& c : o.components_)
+    if (c->isRaycastTarget() && c->hitTest(local.x, local.y)) return &o;
+  return nullptr;
+}
+
+Object* Engine::hitTest(Vec2 world) { return root_ ? hitIn(*root_, Mat4(), world, nullptr) : nullptr; }
+
+template <class T>
+T* Engine::nearest(Object* from, Component** owner) {
+  for (Object* o = from; o; o = o->parent_)
+    for (auto& c : o->components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) {
+        if constexpr (std::is_same_v<T, ClickTarget>)
+          if (!t->interactable()) continue;
+        if (owner) *owner = c.get();
+        return t;
+      }
+  return nullptr;
+}
+
+PointerEvent Engine::event(Vec2 px) const { return {px, renderer_->pixelsToUi(px), press_.startWorld}; }
+
+void Engine::pointerDown(Vec2 px) {
+  press_ = {};
+  press_.down = true;
+  press_.startWorld = renderer_->pixelsToUi(px);
+  Object* hit = hitTest(press_.startWorld);
+  Component* owner = nullptr;
+  if (nearest<ClickTarget>(hit, &owner)) {
+    press_.click = owner->handleAs<Component>();
+    dynamic_cast<ClickTarget*>(owner)->pressed(true);
+  }
+  owner = nullptr;
+  if (auto* t = nearest<PointerTarget>(hit, &owner)) {
+    press_.target = owner->handleAs<Component>();
+    t->pointerDown(event(px));
+  }
+}
+
+void Engine::pointerMove(Vec2 px) {
+  if (!press_.down) return;
+  const PointerEvent e = event(px);
+  if (!press_.dragging && (e.world - press_.startWorld).length() > dragThreshold) {
+    press_.dragging = true;
+    if (auto* c = dynamic_cast<ClickTarget*>(press_.click.get())) c->pressed(false);
+    press_.click = {};
+    if (auto* t = dynamic_cast<PointerTarget*>(press_.target.get())) t->beginDrag(e);
+  }
+  if (press_.dragging)
+    if (auto* t = dynamic_cast<PointerTarget*>(press_.target.get())) t->drag(e);
+}
+
+void Engine::pointerUp(Vec2 px) {
+  if (!press_.down) return;
+  const PointerEvent e = event(px);
+  Press p = press_;
+  press_ = {};
+  if (p.dragging) {
+    if (auto* t = dynamic_cast<PointerTarget*>(p.target.get())) t->endDrag(e);
+  } else if (auto* c = dynamic_cast<ClickTarget*>(p.click.get())) {
+    c->pressed(false);
+    Component* owner = nullptr;
+    if (nearest<ClickTarget>(hitTest(e.world), &owner) && owner == p.click.get()) c->click();
+  }
+  if (auto* t = dynamic_cast<PointerTarget*>(p.target.get())) t->pointerUp(e);
+}
+
+void Engine::wheel(Vec2 px, float dy) {
+  for (Object* o = hitTest(renderer_->pixelsToUi(px)); o; o = o->parent_)
+    for (auto& c : o->components_)
+      if (auto* t = dynamic_cast<PointerTarget*>(c.get()))
+        if (t->scroll(dy)) return;
+}
+
+void Engine::key(SDL_Keycode k) {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->activeInHierarchy())
+      if (auto* t = dynamic_cast<KeyTarget*>(c))
+        if (t->keyDown(k)) return;
+  }
+}
+
+void Engine::textInput(const std::string& text) {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->activeInHierarchy())
+      if (auto* t = dynamic_cast<KeyTarget*>(c))
+        if (t->textInput(text)) return;
+  }
+}
+
+void Engine::runWindow() {
+  auto last = std::chrono::steady_clock::now();
+  while (!quit_) {
+    SDL_Event ev;
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    const float sx = float(renderer_->outputWidth()) / float(std::max(1, winW));
+    const float sy = float(renderer_->outputHeight()) / float(std::max(1, winH));
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (ev.button.button == SDL_BUTTON_LEFT) pointerDown({ev.button.x * sx, ev.button.y * sy});
+          break;
+        case SDL_MOUSEMOTION: pointerMove({ev.motion.x * sx, ev.motion.y * sy}); break;
+        case SDL_MOUSEBUTTONUP:
+          if (ev.button.button == SDL_BUTTON_LEFT) pointerUp({ev.button.x * sx, ev.button.y * sy});
+          break;
+        case SDL_MOUSEWHEEL: {
+          int mx, my;
+          SDL_GetMouseState(&mx, &my);
+          wheel({mx * sx, my * sy}, ev.wheel.preciseY);
+          break;
+        }
+        case SDL_KEYDOWN: key(ev.key.keysym.sym); break;
+        case SDL_TEXTINPUT: textInput(ev.text.text); break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateOutputSize();
+          break;
+        default: break;
+      }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+    last = now;
+    step(dt);
+    render();
+    present();
+  }
+}

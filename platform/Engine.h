@@ -1,0 +1,160 @@
+#pragma once
+// The engine: one thread, one scene at a time, a frame loop on real time (window) or on a
+// virtual clock (headless, stepped by tests and scripts).
+//
+// A frame: input -> start() of new components -> update() -> due timers -> HTTP -> tasks ->
+// draw -> end of frame (destroyed objects removed, a requested scene switch carried out).
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/HttpClient.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+#include "platform/Pointer.h"
+#include "platform/Renderer.h"
+#include "platform/Task.h"
+#include "platform/UrlOpener.h"
+#include "platform/core/DataDir.h"
+#include "platform/core/Preferences.h"
+
+struct EngineOptions {
+  bool headless = true;
+  int width = 540, height = 960;  // window or headless output, in pixels
+  std::string title = "Lumitrove";
+  std::string assetRoot;  // default: the repository's assets/
+  std::string dataDir;    // persistent data directory; default $XDG_DATA_HOME/lumitrove
+  bool openLinks = false;  // launch xdg-open for links (window mode)
+};
+
+// Components that want desktop keys.
+class KeyTarget {
+ public:
+  virtual ~KeyTarget() = default;
+  virtual bool keyDown(SDL_Keycode key) = 0;
+  virtual bool textInput(const std::string& text) { return false; }
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  static Engine& current();
+  static bool exists();
+
+  // Scenes, by name. The first loadScene builds at once; later ones switch at the end of the
+  // frame in which they are asked for.
+  using SceneBuilder = std::function<void(Object& root)>;
+  void registerScene(const std::string& name, SceneBuilder builder);
+  void loadScene(const std::string& name);
+  const std::string& sceneName() const { return sceneName_; }
+  Object& root() { return *root_; }
+
+  void step(float dt = 1.0f / 60.0f);
+  // Real-time loop with SDL events until the window closes or requestQuit().
+  void runWindow();
+  void requestQuit() { quit_ = true; }
+  bool headless() const { return options_.headless; }
+  double time() const { return time_; }
+  uint64_t frameCount() const { return frame_; }
+  double lastFrameMs() const { return lastFrameMs_; }
+
+  // Pointer input in output pixels; taps and drags go through hit testing.
+  void pointerDown(Vec2 px);
+  void pointerMove(Vec2 px);
+  void pointerUp(Vec2 px);
+  void wheel(Vec2 px, float dy);
+  void key(SDL_Keycode k);
+  void textInput(const std::string& text);
+  // The topmost active object whose graphic takes a hit at a world point (UI units).
+  Object* hitTest(Vec2 world);
+  float dragThreshold = 16;  // UI units
+
+  // Draws the current scene into the output (the window shows it on present()).
+  void render();
+  void present();
+  Status screenshot(const std::string& pngPath);
+
+  Renderer& renderer() { return *renderer_; }
+  SpriteCache& sprites() { return renderer_->sprites(); }
+  HttpClient& http() { return http_; }
+  Audio& audio() { return *audio_; }
+  UrlOpener& urls() { return urls_; }
+  const DataDir& dataDir() const { return dataDir_; }
+  Preferences& prefs() { return prefs_; }
+  // Drops pictures that no image uses any more.
+  void releaseUnusedAssets() { sprites().releaseUnused(); }
+  Color clearColor{0.1f, 0.08f, 0.14f, 1};
+
+  // Used by Component.
+  void addTimer(Component* owner, float seconds, std::function<void()> fn);
+  void addTask(Component* owner, Task task);
+  void registerComponent(Component* c);
+  void unregisterComponent(Component* c);
+  size_t pendingTasks() const { return tasks_.size(); }
+  size_t pendingTimers() const { return timers_.size(); }
+
+ private:
+  struct Timer {
+    double due;
+    uint64_t order;
+    Component* owner;
+    std::weak_ptr<void> life;
+    std::function<void()> fn;
+  };
+  struct Running {
+    Task::Handle handle;
+    Component* owner;
+    std::weak_ptr<void> life;
+  };
+  void startComponents();
+  void runTimers();
+  void runTasks();
+  void endOfFrame();
+  void destroyTree(std::unique_ptr<Object> obj);
+  void buildScene(const std::string& name);
+  Object* hitIn(Object& o, const Mat4& parentWorld, Vec2 world, const std::vector<SDL_Rect>* unused);
+  template <class T>
+  T* nearest(Object* from, Component** owner = nullptr);
+  PointerEvent event(Vec2 px) const;
+  bool ownerAlive(Component* owner, const std::weak_ptr<void>& life) const;
+
+  EngineOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<Audio> audio_;
+  HttpClient http_;
+  UrlOpener urls_;
+  DataDir dataDir_;
+  Preferences prefs_;
+
+  std::map<std::string, SceneBuilder> scenes_;
+  std::string sceneName_, pendingScene_;
+  std::unique_ptr<Object> root_;
+  std::vector<Component*> components_;
+  std::vector<Timer> timers_;
+  std::vector<Running> tasks_;
+  uint64_t timerOrder_ = 0;
+  double time_ = 0;
+  uint64_t frame_ = 0;
+  double lastFrameMs_ = 0;
+  bool quit_ = false;
+
+  // The one tracked pointer.
+  struct Press {
+    bool down = false;
+    bool dragging = false;
+    Vec2 startWorld;
+    Handle<Component> click;   // ClickTarget
+    Handle<Component> target;  // PointerTarget
+  } press_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// What the engine's input hands to components. Positions are in UI units of the canvas
+// (world) and in output pixels.
+#include "platform/Math.h"
+
+struct PointerEvent {
+  Vec2 pixels;
+  Vec2 world;
+  Vec2 pressWorld;  // where the press began
+};
+
+// A component that follows a pointer: the nearest one above the pressed object gets the
+// press, and the drag once the pointer has moved past the drag threshold.
+class PointerTarget {
+ public:
+  virtual ~PointerTarget() = default;
+  virtual void pointerDown(const PointerEvent&) {}
+  virtual void beginDrag(const PointerEvent&) {}
+  virtual void drag(const PointerEvent&) {}
+  virtual void endDrag(const PointerEvent&) {}
+  virtual void pointerUp(const PointerEvent&) {}
+  // Mouse wheel over the target; returns true when used.
+  virtual bool scroll(float dy) { return false; }
+};
+
+// A component that reacts to a tap: a press and release on it without a drag in between.
+class ClickTarget {
+ public:
+  virtual ~ClickTarget() = default;
+  virtual bool interactable() const { return true; }
+  virtual void pressed(bool down) {}
+  virtual void click() = 0;
+};

@@ -1,0 +1,199 @@
+#include "platform/Renderer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "platform/Object.h"
+
+float CanvasScaler::scaleFor(int w, int h) const {
+  const float lw = std::log2(float(w) / referenceWidth), lh = std::log2(float(h) / referenceHeight);
+  return std::exp2(lw + (lh - lw) * match);
+}
+
+Renderer::Renderer(SDL_Renderer* sdl, std::string assetRoot) : sdl_(sdl), sprites_(std::move(assetRoot)) {
+  if (!TTF_WasInit()) TTF_Init();
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  updateOutputSize();
+}
+
+Renderer::~Renderer() {
+  for (auto& [_, f] : fonts_) TTF_CloseFont(f);
+}
+
+void Renderer::updateOutputSize() {
+  SDL_GetRendererOutputSize(sdl_, &width_, &height_);
+  ppu_ = scaler_.scaleFor(width_, height_);
+}
+
+Vec2 Renderer::uiToPixels(Vec2 ui) const { return {width_ * 0.5f + ui.x * ppu_, height_ * 0.5f - ui.y * ppu_}; }
+Vec2 Renderer::pixelsToUi(Vec2 px) const { return {(px.x - width_ * 0.5f) / ppu_, (height_ * 0.5f - px.y) / ppu_}; }
+
+void Renderer::clear(Color c) {
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawColor(sdl_, Uint8(c.r * 255), Uint8(c.g * 255), Uint8(c.b * 255), Uint8(c.a * 255));
+  SDL_RenderClear(sdl_);
+}
+
+void Renderer::drawTree(Object& root) {
+  updateOutputSize();
+  clips_.clear();
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  drawObject(root, Mat4());
+}
+
+SDL_Rect Renderer::clipFor(const Object& o, const Mat4& world) const {
+  const float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
+  const float x1 = x0 + o.size.x, y1 = y0 + o.size.y;
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  for (Vec2 p : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}}) {
+    Vec3 w = world.apply({p.x, p.y, 0});
+    Vec2 px = uiToPixels({w.x, w.y});
+    minX = std::min(minX, px.x);
+    maxX = std::max(maxX, px.x);
+    minY = std::min(minY, px.y);
+    maxY = std::max(maxY, px.y);
+  }
+  SDL_Rect r{int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX - minX)), int(std::ceil(maxY - minY))};
+  if (!clips_.empty()) {
+    SDL_Rect out;
+    if (!SDL_IntersectRect(&r, &clips_.back(), &out)) out = {0, 0, 0, 0};
+    r = out;
+  }
+  return r;
+}
+
+void Renderer::drawObject(Object& o, const Mat4& parentWorld) {
+  if (!o.activeSelf() || o.destroying()) return;
+  const Mat4 world = parentWorld * o.localMatrix();
+  world_ = world;
+  bool clip = false;
+  for (auto& c : o.components()) {
+    c->render(*this);
+    if (c->clipsChildren()) clip = true;
+  }
+  if (clip) {
+    clips_.push_back(clipFor(o, world));
+    SDL_RenderSetClipRect(sdl_, &clips_.back());
+  }
+  for (auto& child : o.children()) drawObject(*child, world);
+  if (clip) {
+    clips_.pop_back();
+    SDL_RenderSetClipRect(sdl_, clips_.empty() ? nullptr : &clips_.back());
+  }
+}
+
+float Renderer::pixelScale(const Mat4& world) const {
+  const float sx = std::hypot(world.at(0, 0), world.at(1, 0));
+  const float sy = std::hypot(world.at(0, 1), world.at(1, 1));
+  return std::max(sx, sy) * ppu_;
+}
+
+namespace {
+SDL_Color toSdl(Color c) {
+  auto ch = [](float v) { return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+}  // namespace
+
+void Renderer::drawQuad(const Mat4& world, float x0, float y0, float x1, float y1, SDL_Texture* tex, Color tint,
+                        float u0, float v0, float u1, float v1) {
+  const SDL_Color col = toSdl(tint);
+  if (col.a == 0) return;
+  SDL_Vertex v[4];
+  const Vec2 corners[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};  // top-left first, y up
+  const Vec2 uvs[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  for (int i = 0; i < 4; ++i) {
+    Vec3 w = world.apply({corners[i].x, corners[i].y, 0});
+    Vec2 px = uiToPixels({w.x, w.y});
+    v[i].position = {px.x, px.y};
+    v[i].color = col;
+    v[i].tex_coord = {uvs[i].x, uvs[i].y};
+  }
+  static const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
+}
+
+void Renderer::fillFan(const Mat4& world, const std::vector<Vec2>& points, Color color) {
+  if (points.size() < 3) return;
+  const SDL_Color col = toSdl(color);
+  if (col.a == 0) return;
+  std::vector<SDL_Vertex> v(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    Vec3 w = world.apply({points[i].x, points[i].y, 0});
+    Vec2 px = uiToPixels({w.x, w.y});
+    v[i] = {{px.x, px.y}, col, {0, 0}};
+  }
+  std::vector<int> idx;
+  for (size_t i = 1; i + 1 < points.size(); ++i) idx.insert(idx.end(), {0, int(i), int(i + 1)});
+  SDL_RenderGeometry(sdl_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+}
+
+void Renderer::fillStrip(const Mat4& world, const std::vector<Vec2>& outer, const std::vector<Vec2>& inner,
+                         Color color) {
+  assert(outer.size() == inner.size() && "fillStrip needs matching outlines");
+  const SDL_Color col = toSdl(color);
+  if (col.a == 0 || outer.size() < 2) return;
+  const int n = int(outer.size());
+  std::vector<SDL_Vertex> v(2 * n);
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      Vec2 p = k ? inner[i] : outer[i];
+      Vec3 w = world.apply({p.x, p.y, 0});
+      Vec2 px = uiToPixels({w.x, w.y});
+      v[2 * i + k] = {{px.x, px.y}, col, {0, 0}};
+    }
+  }
+  std::vector<int> idx;
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    idx.insert(idx.end(), {2 * i, 2 * j, 2 * i + 1, 2 * i + 1, 2 * j, 2 * j + 1});
+  }
+  SDL_RenderGeometry(sdl_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+}
+
+TTF_Font* Renderer::font(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 4, 400);
+  auto key = std::make_pair(pixelSize, bold);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  const char* path = bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                          : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  TTF_Font* f = TTF_OpenFont(path, pixelSize);
+  fonts_[key] = f;  // nullptr is cached too: a missing font draws no text
+  return f;
+}
+
+SDL_Surface* Renderer::readPixels() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return s;
+}
+
+void Renderer::fillGradient(const Mat4& world, float x0, float y0, float x1, float y1, Color bl, Color br, Color tr,
+                            Color tl, int grid) {
+  auto mix = [](Color a, Color b, float t) {
+    return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  };
+  const int n = std::max(1, grid);
+  std::vector<SDL_Vertex> v;
+  std::vector<int> idx;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const float u = float(i) / n, t = float(j) / n;
+      const Color c = mix(mix(bl, br, u), mix(tl, tr, u), t);
+      Vec3 w = world.apply({x0 + (x1 - x0) * u, y0 + (y1 - y0) * t, 0});
+      Vec2 px = uiToPixels({w.x, w.y});
+      v.push_back({{px.x, px.y}, toSdl(c), {0, 0}});
+    }
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+      idx.insert(idx.end(), {a, b, d, a, d, c});
+    }
+  SDL_RenderGeometry(sdl_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+}

@@ -1,0 +1,237 @@
+#include "platform/ScriptRunner.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "platform/ScrollList.h"
+#include "platform/Text.h"
+
+namespace {
+std::vector<std::string> split(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+std::vector<std::string> splitPath(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t p = s.find('/', start);
+    out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return out;
+}
+void collect(Object& o, const std::function<void(Object&)>& fn) {
+  if (o.destroying()) return;
+  fn(o);
+  for (auto& c : o.children()) collect(*c, fn);
+}
+// True when the ancestors of `o` contain `parts` (all but the last) in order, nearest last.
+bool ancestorsMatch(const Object& o, const std::vector<std::string>& parts) {
+  int i = int(parts.size()) - 2;
+  for (const Object* p = o.parent(); p && i >= 0; p = p->parent())
+    if (p->name == parts[size_t(i)]) --i;
+  return i < 0;
+}
+Vec2 centreOf(const Object& o) {
+  return o.worldPoint({(0.5f - o.pivot.x) * o.size.x, (0.5f - o.pivot.y) * o.size.y});
+}
+bool isWithin(const Object* o, const Object* ancestor) {
+  for (; o; o = o->parent())
+    if (o == ancestor) return true;
+  return false;
+}
+}  // namespace
+
+ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
+
+void ScriptRunner::addPrinter(const std::string& what, Printer p) { printers_[what] = std::move(p); }
+void ScriptRunner::addCommand(const std::string& name, Command c) { commands_[name] = std::move(c); }
+
+Result<Object*> ScriptRunner::findObject(const std::string& name) const {
+  const auto parts = splitPath(name);
+  std::vector<Object*> found;
+  collect(engine_.root(), [&](Object& o) {
+    if (o.name == parts.back() && ancestorsMatch(o, parts)) found.push_back(&o);
+  });
+  if (found.empty()) return Error{"no object named \"" + name + "\" in scene " + engine_.sceneName()};
+  if (found.size() > 1) {
+    std::string where;
+    for (size_t i = 0; i < found.size() && i < 4; ++i) where += " " + found[i]->path();
+    return Error{std::to_string(found.size()) + " objects are named \"" + name +
+                 "\"; qualify it with its panel, as in PANEL/" + parts.back() + " (found:" + where + ")"};
+  }
+  return found.front();
+}
+
+Result<Component*> ScriptRunner::findComponentWithOp(const std::string& target, const std::string& op) const {
+  std::vector<Component*> byType;
+  collect(engine_.root(), [&](Object& o) {
+    for (auto& c : o.components())
+      if (target == c->typeName()) byType.push_back(c.get());
+  });
+  Component* chosen = nullptr;
+  if (byType.size() == 1) chosen = byType.front();
+  else {
+    auto obj = findObject(target);
+    if (!obj) {
+      if (byType.size() > 1)
+        return Error{std::to_string(byType.size()) + " components are of class " + target + "; name the object instead"};
+      return Error{"no controller or panel \"" + target + "\" in scene " + engine_.sceneName()};
+    }
+    for (auto& c : obj.value()->components())
+      if (c->findOp(op)) chosen = c.get();
+    if (!chosen) return Error{"\"" + target + "\" has no operation " + op};
+  }
+  if (!chosen->findOp(op)) {
+    std::string known;
+    for (auto& n : chosen->opNames()) known += " " + n;
+    return Error{std::string(chosen->typeName()) + " has no operation " + op + " (it has:" + known + ")"};
+  }
+  return chosen;
+}
+
+Status ScriptRunner::tap(const std::string& name) {
+  auto found = findObject(name);
+  if (!found) return Error{found.error()};
+  Object* o = found.value();
+  if (!o->activeInHierarchy()) return Error{"\"" + name + "\" is hidden and cannot be tapped"};
+  // Bring it into view first, as a user would scroll to it.
+  for (Object* p = o->parent(); p; p = p->parent())
+    if (auto* list = p->get<ScrollList>()) {
+      Vec2 local;
+      if (list->object().worldToLocal(centreOf(*o), local)) {
+        const float half = (list->vertical ? list->object().size.y : list->object().size.x) / 2;
+        const float along = list->vertical ? -local.y : local.x;  // distance from the viewport centre
+        if (std::fabs(along) > half * 0.8f) list->setOffset(list->offset() + along);
+      }
+    }
+  const Vec2 world = centreOf(*o);
+  Object* hit = engine_.hitTest(world);
+  if (!isWithin(hit, o))
+    return Error{"\"" + name + "\" is covered at its centre by " + (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps")};
+  const Vec2 px = engine_.renderer().uiToPixels(world);
+  engine_.pointerDown(px);
+  engine_.pointerUp(px);
+  return Status::success();
+}
+
+Status ScriptRunner::drag(const std::string& name, float dx, float dy) {
+  auto found = findObject(name);
+  if (!found) return Error{found.error()};
+  Object* o = found.value();
+  if (!o->activeInHierarchy()) return Error{"\"" + name + "\" is hidden and cannot be dragged"};
+  const Vec2 start = centreOf(*o);
+  Object* hit = engine_.hitTest(start);
+  if (!isWithin(hit, o)) return Error{"\"" + name + "\" is covered at its centre"};
+  Renderer& r = engine_.renderer();
+  engine_.pointerDown(r.uiToPixels(start));
+  constexpr int kSteps = 12;
+  for (int i = 1; i <= kSteps; ++i) {
+    engine_.pointerMove(r.uiToPixels({start.x + dx * i / kSteps, start.y + dy * i / kSteps}));
+    engine_.step();
+  }
+  engine_.pointerUp(r.uiToPixels({start.x + dx, start.y + dy}));
+  return Status::success();
+}
+
+void ScriptRunner::wait(float s) {
+  const int frames = std::max(1, int(std::lround(s * 60)));
+  for (int i = 0; i < frames; ++i) engine_.step(1.0f / 60.0f);
+}
+
+Status ScriptRunner::run(std::istream& script) {
+  std::string line;
+  int n = 0;
+  while (std::getline(script, line)) {
+    ++n;
+    Status st = runLine(line);
+    if (!st) return Error{"line " + std::to_string(n) + ": " + st.error()};
+  }
+  return Status::success();
+}
+
+Status ScriptRunner::runLine(const std::string& raw) {
+  std::string line = raw.substr(0, raw.find('#'));
+  auto w = split(line);
+  if (w.empty()) return Status::success();
+  const std::string& cmd = w[0];
+  std::vector<std::string> args(w.begin() + 1, w.end());
+  auto need = [&](size_t k) -> Status {
+    if (args.size() < k) return Error{cmd + " needs " + std::to_string(k) + " argument(s)"};
+    return Status::success();
+  };
+  if (cmd == "call") {
+    if (auto st = need(1); !st) return st;
+    const auto dot = args[0].rfind('.');
+    if (dot == std::string::npos) return Error{"call takes TYPE.OPERATION, got " + args[0]};
+    auto c = findComponentWithOp(args[0].substr(0, dot), args[0].substr(dot + 1));
+    if (!c) return Error{c.error()};
+    (*c.value()->findOp(args[0].substr(dot + 1)))(OpArgs(args.begin() + 1, args.end()));
+    return Status::success();
+  }
+  if (cmd == "tap") {
+    if (auto st = need(1); !st) return st;
+    return tap(args[0]);
+  }
+  if (cmd == "drag") {
+    if (auto st = need(3); !st) return st;
+    try {
+      return drag(args[0], std::stof(args[1]), std::stof(args[2]));
+    } catch (...) {
+      return Error{"drag takes NAME DX DY with numbers"};
+    }
+  }
+  if (cmd == "wait") {
+    if (auto st = need(1); !st) return st;
+    try {
+      wait(std::stof(args[0]));
+    } catch (...) {
+      return Error{"wait takes a number of seconds"};
+    }
+    return Status::success();
+  }
+  if (cmd == "key") {
+    if (auto st = need(1); !st) return st;
+    SDL_Keycode k = SDL_GetKeyFromName(args[0].c_str());
+    if (k == SDLK_UNKNOWN) return Error{"unknown key " + args[0]};
+    engine_.key(k);
+    return Status::success();
+  }
+  if (cmd == "screenshot") {
+    if (auto st = need(1); !st) return st;
+    return engine_.screenshot(args[0]);
+  }
+  if (cmd == "print") {
+    if (auto st = need(1); !st) return st;
+    const std::string& what = args[0];
+    Json j;
+    if (what == "scene") j = {{"scene", engine_.sceneName()}};
+    else if (what == "prefs") j = engine_.prefs().toJson();
+    else if (what == "visible" || what == "text") {
+      if (auto st = need(2); !st) return st;
+      auto o = findObject(args[1]);
+      if (!o) return Error{o.error()};
+      if (what == "visible") j = {{"name", args[1]}, {"visible", o.value()->activeInHierarchy()}};
+      else {
+        auto* t = o.value()->get<Text>();
+        if (!t) return Error{"\"" + args[1] + "\" has no text"};
+        j = {{"name", args[1]}, {"text", t->text()}};
+      }
+    } else if (auto it = printers_.find(what); it != printers_.end()) {
+      auto r = it->second(std::vector<std::string>(args.begin() + 1, args.end()));
+      if (!r) return Error{r.error()};
+      j = r.value();
+    } else {
+      return Error{"print does not know \"" + what + "\""};
+    }
+    out_ << j.dump() << std::endl;
+    return Status::success();
+  }
+  if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args);
+  return Error{"unknown command \"" + cmd + "\""};
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Drives the real app from a script, one command a line ('#' starts a comment):
+//
+//   call TYPE.OPERATION [ARGS]   an operation of a controller or panel (by class name, or by
+//                                object name where a class has several instances)
+//   tap NAME                     a tap at the object's centre, through real hit testing
+//   drag NAME DX DY              press at its centre, move by DX DY UI units, release
+//   key KEYNAME                  a desktop key ("Delete", "Left", "+", "[")
+//   wait SECONDS                 frames of 1/60 s on the virtual clock
+//   print WHAT                   one JSON line: scene, prefs, visible NAME, text NAME, or any
+//                                printer the app adds (model, saves)
+//   screenshot FILE.png
+//
+// NAME is an object name, qualified by ancestors where it repeats ("obj_networkPanel/onLeft").
+// Any unknown name, operation or command stops the script with a message naming the line.
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/core/Json.h"
+#include "platform/core/Result.h"
+
+class ScriptRunner {
+ public:
+  ScriptRunner(Engine& engine, std::ostream& out);
+
+  using Printer = std::function<Result<Json>(const std::vector<std::string>& args)>;
+  void addPrinter(const std::string& what, Printer p);
+  // Extra commands (the app adds pick-image).
+  using Command = std::function<Status(const std::vector<std::string>& args)>;
+  void addCommand(const std::string& name, Command c);
+
+  Status run(std::istream& script);
+  Status runLine(const std::string& line);
+
+  // Name lookup shared with tests.
+  Result<Object*> findObject(const std::string& name) const;
+  Result<Component*> findComponentWithOp(const std::string& target, const std::string& op) const;
+  Status tap(const std::string& name);
+  Status drag(const std::string& name, float dx, float dy);
+  void wait(float seconds);
+
+ private:
+  Engine& engine_;
+  std::ostream& out_;
+  std::map<std::string, Printer> printers_;
+  std::map<std::string, Command> commands_;
+};

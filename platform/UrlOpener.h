@@ -1,0 +1,16 @@
+#pragma once
+// Opens a link in the desktop's browser (xdg-open, started directly, never through a shell).
+// Headless, it only records the links, so tests can read them.
+#include <string>
+#include <vector>
+
+class UrlOpener {
+ public:
+  explicit UrlOpener(bool launch) : launch_(launch) {}
+  void open(const std::string& url);
+  const std::vector<std::string>& opened() const { return opened_; }
+
+ private:
+  bool launch_;
+  std::vector<std::string> opened_;
+};

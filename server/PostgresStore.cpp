@@ -1,0 +1,300 @@
+#include "server/PostgresStore.h"
+
+#include <pqxx/pqxx>
+
+#include <stdexcept>
+
+#include "server/DesignBlob.h"
+#include "server/StoreCall.h"
+#include "server/TrendScore.h"
+
+namespace {
+// Schema upgrades, in order; schema_version holds how many have been applied.
+const char* const kMigrations[] = {
+    R"(CREATE TABLE devices (
+         account_id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+         uuid TEXT NOT NULL UNIQUE,
+         created_at BIGINT NOT NULL,
+         last_upload_at BIGINT);
+       CREATE TABLE designs (
+         id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+         account_id BIGINT NOT NULL,
+         created_at BIGINT NOT NULL,
+         base_id INTEGER NOT NULL,
+         base_color_type INTEGER NOT NULL,
+         body BYTEA NOT NULL,
+         good_cnt BIGINT NOT NULL DEFAULT 0,
+         dl_cnt BIGINT NOT NULL DEFAULT 0,
+         report_cnt BIGINT NOT NULL DEFAULT 0,
+         report_base BIGINT NOT NULL DEFAULT 0,
+         hidden INTEGER NOT NULL DEFAULT 0,
+         trend DOUBLE PRECISION NOT NULL);
+       CREATE INDEX designs_newest ON designs (id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_liked ON designs (good_cnt DESC, id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_downloaded ON designs (dl_cnt DESC, id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_trending ON designs (trend DESC, id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_reported ON designs (report_cnt DESC, id DESC) WHERE report_cnt > 0 OR hidden <> 0;
+       CREATE TABLE likes (design_id BIGINT NOT NULL, account_id BIGINT NOT NULL,
+                           PRIMARY KEY (design_id, account_id));
+       CREATE TABLE reports (design_id BIGINT NOT NULL, account_id BIGINT NOT NULL,
+                             PRIMARY KEY (design_id, account_id));
+       CREATE TABLE downloads (design_id BIGINT NOT NULL, account_id BIGINT NOT NULL,
+                               PRIMARY KEY (design_id, account_id));)",
+};
+constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
+// Servers starting together on one database take turns at the schema.
+constexpr int64_t kMigrationLock = 0x4c756d6954726f76;
+
+#define LUMI_LIST(ORDER)                                                                    \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "               \
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint) " \
+  "FROM designs d WHERE d.hidden = 0 ORDER BY " ORDER " LIMIT $2::bigint OFFSET $3::bigint"
+
+// Every statement the store runs, prepared on each connection by name.
+const std::pair<const char*, const char*> kStatements[] = {
+    {"register", "INSERT INTO devices (uuid, created_at) VALUES ($1::text, $2::bigint) ON CONFLICT (uuid) DO NOTHING"},
+    {"find_device", "SELECT account_id FROM devices WHERE uuid = $1::text"},
+    {"count_listed", "SELECT count(*) FROM designs WHERE hidden = 0"},
+    {"list_1", LUMI_LIST("d.id DESC")},
+    {"list_2", LUMI_LIST("d.good_cnt DESC, d.id DESC")},
+    {"list_3", LUMI_LIST("d.dl_cnt DESC, d.id DESC")},
+    {"list_4", LUMI_LIST("d.trend DESC, d.id DESC")},
+    {"lock_listed",
+     "SELECT good_cnt, created_at, report_cnt, report_base FROM designs WHERE id = $1::bigint AND hidden = 0 "
+     "FOR UPDATE"},
+    {"add_like", "INSERT INTO likes (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
+    {"count_like", "UPDATE designs SET good_cnt = good_cnt + 1, trend = $2::double precision WHERE id = $1::bigint"},
+    {"add_report",
+     "INSERT INTO reports (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
+    {"count_report", "UPDATE designs SET report_cnt = report_cnt + 1, hidden = $2::integer WHERE id = $1::bigint"},
+    {"add_download",
+     "INSERT INTO downloads (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
+    {"count_download", "UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = $1::bigint"},
+    {"claim_upload",
+     "UPDATE devices SET last_upload_at = $2::bigint WHERE account_id = $1::bigint "
+     "AND (last_upload_at IS NULL OR last_upload_at <= $2::bigint - $3::bigint)"},
+    {"insert_design",
+     "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
+     "VALUES ($1::bigint, $2::bigint, $3::integer, $4::integer, $5::bytea, $6::bigint, $7::bigint, "
+     "$8::double precision) RETURNING id"},
+    {"reported",
+     "SELECT id, report_cnt, hidden, created_at FROM designs WHERE report_cnt > 0 OR hidden <> 0 "
+     "ORDER BY report_cnt DESC, id DESC"},
+    {"hide", "UPDATE designs SET hidden = 1 WHERE id = $1::bigint"},
+    {"restore", "UPDATE designs SET hidden = 0, report_base = report_cnt WHERE id = $1::bigint"},
+    {"delete_likes", "DELETE FROM likes WHERE design_id = $1::bigint"},
+    {"delete_reports", "DELETE FROM reports WHERE design_id = $1::bigint"},
+    {"delete_downloads", "DELETE FROM downloads WHERE design_id = $1::bigint"},
+    {"delete_design", "DELETE FROM designs WHERE id = $1::bigint"},
+    {"counts",
+     "SELECT (SELECT count(*) FROM devices), (SELECT count(*) FROM designs), "
+     "(SELECT count(*) FROM designs WHERE hidden <> 0), (SELECT count(*) FROM likes), "
+     "(SELECT count(*) FROM reports), (SELECT count(*) FROM downloads)"},
+};
+#undef LUMI_LIST
+
+const char* listStatement(Store::Sort sort) {
+  switch (sort) {
+    case Store::Sort::kNewest: return "list_1";
+    case Store::Sort::kMostLiked: return "list_2";
+    case Store::Sort::kMostDownloaded: return "list_3";
+    case Store::Sort::kTrending: return "list_4";
+  }
+  throw std::logic_error("unknown sort order");
+}
+
+void migrate(pqxx::connection& c) {
+  pqxx::work w(c);
+  w.exec_params("SELECT pg_advisory_xact_lock($1::bigint)", kMigrationLock);
+  w.exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+  auto r = w.exec("SELECT version FROM schema_version");
+  int64_t version = r.empty() ? 0 : r[0][0].as<int64_t>();
+  if (version > kSchemaVersion)
+    throw std::runtime_error("the database has schema version " + std::to_string(version) +
+                             ", newer than this server knows (" + std::to_string(kSchemaVersion) + ")");
+  for (int64_t v = version; v < kSchemaVersion; ++v) w.exec(kMigrations[v]);
+  if (r.empty()) w.exec_params("INSERT INTO schema_version (version) VALUES ($1::bigint)", kSchemaVersion);
+  else w.exec_params("UPDATE schema_version SET version = $1::bigint", kSchemaVersion);
+  w.commit();
+}
+
+int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdAt, int64_t likes,
+               int64_t downloads) {
+  auto r = w.exec_prepared1("insert_design", account, createdAt, d.baseId, d.baseColorType,
+                            pqxx::binarystring(DesignBlob::encode(d)), likes, downloads,
+                            TrendScore::of(likes, createdAt));
+  return r[0].as<int64_t>();
+}
+}  // namespace
+
+struct PostgresStore::Connection : pqxx::connection {
+  using pqxx::connection::connection;
+};
+
+PostgresStore::~PostgresStore() = default;
+
+Result<std::unique_ptr<Store>> PostgresStore::open(const std::string& url, int connections) {
+  return storeCall("opening the PostgreSQL database", [&]() -> std::unique_ptr<Store> {
+    std::unique_ptr<PostgresStore> s(new PostgresStore());
+    for (int i = 0; i < connections; ++i) {
+      auto c = std::make_unique<Connection>(url);
+      if (i == 0) migrate(*c);
+      for (auto& [name, sql] : kStatements) c->prepare(name, sql);
+      s->pool_.add(std::move(c));
+    }
+    return s;
+  });
+}
+
+Result<Store::Registration> PostgresStore::registerDevice(const std::string& uuid, int64_t now) {
+  return storeCall("registering a device", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    Registration r;
+    r.created = w.exec_prepared0("register", uuid, now).affected_rows() > 0;
+    r.accountId = w.exec_prepared1("find_device", uuid)[0].as<int64_t>();
+    w.commit();
+    return r;
+  });
+}
+
+Result<std::optional<int64_t>> PostgresStore::findDevice(const std::string& uuid) {
+  return storeCall("looking up a device", [&]() -> std::optional<int64_t> {
+    auto c = pool_.acquire();
+    pqxx::read_transaction w(*c);
+    auto r = w.exec_prepared("find_device", uuid);
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<int64_t>();
+  });
+}
+
+Result<Store::Page> PostgresStore::list(Sort sort, int64_t offset, int limit, int64_t viewer) {
+  return storeCall("listing designs", [&] {
+    auto c = pool_.acquire();
+    pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
+    Page page;
+    page.total = w.exec_prepared1("count_listed")[0].as<int64_t>();
+    for (const auto& row : w.exec_prepared(listStatement(sort), viewer, static_cast<int64_t>(limit), offset)) {
+      Listed l;
+      l.infoNo = row[0].as<int64_t>();
+      l.design.baseId = row[1].as<int32_t>();
+      l.design.baseColorType = row[2].as<int32_t>();
+      pqxx::binarystring body(row[3]);
+      auto st = DesignBlob::decode(body.str(), l.design);
+      if (!st) throw std::runtime_error(st.error());
+      l.likes = row[4].as<int64_t>();
+      l.downloads = row[5].as<int64_t>();
+      l.likedByViewer = row[6].as<bool>();
+      page.designs.push_back(std::move(l));
+    }
+    w.commit();
+    return page;
+  });
+}
+
+Result<Store::Action> PostgresStore::like(int64_t account, int64_t infoNo) {
+  return storeCall("counting a like", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    auto d = w.exec_prepared("lock_listed", infoNo);
+    if (d.empty()) return Action::kNoSuchDesign;
+    if (w.exec_prepared0("add_like", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
+    w.exec_prepared0("count_like", infoNo, TrendScore::of(d[0][0].as<int64_t>() + 1, d[0][1].as<int64_t>()));
+    w.commit();
+    return Action::kCounted;
+  });
+}
+
+Result<Store::Action> PostgresStore::report(int64_t account, int64_t infoNo, int threshold) {
+  return storeCall("counting a report", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    auto d = w.exec_prepared("lock_listed", infoNo);
+    if (d.empty()) return Action::kNoSuchDesign;
+    if (w.exec_prepared0("add_report", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
+    int64_t since = d[0][2].as<int64_t>() + 1 - d[0][3].as<int64_t>();
+    w.exec_prepared0("count_report", infoNo, since >= threshold ? 1 : 0);
+    w.commit();
+    return Action::kCounted;
+  });
+}
+
+Result<Store::Action> PostgresStore::download(int64_t account, int64_t infoNo) {
+  return storeCall("counting a download", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    if (w.exec_prepared("lock_listed", infoNo).empty()) return Action::kNoSuchDesign;
+    if (w.exec_prepared0("add_download", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
+    w.exec_prepared0("count_download", infoNo);
+    w.commit();
+    return Action::kCounted;
+  });
+}
+
+Result<Store::Upload> PostgresStore::upload(int64_t account, const Design& d, int64_t now, int64_t minInterval) {
+  return storeCall("storing an upload", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    Upload u;
+    if (w.exec_prepared0("claim_upload", account, now, minInterval).affected_rows() == 0) return u;
+    u.infoNo = insert(w, account, d, now, 0, 0);
+    u.accepted = true;
+    w.commit();
+    return u;
+  });
+}
+
+Result<int64_t> PostgresStore::insertDesign(int64_t account, const Design& d, int64_t createdAt, int64_t likes,
+                                            int64_t downloads) {
+  return storeCall("inserting a design", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    int64_t id = insert(w, account, d, createdAt, likes, downloads);
+    w.commit();
+    return id;
+  });
+}
+
+Result<std::vector<Store::Reported>> PostgresStore::reported() {
+  return storeCall("listing reported designs", [&] {
+    auto c = pool_.acquire();
+    pqxx::read_transaction w(*c);
+    std::vector<Reported> out;
+    for (const auto& row : w.exec_prepared("reported"))
+      out.push_back({row[0].as<int64_t>(), row[1].as<int64_t>(), row[2].as<int>() != 0, row[3].as<int64_t>()});
+    return out;
+  });
+}
+
+Result<bool> PostgresStore::setHidden(int64_t infoNo, bool hidden) {
+  return storeCall(hidden ? "hiding a design" : "restoring a design", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    bool found = w.exec_prepared0(hidden ? "hide" : "restore", infoNo).affected_rows() > 0;
+    w.commit();
+    return found;
+  });
+}
+
+Result<bool> PostgresStore::remove(int64_t infoNo) {
+  return storeCall("deleting a design", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    w.exec_prepared0("delete_likes", infoNo);
+    w.exec_prepared0("delete_reports", infoNo);
+    w.exec_prepared0("delete_downloads", infoNo);
+    bool found = w.exec_prepared0("delete_design", infoNo).affected_rows() > 0;
+    w.commit();
+    return found;
+  });
+}
+
+Result<Store::Counts> PostgresStore::counts() {
+  return storeCall("counting", [&] {
+    auto c = pool_.acquire();
+    pqxx::read_transaction w(*c);
+    auto r = w.exec_prepared1("counts");
+    return Counts{r[0].as<int64_t>(), r[1].as<int64_t>(), r[2].as<int64_t>(),
+                  r[3].as<int64_t>(), r[4].as<int64_t>(), r[5].as<int64_t>()};
+  });
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The Store on PostgreSQL, for several servers on one database: a pool of connections with
+// every statement prepared once per connection. Counters change under a row lock (SELECT ... FOR
+// UPDATE), so concurrent likes on one design from many servers add up exactly.
+#include <memory>
+#include <string>
+
+#include "server/ConnectionPool.h"
+#include "server/Store.h"
+
+class PostgresStore : public Store {
+ public:
+  // `url` is a libpq connection URI; its "options" parameter may set search_path.
+  static Result<std::unique_ptr<Store>> open(const std::string& url, int connections);
+  ~PostgresStore() override;
+
+  Result<Registration> registerDevice(const std::string& uuid, int64_t now) override;
+  Result<std::optional<int64_t>> findDevice(const std::string& uuid) override;
+  Result<Page> list(Sort sort, int64_t offset, int limit, int64_t viewerAccount) override;
+  Result<Action> like(int64_t account, int64_t infoNo) override;
+  Result<Action> report(int64_t account, int64_t infoNo, int threshold) override;
+  Result<Action> download(int64_t account, int64_t infoNo) override;
+  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) override;
+  Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
+                               int64_t downloads) override;
+  Result<std::vector<Reported>> reported() override;
+  Result<bool> setHidden(int64_t infoNo, bool hidden) override;
+  Result<bool> remove(int64_t infoNo) override;
+  Result<Counts> counts() override;
+
+ private:
+  PostgresStore() = default;
+
+  struct Connection;  // a pqxx::connection with the store's statements prepared
+  ConnectionPool<Connection> pool_;
+};

@@ -1,0 +1,68 @@
+#include "server/ServerConfig.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Json.h"
+
+#ifndef LUMITROVE_SOURCE_DIR
+#define LUMITROVE_SOURCE_DIR "."
+#endif
+
+std::string ServerConfig::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/config/settings.json"; }
+std::string ServerConfig::defaultDb() { return "sqlite:server-data/lumitrove.db"; }
+
+Result<ServerConfig> ServerConfig::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"cannot read the settings file " + path};
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto parsed = parse(ss.str());
+  if (!parsed) return Error{path + ": " + parsed.error()};
+  return parsed;
+}
+
+namespace {
+template <class T>
+Status readInt(const Json& section, const char* key, T& out, int64_t lo, int64_t hi) {
+  if (!section.contains(key)) return Status::success();
+  const Json& v = section[key];
+  if (!v.is_number_integer() || v.get<int64_t>() < lo || v.get<int64_t>() > hi)
+    return Error{std::string("\"server.") + key + "\" must be an integer from " + std::to_string(lo) + " to " +
+                 std::to_string(hi)};
+  out = static_cast<T>(v.get<int64_t>());
+  return Status::success();
+}
+Status readText(const Json& section, const char* key, std::string& out) {
+  if (!section.contains(key)) return Status::success();
+  if (!section[key].is_string()) return Error{std::string("\"server.") + key + "\" must be a text"};
+  out = section[key].get<std::string>();
+  return Status::success();
+}
+}  // namespace
+
+Result<ServerConfig> ServerConfig::parse(const std::string& text) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return Error{"the settings are not a JSON object"};
+  ServerConfig c;
+  if (!j.contains("checkKey") || !j["checkKey"].is_string()) return Error{"\"checkKey\" is missing"};
+  c.checkKey = j["checkKey"].get<std::string>();
+  bool printable = true;
+  for (unsigned char ch : c.checkKey) printable = printable && ch >= 0x21 && ch <= 0x7e;
+  if (c.checkKey.size() != 20 || !printable) return Error{"\"checkKey\" must be 20 printable ASCII characters"};
+  c.db = defaultDb();
+  const Json s = j.value("server", Json::object());
+  if (!s.is_object()) return Error{"\"server\" must be an object"};
+  for (Status st : {readText(s, "listen", c.listen), readText(s, "db", c.db), readText(s, "catalogue", c.catalogue),
+                    readText(s, "accessLog", c.accessLog),
+                    readInt(s, "reportThreshold", c.reportThreshold, 1, 1000000),
+                    readInt(s, "uploadIntervalSeconds", c.uploadIntervalSeconds, 0, 86400 * 365),
+                    readInt(s, "clockSkewSeconds", c.clockSkewSeconds, 0, 86400),
+                    readInt(s, "maxBodyBytes", c.maxBodyBytes, 1024, 64 << 20),
+                    readInt(s, "readTimeoutSeconds", c.readTimeoutSeconds, 1, 3600),
+                    readInt(s, "writeTimeoutSeconds", c.writeTimeoutSeconds, 1, 3600),
+                    readInt(s, "maxPage", c.maxPage, 1, 100000000),
+                    readInt(s, "threads", c.threads, 1, 256)})
+    if (!st) return Error{st.error()};
+  return c;
+}

@@ -1,0 +1,339 @@
+#include "server/SqliteStore.h"
+
+#include <stdexcept>
+
+#include "server/DesignBlob.h"
+#include "server/StoreCall.h"
+#include "server/TrendScore.h"
+
+namespace {
+// Rolls back unless committed.
+class Transaction {
+ public:
+  Transaction(SqliteConnection& c, bool write) : c_(c) { c_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+  ~Transaction() {
+    if (!done_) try {
+        c_.exec("ROLLBACK");
+      } catch (...) {
+      }
+  }
+  void commit() {
+    c_.exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  SqliteConnection& c_;
+  bool done_ = false;
+};
+
+// Schema upgrades, in order; schema_version holds how many have been applied.
+const char* const kMigrations[] = {
+    R"(CREATE TABLE devices (
+         account_id INTEGER PRIMARY KEY AUTOINCREMENT,
+         uuid TEXT NOT NULL UNIQUE,
+         created_at INTEGER NOT NULL,
+         last_upload_at INTEGER);
+       CREATE TABLE designs (
+         id INTEGER PRIMARY KEY AUTOINCREMENT,
+         account_id INTEGER NOT NULL,
+         created_at INTEGER NOT NULL,
+         base_id INTEGER NOT NULL,
+         base_color_type INTEGER NOT NULL,
+         body BLOB NOT NULL,
+         good_cnt INTEGER NOT NULL DEFAULT 0,
+         dl_cnt INTEGER NOT NULL DEFAULT 0,
+         report_cnt INTEGER NOT NULL DEFAULT 0,
+         report_base INTEGER NOT NULL DEFAULT 0,
+         hidden INTEGER NOT NULL DEFAULT 0,
+         trend REAL NOT NULL);
+       CREATE INDEX designs_newest ON designs (id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_liked ON designs (good_cnt DESC, id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_downloaded ON designs (dl_cnt DESC, id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_trending ON designs (trend DESC, id DESC) WHERE hidden = 0;
+       CREATE INDEX designs_reported ON designs (report_cnt DESC, id DESC) WHERE report_cnt > 0 OR hidden <> 0;
+       CREATE TABLE likes (design_id INTEGER NOT NULL, account_id INTEGER NOT NULL,
+                           PRIMARY KEY (design_id, account_id)) WITHOUT ROWID;
+       CREATE TABLE reports (design_id INTEGER NOT NULL, account_id INTEGER NOT NULL,
+                             PRIMARY KEY (design_id, account_id)) WITHOUT ROWID;
+       CREATE TABLE downloads (design_id INTEGER NOT NULL, account_id INTEGER NOT NULL,
+                               PRIMARY KEY (design_id, account_id)) WITHOUT ROWID;)",
+};
+constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
+
+// One statement per sort order, so each is served by its own index.
+const char* listSql(Store::Sort sort) {
+#define LUMI_LIST(ORDER)                                                                            \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                       \
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = ?1) "                  \
+  "FROM designs d WHERE d.hidden = 0 ORDER BY " ORDER " LIMIT ?2 OFFSET ?3"
+  switch (sort) {
+    case Store::Sort::kNewest: return LUMI_LIST("d.id DESC");
+    case Store::Sort::kMostLiked: return LUMI_LIST("d.good_cnt DESC, d.id DESC");
+    case Store::Sort::kMostDownloaded: return LUMI_LIST("d.dl_cnt DESC, d.id DESC");
+    case Store::Sort::kTrending: return LUMI_LIST("d.trend DESC, d.id DESC");
+  }
+#undef LUMI_LIST
+  throw std::logic_error("unknown sort order");
+}
+}  // namespace
+
+void SqliteStore::migrate(SqliteConnection& c) {
+  Transaction t(c, true);
+  c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  int64_t version = 0;
+  bool hasRow = false;
+  {
+    auto q = c.prepare("SELECT version FROM schema_version");
+    if (q.step()) {
+      version = q.int64(0);
+      hasRow = true;
+    }
+  }
+  if (version > kSchemaVersion)
+    throw std::runtime_error("the database has schema version " + std::to_string(version) +
+                             ", newer than this server knows (" + std::to_string(kSchemaVersion) + ")");
+  for (int64_t v = version; v < kSchemaVersion; ++v) c.exec(kMigrations[v]);
+  if (!hasRow) c.prepare("INSERT INTO schema_version (version) VALUES (?1)").bind(1, kSchemaVersion).run();
+  else c.prepare("UPDATE schema_version SET version = ?1").bind(1, kSchemaVersion).run();
+  t.commit();
+}
+
+Result<std::unique_ptr<Store>> SqliteStore::open(const std::string& path, int connections) {
+  return storeCall("opening the SQLite database", [&]() -> std::unique_ptr<Store> {
+    std::unique_ptr<SqliteStore> s(new SqliteStore());
+    for (int i = 0; i < connections; ++i) {
+      auto c = std::make_unique<SqliteConnection>(path);
+      if (i == 0) migrate(*c);
+      s->pool_.add(std::move(c));
+    }
+    return s;
+  });
+}
+
+Result<Store::Registration> SqliteStore::registerDevice(const std::string& uuid, int64_t now) {
+  return storeCall("registering a device", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    c->prepare("INSERT INTO devices (uuid, created_at) VALUES (?1, ?2) ON CONFLICT (uuid) DO NOTHING")
+        .bindText(1, uuid)
+        .bind(2, now)
+        .run();
+    Registration r;
+    r.created = c->changes() > 0;
+    auto q = c->prepare("SELECT account_id FROM devices WHERE uuid = ?1");
+    q.bindText(1, uuid);
+    if (!q.step()) throw std::runtime_error("the device row vanished");
+    r.accountId = q.int64(0);
+    t.commit();
+    return r;
+  });
+}
+
+Result<std::optional<int64_t>> SqliteStore::findDevice(const std::string& uuid) {
+  return storeCall("looking up a device", [&]() -> std::optional<int64_t> {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT account_id FROM devices WHERE uuid = ?1");
+    q.bindText(1, uuid);
+    if (!q.step()) return std::nullopt;
+    return q.int64(0);
+  });
+}
+
+Result<Store::Page> SqliteStore::list(Sort sort, int64_t offset, int limit, int64_t viewer) {
+  return storeCall("listing designs", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, false);
+    Page page;
+    {
+      auto q = c->prepare("SELECT count(*) FROM designs WHERE hidden = 0");
+      q.step();
+      page.total = q.int64(0);
+    }
+    auto q = c->prepare(listSql(sort));
+    q.bind(1, viewer).bind(2, static_cast<int64_t>(limit)).bind(3, offset);
+    while (q.step()) {
+      Listed l;
+      l.infoNo = q.int64(0);
+      l.design.baseId = static_cast<int32_t>(q.int64(1));
+      l.design.baseColorType = static_cast<int32_t>(q.int64(2));
+      auto st = DesignBlob::decode(q.blob(3), l.design);
+      if (!st) throw std::runtime_error(st.error());
+      l.likes = q.int64(4);
+      l.downloads = q.int64(5);
+      l.likedByViewer = q.int64(6) != 0;
+      page.designs.push_back(std::move(l));
+    }
+    t.commit();
+    return page;
+  });
+}
+
+Result<Store::Action> SqliteStore::like(int64_t account, int64_t infoNo) {
+  return storeCall("counting a like", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    int64_t likes = 0, createdAt = 0;
+    {
+      auto q = c->prepare("SELECT good_cnt, created_at FROM designs WHERE id = ?1 AND hidden = 0");
+      q.bind(1, infoNo);
+      if (!q.step()) return Action::kNoSuchDesign;
+      likes = q.int64(0);
+      createdAt = q.int64(1);
+    }
+    c->prepare("INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
+        .bind(1, infoNo)
+        .bind(2, account)
+        .run();
+    if (c->changes() == 0) return Action::kAlreadyCounted;
+    c->prepare("UPDATE designs SET good_cnt = good_cnt + 1, trend = ?2 WHERE id = ?1")
+        .bind(1, infoNo)
+        .bind(2, TrendScore::of(likes + 1, createdAt))
+        .run();
+    t.commit();
+    return Action::kCounted;
+  });
+}
+
+Result<Store::Action> SqliteStore::report(int64_t account, int64_t infoNo, int threshold) {
+  return storeCall("counting a report", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    int64_t reports = 0, base = 0;
+    {
+      auto q = c->prepare("SELECT report_cnt, report_base FROM designs WHERE id = ?1 AND hidden = 0");
+      q.bind(1, infoNo);
+      if (!q.step()) return Action::kNoSuchDesign;
+      reports = q.int64(0);
+      base = q.int64(1);
+    }
+    c->prepare("INSERT INTO reports (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
+        .bind(1, infoNo)
+        .bind(2, account)
+        .run();
+    if (c->changes() == 0) return Action::kAlreadyCounted;
+    c->prepare("UPDATE designs SET report_cnt = report_cnt + 1, hidden = ?2 WHERE id = ?1")
+        .bind(1, infoNo)
+        .bind(2, static_cast<int64_t>(reports + 1 - base >= threshold ? 1 : 0))
+        .run();
+    t.commit();
+    return Action::kCounted;
+  });
+}
+
+Result<Store::Action> SqliteStore::download(int64_t account, int64_t infoNo) {
+  return storeCall("counting a download", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    {
+      auto q = c->prepare("SELECT 1 FROM designs WHERE id = ?1 AND hidden = 0");
+      q.bind(1, infoNo);
+      if (!q.step()) return Action::kNoSuchDesign;
+    }
+    c->prepare("INSERT INTO downloads (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
+        .bind(1, infoNo)
+        .bind(2, account)
+        .run();
+    if (c->changes() == 0) return Action::kAlreadyCounted;
+    c->prepare("UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = ?1").bind(1, infoNo).run();
+    t.commit();
+    return Action::kCounted;
+  });
+}
+
+int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& d, int64_t createdAt,
+                            int64_t likes, int64_t downloads) {
+  auto q = c.prepare(
+      "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id");
+  q.bind(1, account)
+      .bind(2, createdAt)
+      .bind(3, static_cast<int64_t>(d.baseId))
+      .bind(4, static_cast<int64_t>(d.baseColorType))
+      .bindBlob(5, DesignBlob::encode(d))
+      .bind(6, likes)
+      .bind(7, downloads)
+      .bind(8, TrendScore::of(likes, createdAt));
+  if (!q.step()) throw std::runtime_error("the new design has no id");
+  int64_t id = q.int64(0);
+  q.run();
+  return id;
+}
+
+Result<Store::Upload> SqliteStore::upload(int64_t account, const Design& d, int64_t now, int64_t minInterval) {
+  return storeCall("storing an upload", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    c->prepare(
+         "UPDATE devices SET last_upload_at = ?2 WHERE account_id = ?1 "
+         "AND (last_upload_at IS NULL OR last_upload_at <= ?2 - ?3)")
+        .bind(1, account)
+        .bind(2, now)
+        .bind(3, minInterval)
+        .run();
+    Upload u;
+    if (c->changes() == 0) return u;
+    u.infoNo = insert(*c, account, d, now, 0, 0);
+    u.accepted = true;
+    t.commit();
+    return u;
+  });
+}
+
+Result<int64_t> SqliteStore::insertDesign(int64_t account, const Design& d, int64_t createdAt, int64_t likes,
+                                          int64_t downloads) {
+  return storeCall("inserting a design", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    int64_t id = insert(*c, account, d, createdAt, likes, downloads);
+    t.commit();
+    return id;
+  });
+}
+
+Result<std::vector<Store::Reported>> SqliteStore::reported() {
+  return storeCall("listing reported designs", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare(
+        "SELECT id, report_cnt, hidden, created_at FROM designs WHERE report_cnt > 0 OR hidden <> 0 "
+        "ORDER BY report_cnt DESC, id DESC");
+    std::vector<Reported> out;
+    while (q.step()) out.push_back({q.int64(0), q.int64(1), q.int64(2) != 0, q.int64(3)});
+    return out;
+  });
+}
+
+Result<bool> SqliteStore::setHidden(int64_t infoNo, bool hidden) {
+  return storeCall(hidden ? "hiding a design" : "restoring a design", [&] {
+    auto c = pool_.acquire();
+    if (hidden) c->prepare("UPDATE designs SET hidden = 1 WHERE id = ?1").bind(1, infoNo).run();
+    else c->prepare("UPDATE designs SET hidden = 0, report_base = report_cnt WHERE id = ?1").bind(1, infoNo).run();
+    return c->changes() > 0;
+  });
+}
+
+Result<bool> SqliteStore::remove(int64_t infoNo) {
+  return storeCall("deleting a design", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    c->prepare("DELETE FROM likes WHERE design_id = ?1").bind(1, infoNo).run();
+    c->prepare("DELETE FROM reports WHERE design_id = ?1").bind(1, infoNo).run();
+    c->prepare("DELETE FROM downloads WHERE design_id = ?1").bind(1, infoNo).run();
+    c->prepare("DELETE FROM designs WHERE id = ?1").bind(1, infoNo).run();
+    bool found = c->changes() > 0;
+    t.commit();
+    return found;
+  });
+}
+
+Result<Store::Counts> SqliteStore::counts() {
+  return storeCall("counting", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare(
+        "SELECT (SELECT count(*) FROM devices), (SELECT count(*) FROM designs), "
+        "(SELECT count(*) FROM designs WHERE hidden <> 0), (SELECT count(*) FROM likes), "
+        "(SELECT count(*) FROM reports), (SELECT count(*) FROM downloads)");
+    q.step();
+    return Counts{q.int64(0), q.int64(1), q.int64(2), q.int64(3), q.int64(4), q.int64(5)};
+  });
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The Store on one SQLite file: WAL mode so listings read while an upload writes, a small pool
+// of connections (one per HTTP worker), writes in BEGIN IMMEDIATE transactions so two writers
+// never deadlock on a lock upgrade.
+#include <memory>
+#include <string>
+
+#include "server/ConnectionPool.h"
+#include "server/SqliteConnection.h"
+#include "server/Store.h"
+
+class SqliteStore : public Store {
+ public:
+  static Result<std::unique_ptr<Store>> open(const std::string& path, int connections);
+
+  Result<Registration> registerDevice(const std::string& uuid, int64_t now) override;
+  Result<std::optional<int64_t>> findDevice(const std::string& uuid) override;
+  Result<Page> list(Sort sort, int64_t offset, int limit, int64_t viewerAccount) override;
+  Result<Action> like(int64_t account, int64_t infoNo) override;
+  Result<Action> report(int64_t account, int64_t infoNo, int threshold) override;
+  Result<Action> download(int64_t account, int64_t infoNo) override;
+  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) override;
+  Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
+                               int64_t downloads) override;
+  Result<std::vector<Reported>> reported() override;
+  Result<bool> setHidden(int64_t infoNo, bool hidden) override;
+  Result<bool> remove(int64_t infoNo) override;
+  Result<Counts> counts() override;
+
+ private:
+  SqliteStore() = default;
+  static void migrate(SqliteConnection& c);
+  static int64_t insert(SqliteConnection& c, int64_t account, const Design& design, int64_t createdAt,
+                        int64_t likes, int64_t downloads);
+
+  ConnectionPool<SqliteConnection> pool_;
+};

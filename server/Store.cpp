@@ -1,0 +1,16 @@
+#include "server/Store.h"
+
+#include "server/PostgresStore.h"
+#include "server/SqliteStore.h"
+
+Result<std::unique_ptr<Store>> Store::open(const std::string& url, int connections) {
+  if (connections < 1) connections = 1;
+  if (url.rfind("sqlite:", 0) == 0) {
+    std::string path = url.substr(7);
+    if (path.empty()) return Error{"the database \"sqlite:\" names no file"};
+    return SqliteStore::open(path, connections);
+  }
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
+    return PostgresStore::open(url, connections);
+  return Error{"the database must be given as sqlite:PATH or postgresql://..."};
+}
