@@ -43,3 +43,4 @@ void obj_tiaraPanel::updateCnt() {
 }
 
 void obj_tiaraPanel::offWaku() { m_pref_jewelItemPanelSelect = {}; }
+bool obj_tiaraPanel::keyDown(SDL_Keycode) { return false; }

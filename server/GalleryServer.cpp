@@ -46,9 +46,30 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       {"/tiara/app_updataDLItemTiara.php", &GalleryService::download},
       {"/tiara/app_updataTiaraData.php", &GalleryService::upload},
   };
+  // Bodies are read through a content reader: httplib's own form reading refuses bodies over
+  // 8 KiB, less than an upload of 100 jewels. The size limit still applies before the read
+  // (Content-Length) and while reading (chunked bodies).
+  const size_t limit = static_cast<size_t>(config.maxBodyBytes);
   for (auto [path, handler] : routes)
-    s.Post(path, [&service, handler](const httplib::Request& req, httplib::Response& res) {
-      sendJson(res, (service.*handler)(FormBody::parse(req.body)));
+    s.Post(path, [&service, handler, limit](const httplib::Request&, httplib::Response& res,
+                                            const httplib::ContentReader& content) {
+      std::string body;
+      bool tooLarge = false;
+      bool read = content([&](const char* data, size_t n) {
+        tooLarge = body.size() + n > limit;
+        if (!tooLarge) body.append(data, n);
+        return !tooLarge;
+      });
+      if (tooLarge || res.status == 413) {
+        res.status = 413;
+        sendJson(res, service.tooLarge());
+        return;
+      }
+      if (!read) {
+        res.status = 400;
+        return;
+      }
+      sendJson(res, (service.*handler)(FormBody::parse(body)));
     });
 }
 

@@ -255,7 +255,7 @@ TEST_P(GalleryServerTest, SortOrdersKeepTheirPromise) {
   EXPECT_EQ(infoNos(list(viewer, 4)), (std::vector<int64_t>{C, D, A, B}));
 
   // A like moves a design up the trending order at once.
-  const int64_t older = insert(0, 0, 0), newer = insert(0, 0, 0);
+  const int64_t older = insert(-2 * day, 0, 0), newer = insert(-2 * day, 0, 0);  // above the rest
   EXPECT_EQ(infoNos(list(viewer, 4, 1, 2)), (std::vector<int64_t>{newer, older}));
   EXPECT_EQ(act("app_updataGoodItemTiara.php", viewer, older)["errorstatus"], 0);
   EXPECT_EQ(infoNos(list(viewer, 4, 1, 2)), (std::vector<int64_t>{older, newer}));
@@ -471,6 +471,7 @@ TEST_P(GalleryServerTest, FieldsInTheQueryStringDoNotCount) {
   Fields f = server->envelope(a);
   std::string query = formEncode(f) + "&PAGEITEMCNT=6&pageCnt=1&selectMode=1";
   auto r = server->postRaw("app_getDataListTiara.php?" + query + "&x", "");
+  ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.json.value("errorstatusSub", 0), code(DetailCode::kUnknownDevice));
 }
 

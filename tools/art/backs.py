@@ -13,8 +13,8 @@ def new():
 
 def heart_path(cx, cy, s, rot=0.0):
     pts = []
-    for i in range(36):
-        t = 2 * math.pi * i / 36
+    for i in range(24):
+        t = 2 * math.pi * i / 24
         x = 16 * math.sin(t) ** 3
         y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
         pts.append((cx + x * s, cy - (y + 2.5) * s))
@@ -125,22 +125,22 @@ def damask_motif(cx, cy, s):
         parts.append(pts_d([(2 * cx - x, y) for x, y in reversed(pts)]))
 
     # central flame
-    flame = cubic((cx, cy - 120 * s), (cx + 40 * s, cy - 60 * s), (cx + 36 * s, cy), (cx, cy + 40 * s), 14)
-    flame += cubic((cx, cy + 40 * s), (cx - 36 * s, cy), (cx - 40 * s, cy - 60 * s), (cx, cy - 120 * s), 14)[1:]
+    flame = cubic((cx, cy - 120 * s), (cx + 40 * s, cy - 60 * s), (cx + 36 * s, cy), (cx, cy + 40 * s), 7)
+    flame += cubic((cx, cy + 40 * s), (cx - 36 * s, cy), (cx - 40 * s, cy - 60 * s), (cx, cy - 120 * s), 7)[1:]
     parts.append(pts_d(flame))
     # side scroll leaves
-    leaf = cubic((cx + 10 * s, cy + 30 * s), (cx + 90 * s, cy + 20 * s), (cx + 110 * s, cy - 70 * s), (cx + 60 * s, cy - 90 * s), 14)
-    leaf += cubic((cx + 60 * s, cy - 90 * s), (cx + 80 * s, cy - 50 * s), (cx + 60 * s, cy - 10 * s), (cx + 10 * s, cy + 10 * s), 14)[1:]
+    leaf = cubic((cx + 10 * s, cy + 30 * s), (cx + 90 * s, cy + 20 * s), (cx + 110 * s, cy - 70 * s), (cx + 60 * s, cy - 90 * s), 7)
+    leaf += cubic((cx + 60 * s, cy - 90 * s), (cx + 80 * s, cy - 50 * s), (cx + 60 * s, cy - 10 * s), (cx + 10 * s, cy + 10 * s), 7)[1:]
     both(leaf)
-    low = cubic((cx + 6 * s, cy + 50 * s), (cx + 70 * s, cy + 60 * s), (cx + 100 * s, cy + 120 * s), (cx + 50 * s, cy + 150 * s), 12)
-    low += cubic((cx + 50 * s, cy + 150 * s), (cx + 60 * s, cy + 110 * s), (cx + 40 * s, cy + 80 * s), (cx + 6 * s, cy + 70 * s), 12)[1:]
+    low = cubic((cx + 6 * s, cy + 50 * s), (cx + 70 * s, cy + 60 * s), (cx + 100 * s, cy + 120 * s), (cx + 50 * s, cy + 150 * s), 6)
+    low += cubic((cx + 50 * s, cy + 150 * s), (cx + 60 * s, cy + 110 * s), (cx + 40 * s, cy + 80 * s), (cx + 6 * s, cy + 70 * s), 6)[1:]
     both(low)
     # stem drop
-    drop = cubic((cx, cy + 60 * s), (cx + 16 * s, cy + 100 * s), (cx + 14 * s, cy + 140 * s), (cx, cy + 170 * s), 8)
-    drop += cubic((cx, cy + 170 * s), (cx - 14 * s, cy + 140 * s), (cx - 16 * s, cy + 100 * s), (cx, cy + 60 * s), 8)[1:]
+    drop = cubic((cx, cy + 60 * s), (cx + 16 * s, cy + 100 * s), (cx + 14 * s, cy + 140 * s), (cx, cy + 170 * s), 5)
+    drop += cubic((cx, cy + 170 * s), (cx - 14 * s, cy + 140 * s), (cx - 16 * s, cy + 100 * s), (cx, cy + 60 * s), 5)[1:]
     parts.append(pts_d(drop))
     # dots
-    for k, (dx, dy, r) in enumerate(((0, -150, 10), (120, -40, 9), (110, 100, 8), (0, 200, 9))):
+    for k, (dx, dy, r) in enumerate(((0, -150, 10), (120, -40, 9), (110, 100, 5), (0, 200, 9))):
         for sg in ((1,) if dx == 0 else (-1, 1)):
             x, y = cx + sg * dx * s, cy + dy * s
             rr = r * s
@@ -181,14 +181,16 @@ def p_lace():
         pts = [(0 - scal, y - 40)]
         for k in range(-1, int(W / scal) + 2):
             x0 = k * scal
-            pts += arc(x0 + scal / 2, y + 30, scal / 2, 46, 180, 0, n=12)[::-1] if False else arc(x0 + scal / 2, y + 30, scal / 2, 46, 180, 0, n=12)
+            pts += arc(x0 + scal / 2, y + 30, scal / 2, 46, 180, 0, n=8)
         pts = [(p[0], p[1]) for p in pts]
         top = [(W + scal, y - 40), (W + scal, y - 80), (-scal, y - 80)]
         solid.append(pts_d(pts + top))
         for k in range(-1, int(W / scal) + 2):
             x = k * scal + scal / 2
             holes.append("M%s %sa14 14 0 1 0 28 0a14 14 0 1 0 -28 0Z" % (f(x - 14), f(y - 20)))
-            # little flower of dots under each scallop
+            if k % 2:
+                continue
+            # little flower of dots under every other scallop
             for j in range(6):
                 a = math.radians(60 * j)
                 px, py = x + 30 * math.cos(a), y + 120 + 30 * math.sin(a)
@@ -257,11 +259,11 @@ def p_petals():
     d = new()
     rnd = random.Random(21)
     groups = {0.85: [], 0.55: [], 0.3: []}
-    for row in range(16):
-        for col in range(7):
-            x = col * 220 + (110 if row % 2 else 0) + rnd.uniform(-50, 50)
-            y = row * 170 + rnd.uniform(-50, 50)
-            L = rnd.uniform(50, 90)
+    for row in range(12):
+        for col in range(5):
+            x = col * 300 + (150 if row % 2 else 0) + rnd.uniform(-60, 60)
+            y = row * 230 + rnd.uniform(-50, 50)
+            L = rnd.uniform(90, 150)
             ang = rnd.uniform(0, 360)
             pts = cubic((0, 0), (L * 0.55, -L * 0.2), (L * 0.9, -L * 0.3), (L, 0), 10)
             pts += cubic((L, 0), (L * 0.94, L * 0.14), (L * 0.86, L * 0.02), (L * 0.8, L * 0.12), 4)[1:]

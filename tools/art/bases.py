@@ -598,7 +598,7 @@ def b_sunburst():
     """Sunburst: alternating long and short rays behind a sun disc; settings on layer 3."""
     fr = Frame(top=800)
     l1, l2, l3 = new_layers(3)
-    cx, cv = 0, 190
+    cx, cv = 0, 175
     N = 21
     for i in range(N):
         a = math.radians(12 + 156 * i / (N - 1))
@@ -705,9 +705,6 @@ def b_moon():
     solid(d, fr, crescent_local((0, 440), 190, (0, 520), 160))
     solid(d, fr, at(star_local(96, 40), 0, 510))
     setting(d, fr, 0, 510, 24, prongs=False)
-    for u, v, r in ((-110, 690, 22), (120, 700, 18)):
-        wire(d, fr, [(u * 0.75, v - 70), (u, v)], w=7)
-        solid(d, fr, at(star_local(r, r * 0.42), u, v))
     band(d, fr, -34, 34)
     for i in range(-13, 14):
         x, y = fr.w(i * 44, 0)

@@ -18,7 +18,7 @@ def _shade(points, c, base, amp, seed, jitter=26):
     n = math.hypot(dx, dy) or 1.0
     d = (dx * LIGHT[0] + dy * LIGHT[1]) / n
     j = (hash01(seed, round(cx), round(cy)) - 0.5) * 2 * jitter
-    return max(84, min(252, base + amp * d + j))
+    return max(84, min(255, base + amp * d + j))
 
 
 def bbox(points):
@@ -92,7 +92,7 @@ def brilliant(doc, girdle, c=None, table=0.5, star=0.74, dense=None, seed=1, out
     S = [lerp_pt(c, G[2 * j + 1], star) for j in range(M)]
     outline_pts = dense if dense is not None else G
     # girdle base (fills any gap)
-    doc.poly(outline_pts, fill=grey(120))
+    doc.poly(outline_pts, fill=grey(140))
     edge_kw = dict(stroke="#ffffff", stroke_opacity=0.32, stroke_width=0.9, stroke_linejoin="round")
 
     def seg(i0, i1):
@@ -109,17 +109,17 @@ def brilliant(doc, girdle, c=None, table=0.5, star=0.74, dense=None, seed=1, out
         # upper girdle facets
         for half, (i0, i1) in enumerate(((2 * j, 2 * j + 1), (2 * j + 1, 2 * j + 2))):
             pts = [S[j]] + seg(i0, i1)
-            g = _shade(pts, c, 128 + (22 if half else -8), 78, seed * 7 + j * 2 + half, 34)
+            g = _shade(pts, c, 150 + (24 if half else -10), 92, seed * 7 + j * 2 + half, 36)
             doc.poly(pts, fill=grey(g), **edge_kw)
         # kites (bezel facets)
         pts = [S[j - 1], T[j], S[j], G[2 * j]]
-        doc.poly(pts, fill=grey(_shade(pts, c, 160, 80, seed * 13 + j, 30)), **edge_kw)
+        doc.poly(pts, fill=grey(_shade(pts, c, 182, 88, seed * 13 + j, 32)), **edge_kw)
         # star facets
         pts = [T[j], T[(j + 1) % M], S[j]]
-        doc.poly(pts, fill=grey(_shade(pts, c, 185, 62, seed * 17 + j, 22)), **edge_kw)
+        doc.poly(pts, fill=grey(_shade(pts, c, 205, 60, seed * 17 + j, 24)), **edge_kw)
     # table
     x0, y0, x1, y1 = bbox(T)
-    grad = doc.linear(x0, y0, x1, y1, [(0, "#f6f6f6"), (0.45, "#c4c4c4"), (0.55, "#a8a8a8"), (1, "#dadada")])
+    grad = doc.linear(x0, y0, x1, y1, [(0, "#ffffff"), (0.42, "#d6d6d6"), (0.55, "#b4b4b4"), (1, "#ececec")])
     doc.poly(T, fill=grad, **edge_kw)
     # a reflection band across the table
     if outline:
@@ -147,11 +147,11 @@ def step_cut(doc, corners, insets=(0.0, 0.16, 0.3, 0.42), seed=1, outline=True, 
         A, B = rings[r], rings[r + 1]
         for i in range(K):
             pts = [A[i], A[(i + 1) % K], B[(i + 1) % K], B[i]]
-            base = (150, 118, 172, 135)[r % 4]
+            base = (178, 142, 198, 160)[r % 4]
             doc.poly(pts, fill=grey(_shade(pts, c, base, 85, seed * 11 + r * 31 + i, 14)), **edge_kw)
     Tb = rings[-1]
     tx0, ty0, tx1, ty1 = bbox(Tb)
-    grad = doc.linear(tx0, ty0, tx1, ty1, [(0, "#f4f4f4"), (0.5, "#bcbcbc"), (1, "#dedede")])
+    grad = doc.linear(tx0, ty0, tx1, ty1, [(0, "#ffffff"), (0.5, "#cacaca"), (1, "#ececec")])
     doc.poly(Tb, fill=grad, **edge_kw)
     # diagonal "hall of mirrors" lines from corners
     for i in range(K):
@@ -243,11 +243,11 @@ def metal(doc, d, box, stroke_w=2.2, light=True, dark=False):
 
 
 def round_brilliant(doc, cx, cy, r, seed=1, M=8, **kw):
-    G = [(cx + r * math.cos(math.radians(-90 + 180.0 * i / M)),
-          cy + r * math.sin(math.radians(-90 + 180.0 * i / M))) for i in range(2 * M)]
-    dense = [(cx + r * math.cos(math.radians(-90 + 360.0 * i / (16 * M)))
-              , cy + r * math.sin(math.radians(-90 + 360.0 * i / (16 * M)))) for i in range(16 * M)]
-    gird = [(dense[8 * i], 8 * i) for i in range(2 * M)]
+    sub = max(2, min(8, int(r / 6)))  # outline points per girdle segment
+    n = 2 * M * sub
+    dense = [(cx + r * math.cos(math.radians(-90 + 360.0 * i / n)),
+              cy + r * math.sin(math.radians(-90 + 360.0 * i / n))) for i in range(n)]
+    gird = [(dense[sub * i], sub * i) for i in range(2 * M)]
     return brilliant(doc, gird, c=(cx, cy), dense=dense, seed=seed, **kw)
 
 

@@ -196,18 +196,10 @@ def j_cabochon_oval(doc):
     cabochon(doc, ellipse_pts(C, C, 50, 68))
 
 
-def j_cabochon_round(doc):
-    cabochon(doc, ellipse_pts(C, C, 64, 64))
-
 
 def j_cabochon_heart(doc):
     cabochon(doc, heart_pts(C, C + 2, 4.2))
 
-
-def j_moonstone(doc):
-    cabochon(doc, ellipse_pts(C, C, 56, 70))
-    g = doc.radial(C + 8, C + 10, 50, [(0, "#ffffff", 0.6), (1, "#ffffff", 0)])
-    doc.ellipse(C + 6, C + 8, 40, 50, fill=g)
 
 
 # --- pearls and drops -------------------------------------------------
@@ -347,13 +339,6 @@ def j_twinkle(doc):
     faceted_star(doc, pts, (C, C), seed=8)
 
 
-def j_shooting_star(doc):
-    for k, (w, off) in enumerate(((12, 0), (8, 18), (6, -16))):
-        p0 = (C + 10, C - 10)
-        p1 = (12 + off * 0.3, 150 - off)
-        doc.path(pts_d([p0, p1], False), stroke=grey(200 - 30 * k), stroke_width=w, stroke_linecap="round", fill="none")
-    faceted_star(doc, star_pts(C + 22, C - 22, 52, 22, 5, rot=-80), (C + 22, C - 22), seed=9)
-
 
 # --- flowers -----------------------------------------------------------
 def flower(doc, n, length, width, rot=0.0, center=20, seed=1, tip=1.0, notch=False, base_w=0.25, cy=C):
@@ -456,16 +441,6 @@ def j_bud(doc):
     metal_poly(doc, leaf_pts(C + 4, 100, 40, 16, 25), stroke_w=1.6)
 
 
-def j_hibiscus(doc):
-    flower(doc, 5, 76, 38, rot=18, center=0, tip=0.2, base_w=0.3)
-    for i in range(5):
-        p = rotate_pts([(C, C - 44)], C, C, 18 + 72 * i)[0]
-        doc.path(pts_d([(C, C), p], False), stroke=EDGE, stroke_width=1.4, fill="none", stroke_opacity=0.6)
-    wire(doc, [(C, C), (C + 18, C - 30)], w=4)
-    for i in range(5):
-        p = rotate_pts([(C + 18 + 8, C - 30)], C + 18, C - 30, 72 * i)[0]
-        pearl(doc, p[0], p[1], 5, outline=False)
-
 
 # --- leaves --------------------------------------------------------------
 def j_leaf(doc):
@@ -515,16 +490,6 @@ def j_ivy(doc):
         doc.path(pts_d([(C, C + 6), p], False), stroke="#ffffff", stroke_opacity=0.6, stroke_width=2, fill="none")
     wire(doc, [(C, C + 8), (C + 6, 152)], w=4)
 
-
-def j_ginkgo(doc):
-    fan = [(C, 126)] + arc(C, 126, 72, 86, 200, 340, n=30) + [(C, 126)]
-    fan = [(C, 126)] + arc(C, 126, 72, 86, 200, 262, 14) + [(C, 52)] + arc(C, 126, 72, 86, 278, 340, 14)
-    metal_poly(doc, fan)
-    for k in range(9):
-        a = 205 + 130 * k / 8
-        p = (C + 62 * math.cos(math.radians(a)), 126 + 74 * math.sin(math.radians(a)))
-        doc.path(pts_d([(C, 124), p], False), stroke="#ffffff", stroke_opacity=0.45, stroke_width=1.4, fill="none")
-    wire(doc, [(C, 126), (C, 154)], w=5)
 
 
 # --- creatures and charms ----------------------------------------------------
@@ -714,14 +679,6 @@ def j_key(doc):
     small_stone(doc, C, 44, 13)
 
 
-def j_lock(doc):
-    wire(doc, arc(C, 62, 30, 36, 180, 360, n=20) + [(C + 30, 72)], w=9)
-    doc.path(pts_d([(C - 30, 62), (C - 30, 72)], False), stroke=EDGE, stroke_width=11, fill="none")
-    h = heart_pts(C, 104, 3.2)
-    metal_poly(doc, h)
-    doc.circle(C, 100, 7, fill="#5a5a5a")
-    doc.path(pts_d([(C - 3, 102), (C + 3, 102), (C + 4, 118), (C - 4, 118)]), fill="#5a5a5a")
-
 
 def j_cross(doc):
     w = 18
@@ -813,14 +770,6 @@ def j_feather(doc):
     doc.path(pts_d(spine, False), stroke="#ffffff", stroke_width=3, fill="none", stroke_linecap="round")
 
 
-def j_music(doc):
-    wire(doc, [(C - 26, 120), (C - 26, 30), (C + 44, 16), (C + 44, 104)], w=9)
-    wire(doc, [(C - 26, 44), (C + 44, 30)], w=9)
-    for x, y in ((C - 40, 122), (C + 30, 106)):
-        pts = ellipse_pts(x, y, 22, 15, n=40, rot=-25)
-        metal_poly(doc, pts)
-        small_stone(doc, x, y, 9)
-
 
 def j_scroll(doc):
     s1 = spiral(C - 30, C + 20, 4, 36, 90, 1.35, n=60, direction=-1)
@@ -829,14 +778,6 @@ def j_scroll(doc):
     small_stone(doc, C - 30, C + 20, 9)
     small_stone(doc, C + 30, C - 20, 9)
 
-
-def j_ring(doc):
-    doc.circle(C, C, 56, fill="none", stroke=EDGE, stroke_width=22)
-    doc.circle(C, C, 56, fill="none", stroke="#c6c6c6", stroke_width=19)
-    doc.circle(C, C, 56, fill="none", stroke="#ececec", stroke_width=9)
-    for k in range(12):
-        p = rotate_pts([(C, C - 56)], C, C, k * 30)[0]
-        round_brilliant(doc, p[0], p[1], 8.5, seed=k, M=6, edge_w=1.2, glint=False)
 
 
 def j_pendant(doc):
@@ -905,83 +846,6 @@ def j_bezel_round(doc):
     round_brilliant(doc, C, C, 52, seed=14)
 
 
-def j_cat(doc):
-    pts = [(C - 56, 60), (C - 52, 14), (C - 20, 38), (C + 20, 38), (C + 52, 14), (C + 56, 60)]
-    pts += cubic((C + 56, 60), (C + 70, 110), (C + 40, 146), (C, 146), 14)[1:]
-    pts += cubic((C, 146), (C - 40, 146), (C - 70, 110), (C - 56, 60), 14)[1:]
-    metal_poly(doc, pts)
-    for s in (-1, 1):
-        curve_brilliant(doc, ellipse_pts(C + s * 24, 86, 12, 16, n=40), M=6, seed=s + 3, edge_w=1.4, glint=False)
-        for k in (-1, 1):
-            doc.path(pts_d([(C + s * 26, 116 + k * 4), (C + s * 60, 112 + k * 10)], False), stroke="#7a7a7a", stroke_width=1.6, fill="none")
-    doc.path(pts_d([(C - 7, 106), (C + 7, 106), (C, 114)]), fill="#6a6a6a")
-
-
-def j_cherry(doc):
-    wire(doc, cubic((C - 30, 110), (C - 20, 60), (C + 10, 30), (C + 20, 14), 12), w=4)
-    wire(doc, cubic((C + 34, 118), (C + 34, 70), (C + 26, 40), (C + 20, 14), 12), w=4)
-    metal_poly(doc, leaf_pts(C + 20, 16, 44, 14, 70), stroke_w=1.6)
-    for x, y in ((C - 30, 118), (C + 34, 124)):
-        grad = doc.radial(x - 10, y - 10, 40, [(0, "#ffffff"), (0.4, "#c4c4c4"), (1, "#646464")])
-        doc.circle(x, y, 26, fill=grad, stroke=EDGE, stroke_width=2)
-        doc.ellipse(x - 9, y - 10, 7, 4, fill="#ffffff", transform="rotate(-35 %s %s)" % (f(x - 9), f(y - 10)))
-
-
-def j_apple(doc):
-    body = cubic((C, 44), (C - 40, 22), (C - 74, 50), (C - 66, 92), 14) + cubic((C - 66, 92), (C - 58, 138), (C - 24, 158), (C, 144), 14)[1:]
-    body = body + mirror_x(body, C)[1:]
-    grad = doc.radial(C - 24, 70, 100, [(0, "#ffffff"), (0.35, "#d0d0d0"), (1, "#666666")])
-    doc.poly(body, fill=grad, stroke=EDGE, stroke_width=2.2)
-    wire(doc, [(C, 48), (C + 6, 16)], w=5)
-    metal_poly(doc, leaf_pts(C + 4, 30, 40, 13, 60), stroke_w=1.6)
-    doc.ellipse(C - 30, 76, 10, 16, fill="#ffffff", fill_opacity=0.85, transform="rotate(25 %s %s)" % (f(C - 30), 76))
-
-
-def j_strawberry(doc):
-    body = cubic((C, 150), (C - 40, 120), (C - 66, 70), (C - 46, 48), 14) + cubic((C - 46, 48), (C - 24, 30), (C + 24, 30), (C + 46, 48), 10)[1:] + cubic((C + 46, 48), (C + 66, 70), (C + 40, 120), (C, 150), 14)[1:]
-    grad = doc.radial(C - 18, 66, 90, [(0, "#ffffff"), (0.4, "#c8c8c8"), (1, "#686868")])
-    doc.poly(body, fill=grad, stroke=EDGE, stroke_width=2.2)
-    for r, row in enumerate((56, 76, 96, 116)):
-        for k in range(-2, 3):
-            x = C + k * 20 + (10 if r % 2 else 0)
-            if abs(x - C) > 46 - r * 7:
-                continue
-            doc.ellipse(x, row, 3, 4.5, fill="#ffffff", stroke="#6a6a6a", stroke_width=1)
-    for k in range(5):
-        metal_poly(doc, leaf_pts(C, 40, 30, 9, -80 + k * 40), stroke_w=1.4, dark=True)
-
-
-def j_anchor(doc):
-    wire(doc, [(C, 40), (C, 140)], w=9)
-    wire(doc, [(C - 30, 58), (C + 30, 58)], w=8)
-    wire(doc, arc(C, 96, 54, 50, 10, 170, n=24), w=9)
-    for s in (-1, 1):
-        p = (C + s * 54 * math.cos(math.radians(10)), 96 + 50 * math.sin(math.radians(10)))
-        doc.path(pts_d([(p[0] - s * 2, p[1] - 14), (p[0] + s * 10, p[1] + 2), (p[0] - s * 10, p[1] + 6)]), fill="#dcdcdc", stroke=EDGE, stroke_width=2)
-    doc.circle(C, 26, 14, fill="none", stroke=EDGE, stroke_width=10)
-    doc.circle(C, 26, 14, fill="none", stroke="#e0e0e0", stroke_width=6)
-
-
-def j_wing(doc):
-    for k in range(5):
-        L = 120 - k * 16
-        pts = ellipse_pts(0, 0, L / 2, 13, n=30)
-        base = (C - 60, 40 + k * 18)
-        pts = [(base[0] + x + L / 2, base[1] + y) for x, y in pts]
-        pts = rotate_pts(pts, base[0], base[1], 12 + k * 10)
-        metal_poly(doc, pts, stroke_w=1.8)
-    pearl(doc, C - 60, 44, 12)
-
-
-def j_bell(doc):
-    body = cubic((C - 10, 34), (C - 44, 40), (C - 40, 96), (C - 62, 122), 14) + [(C + 62, 122)]
-    body = cubic((C, 26), (C - 44, 26), (C - 40, 100), (C - 64, 124), 16) + cubic((C + 64, 124), (C + 40, 100), (C + 44, 26), (C, 26), 16)
-    metal_poly(doc, body)
-    rim = [(C - 66, 118), (C + 66, 118), (C + 66, 132), (C - 66, 132)]
-    metal_poly(doc, rim, dark=True)
-    pearl(doc, C, 140, 12)
-    wire(doc, arc(C, 22, 10, 10, 180, 360, 12), w=5)
-
 
 def j_hourglass_bow(doc):
     # ribbon rosette
@@ -993,60 +857,6 @@ def j_hourglass_bow(doc):
         metal_poly(doc, pts, stroke_w=1.6, dark=True)
     pearl(doc, C, C, 20)
 
-
-def j_peacock(doc):
-    eye = pear_pts(C, C, 56, 146)
-    eye = [(x, 2 * C - y) for x, y in eye]
-    metal_poly(doc, eye)
-    curve_brilliant(doc, ellipse_pts(C, C - 22, 30, 38), M=8, seed=5, edge_w=1.6)
-    for k in range(7):
-        y = C + 26 + k * 6
-        doc.path(pts_d([(C, y), (C - 34 + k * 3, y + 14)], False), stroke="#8a8a8a", stroke_width=1.4, fill="none")
-        doc.path(pts_d([(C, y), (C + 34 - k * 3, y + 14)], False), stroke="#8a8a8a", stroke_width=1.4, fill="none")
-
-
-def j_seahorse(doc):
-    body = cubic((C - 10, 20), (C + 40, 10), (C + 50, 50), (C + 20, 70), 14)
-    body += cubic((C + 20, 70), (C + 46, 90), (C + 30, 130), (C, 126), 14)[1:]
-    body += spiral(C - 6, 134, 14, 2, 0, 1.2, n=20)[1:]
-    body += cubic((C - 14, 138), (C - 30, 116), (C - 10, 100), (C - 6, 78), 10)[1:]
-    body += cubic((C - 6, 78), (C - 20, 60), (C - 50, 58), (C - 62, 50), 8)[1:]
-    body += cubic((C - 62, 50), (C - 50, 40), (C - 30, 44), (C - 10, 20), 8)[1:]
-    metal_poly(doc, body)
-    doc.circle(C + 6, 36, 5, fill="#5a5a5a")
-    for k in range(6):
-        y = 72 + k * 10
-        doc.path(pts_d([(C + 4 - k, y), (C + 26 - k * 3, y + 4)], False), stroke="#8a8a8a", stroke_width=1.6, fill="none")
-
-
-def j_infinity(doc):
-    pts = []
-    for i in range(120):
-        t = 2 * math.pi * i / 120
-        d = 1 + math.sin(t) ** 2
-        pts.append((C + 68 * math.cos(t) / d, C + 60 * math.sin(t) * math.cos(t) / d))
-    wire(doc, pts + [pts[0]], w=12)
-    small_stone(doc, C, C, 12)
-
-
-def j_teardrop_cab(doc):
-    cabochon(doc, pear_pts(C, C, 46, 120))
-    bezel = pear_pts(C, C, 54, 144)
-    doc.poly(bezel, fill="none", stroke=EDGE, stroke_width=9)
-    doc.poly(bezel, fill="none", stroke="#d8d8d8", stroke_width=6)
-    doc.poly(bezel, fill="none", stroke="#ffffff", stroke_width=2, stroke_opacity=0.7)
-
-
-def j_trillion_cab(doc):
-    pts = []
-    corners = regular(C, C + 10, 70, 3)
-    # rounded triangle
-    for i in range(3):
-        a, b, c2 = corners[i - 1], corners[i], corners[(i + 1) % 3]
-        p0 = lerp_pt(b, a, 0.18)
-        p2 = lerp_pt(b, c2, 0.18)
-        pts += quad(p0, b, p2, 8)
-    cabochon(doc, pts)
 
 
 JEWELS = [

@@ -114,14 +114,22 @@ def i_camera():
 def i_camera_clean():
     d = icon()
     d.path("M16 42Q16 34 24 34H40L48 22H80L88 34H104Q112 34 112 42V96Q112 104 104 104H24Q16 104 16 96Z"
-           "M64 44A24 24 0 1 0 64.01 44ZM64 56A12 12 0 1 1 63.99 56Z", fill=WHITE, fill_rule="evenodd")
+           + circle_d(64, 68, 25, reverse=True), fill=WHITE, fill_rule="evenodd")
+    d.circle(64, 68, 14, fill=WHITE)
+    d.circle(96, 48, 5, fill="#ffffff", fill_opacity=0)
     return d
+
+
+def circle_d(cx, cy, r, reverse=False, n=40):
+    pts = [(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n)) for k in range(n)]
+    return pts_d(pts[::-1] if reverse else pts)
 
 
 def i_preview():
     d = icon()
-    d.path("M10 64Q64 4 118 64Q64 124 10 64Z M64 40A24 24 0 1 0 64.01 40Z", fill=WHITE, fill_rule="evenodd")
-    d.circle(64, 64, 12, fill=WHITE)
+    outline = quad((8, 64), (64, 2), (120, 64), 20) + quad((120, 64), (64, 126), (8, 64), 20)[1:]
+    d.path(pts_d(outline) + circle_d(64, 64, 27, reverse=True), fill=WHITE, fill_rule="evenodd")
+    d.circle(64, 64, 15, fill=WHITE)
     return d
 
 
@@ -163,20 +171,22 @@ def i_zoom_out():
 
 
 def i_rotate(direction):
+    """direction 1: counter-clockwise arrow, -1: clockwise."""
     def make():
         d = icon()
-        pts = arc(64, 66, 40, 40, -60, 230, n=30)
+        a0 = -60
+        pts = arc(64, 68, 40, 40, a0, 235, n=30)
+        a = math.radians(a0)
+        tx, ty = math.sin(a), -math.cos(a)  # points back along the arc
+        nx, ny = -ty, tx
+        sx, sy = pts[0]
+        head = [(sx + tx * 22, sy + ty * 22), (sx - tx * 4 + nx * 20, sy - ty * 4 + ny * 20),
+                (sx - tx * 4 - nx * 20, sy - ty * 4 - ny * 20)]
         if direction < 0:
             pts = [(128 - x, y) for x, y in pts]
-        st(d, pts_d(pts, False), w=11)
-        end = pts[0]
-        # arrow head at the start of the arc
-        tip = end
-        if direction > 0:
-            head = [(tip[0] - 22, tip[1] - 4), tip, (tip[0] + 2, tip[1] + 22)]
-        else:
-            head = [(tip[0] + 22, tip[1] - 4), tip, (tip[0] - 2, tip[1] + 22)]
-        st(d, pts_d(head, False), w=11)
+            head = [(128 - x, y) for x, y in head]
+        st(d, pts_d(pts[2:], False), w=11)
+        fl(d, pts_d(head), stroke=WHITE, stroke_width=4, stroke_linejoin="round")
         return d
     return make
 
@@ -405,9 +415,9 @@ def letter_paths(x0, base=430):
 def logo():
     d = Doc(1200, 520)
     # lettering: measure and centre
-    _, _, end = letter_paths(0)
-    x0 = (1200 - end) / 2
-    letters, ix, _ = letter_paths(x0)
+    letters, ix, end = letter_paths(0)
+    k = 1080.0 / (end + 60)
+    d.add('<g transform="translate(%s %s) scale(%s)">' % (f(600 - k * end / 2), f(330 - k * 330), "%.4f" % k))
     data = "".join(letters)
     grad = d.linear(0, 170, 0, 440, GOLD)
     rose = d.linear(0, 170, 0, 440, [(0, "#ffd6e8"), (1, "#e06aa0")])
@@ -418,10 +428,11 @@ def logo():
     d.path(data, fill="none", stroke=grad, stroke_width=34, stroke_linecap="round", stroke_linejoin="round")
     hl = "".join(letters)
     d.add('<g transform="translate(-4 -6)">')
-    d.path(hl, fill="none", stroke="#ffffff", stroke_opacity=0.55, stroke_width=8, stroke_linecap="round", stroke_linejoin="round")
+    d.path(hl, fill="none", stroke="#ffffff", stroke_opacity=0.4, stroke_width=6, stroke_linecap="round", stroke_linejoin="round")
     d.add("</g>")
     # the dot of the i is a pink gem
-    gem(d, ix, 236, 24)
+    gem(d, ix, 236, 26)
+    d.add("</g>")
     # tiara above the middle letters
     tiara(d, 600, 150)
     # sparkles
@@ -538,7 +549,7 @@ ICONS = [
     ("gallery", i_gallery), ("upload", i_upload), ("share", i_share), ("camera", i_camera_clean),
     ("preview", i_preview), ("next", i_arrow(0)), ("back", i_arrow(180)), ("up", i_chev(-90)),
     ("down", i_chev(90)), ("left", i_chev(180)), ("right", i_chev(0)), ("zoom_in", i_zoom_in),
-    ("zoom_out", i_zoom_out), ("rotate_left", i_rotate(-1)), ("rotate_right", i_rotate(1)),
+    ("zoom_out", i_zoom_out), ("rotate_left", i_rotate(1)), ("rotate_right", i_rotate(-1)),
     ("delete", i_delete), ("cross", i_cross), ("close", i_close), ("like", i_like), ("report", i_report),
     ("download", i_download), ("reset", i_reset), ("background", i_background), ("album", i_album),
     ("games", i_games), ("star", i_star), ("check", i_check), ("caution", i_caution), ("pointer", i_pointer),

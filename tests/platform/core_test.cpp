@@ -1,0 +1,165 @@
+// Guards against: preferences that ignore their defaults or mix up integers and texts; a flush
+// that is not read back by a new store, leaves its temporary file, or damages the old file when
+// it fails; a corrupt preferences file that is not reported or leaves half-read values; a text
+// read that keeps the byte-order mark or a text write without one; a failed write, flush or
+// rename that replaces or removes the old file; MD5 of empty or non-ASCII UTF-8 text gone wrong.
+#include <gtest/gtest.h>
+
+#include "platform/core/DataDir.h"
+#include "platform/core/Md5.h"
+#include "platform/core/Preferences.h"
+#include "tests/platform/engine_test_support.h"
+
+using lumitest::TempDir;
+
+namespace {
+
+// Installs a fault hook for the length of a scope, so a failing test cannot leak it.
+class FaultScope {
+ public:
+  explicit FaultScope(DataDir::FaultHook hook) { DataDir::setFaultHook(std::move(hook)); }
+  ~FaultScope() { DataDir::setFaultHook(nullptr); }
+};
+
+TEST(PreferencesTest, ReadsDefaultsForMissingOrOtherTypedKeys) {
+  TempDir dir;
+  Preferences p;
+  ASSERT_TRUE(p.open(DataDir(dir.path())));
+  p.setInt("count", 7);
+  p.setString("name", "Tiara");
+  EXPECT_EQ(p.getInt("missing"), 0);
+  EXPECT_EQ(p.getInt("missing", -3), -3);
+  EXPECT_EQ(p.getString("missing"), "");
+  EXPECT_EQ(p.getString("missing", "fallback"), "fallback");
+  EXPECT_EQ(p.getInt("name", 5), 5) << "a text is not an integer";
+  EXPECT_EQ(p.getString("count", "x"), "x") << "an integer is not a text";
+  EXPECT_EQ(p.getInt("count", 5), 7);
+  EXPECT_EQ(p.getString("name"), "Tiara");
+  p.deleteKey("count");
+  EXPECT_FALSE(p.hasKey("count"));
+  EXPECT_EQ(p.getInt("count", 9), 9);
+}
+
+TEST(PreferencesTest, FlushIsReadBackByANewStore) {
+  TempDir dir;
+  const DataDir data(dir.path());
+  {
+    Preferences p;
+    ASSERT_TRUE(p.open(data));
+    p.setInt("big", int64_t(1) << 40);
+    p.setInt("negative", -12);
+    p.setString("title", "ティアラ \"quoted\"\n");
+    ASSERT_TRUE(p.flush());
+  }
+  EXPECT_FALSE(data.exists(std::string(Preferences::kFileName) + ".tmp"));
+  Preferences again;
+  ASSERT_TRUE(again.open(data));
+  EXPECT_EQ(again.getInt("big"), int64_t(1) << 40);
+  EXPECT_EQ(again.getInt("negative"), -12);
+  EXPECT_EQ(again.getString("title"), "ティアラ \"quoted\"\n");
+}
+
+TEST(PreferencesTest, FailedFlushKeepsTheOldFile) {
+  TempDir dir;
+  const DataDir data(dir.path());
+  Preferences p;
+  ASSERT_TRUE(p.open(data));
+  p.setInt("level", 1);
+  ASSERT_TRUE(p.flush());
+  p.setInt("level", 2);
+  {
+    FaultScope fault([](std::string_view step, std::string_view) { return step != "rename"; });
+    EXPECT_FALSE(p.flush());
+  }
+  Preferences reread;
+  ASSERT_TRUE(reread.open(data));
+  EXPECT_EQ(reread.getInt("level"), 1);
+}
+
+TEST(PreferencesTest, CorruptFileGivesAnErrorAndDefaults) {
+  for (const char* corrupt : {"{\"level\": 3,", "not json", "[1, 2, 3]", "\"text\""}) {
+    SCOPED_TRACE(corrupt);
+    TempDir dir;
+    dir.write(Preferences::kFileName, corrupt);
+    Preferences p;
+    const Status st = p.open(DataDir(dir.path()));
+    EXPECT_FALSE(st);
+    EXPECT_FALSE(st.error().empty());
+    EXPECT_EQ(p.getInt("level", 11), 11);
+    EXPECT_TRUE(p.toJson().empty());
+  }
+}
+
+TEST(PreferencesTest, FlushWithoutADirectoryFails) {
+  Preferences p;
+  p.setInt("x", 1);
+  EXPECT_FALSE(p.flush());
+}
+
+TEST(DataDirTest, TextReadSkipsALeadingBomAndTextWriteWritesOne) {
+  TempDir dir;
+  const DataDir data(dir.path());
+  struct Case {
+    const char* name;
+    std::string onDisk, text;
+  };
+  for (const Case& c : {Case{"with-bom.txt", "\xEF\xBB\xBFhello 世界", "hello 世界"},
+                        Case{"without-bom.txt", "hello 世界", "hello 世界"},
+                        Case{"bom-only-once.txt", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+                        Case{"empty.txt", "", ""}}) {
+    SCOPED_TRACE(c.name);
+    dir.write(c.name, c.onDisk);
+    auto text = data.readText(c.name);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(text.value(), c.text);
+  }
+
+  ASSERT_TRUE(data.writeText("out.txt", "ティアラ"));
+  EXPECT_EQ(dir.read("out.txt"), std::string(DataDir::kBom) + "ティアラ");
+  EXPECT_EQ(data.readText("out.txt").value(), "ティアラ");
+  EXPECT_FALSE(data.readText("absent.txt"));
+}
+
+TEST(DataDirTest, InjectedFaultsFailTheWriteAndKeepTheOldFile) {
+  for (const char* failing : {"write", "flush", "rename"}) {
+    SCOPED_TRACE(failing);
+    TempDir dir;
+    const DataDir data(dir.path());
+    ASSERT_TRUE(data.writeText("slot.txt", "old"));
+    ASSERT_TRUE(data.writeBytes("other.bin", "old"));
+    Status text, bytes, unrelated;
+    {
+      FaultScope fault([&](std::string_view step, std::string_view name) {
+        return !(step == failing && name != "unrelated.txt");
+      });
+      text = data.writeText("slot.txt", "new");
+      bytes = data.writeBytes("other.bin", "new");
+      unrelated = data.writeText("unrelated.txt", "fine");
+    }
+    EXPECT_FALSE(text);
+    EXPECT_NE(text.error().find(failing), std::string::npos) << text.error();
+    EXPECT_FALSE(bytes);
+    EXPECT_TRUE(unrelated) << "the hook decides per file";
+    EXPECT_EQ(data.readText("slot.txt").value(), "old");
+    EXPECT_EQ(data.readBytes("other.bin").value(), "old");
+    EXPECT_FALSE(data.exists("slot.txt.tmp"));
+    EXPECT_FALSE(data.exists("other.bin.tmp"));
+    EXPECT_EQ(data.readText("unrelated.txt").value(), "fine");
+  }
+}
+
+TEST(Md5Test, MatchesKnownDigests) {
+  struct Case {
+    const char* text;
+    const char* digest;
+  };
+  for (const Case c : {Case{"", "d41d8cd98f00b204e9800998ecf8427e"},
+                       Case{"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
+                       Case{"ティアラを作ろう", "08257ddb74660ea40a26c6c537c7fde8"},
+                       Case{"こんにちは、世界", "dc9e6aff49b775dda7102a221cbaf74f"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(md5Hex(c.text), c.digest);
+  }
+}
+
+}  // namespace
