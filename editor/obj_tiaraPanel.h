@@ -17,6 +17,7 @@
 #include "platform/Object.h"
 #include "platform/Text.h"
 
+class ColorPicker;
 class pref_jewelItemPanel;
 
 class obj_tiaraPanel : public Component, public KeyTarget {
@@ -59,11 +60,13 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   void onDelBtn();
 
   // Makes a new jewel view from the template as the last child of the jewel layer. Its
-  // selection frame starts on, as the template has it.
+  // selection frame starts on, as the template has it; showObj names it "jewel_slot<slot>".
+  // On a secondary canvas the view takes no touches.
   pref_jewelItemPanel& makeJewelView();
   pref_jewelItemPanel* selected() const;
 
-  // Desktop keys on the main canvas: Delete, arrows, + and -, [ and ].
+  // Desktop keys on the main canvas: Delete, arrows, + and -, [ and ]. They go to the selected
+  // jewel; without one, or while m_keyFocusPicker takes typed text, they are left to others.
   bool keyDown(SDL_Keycode key) override;
 
   Handle<Image> m_img_base1, m_img_base2, m_img_base3;
@@ -82,4 +85,5 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   float m_Prescale = 0;
   float m_Prerotate = 0;
   int32_t m_PreItemID = 0;
+  Handle<ColorPicker> m_keyFocusPicker;
 };

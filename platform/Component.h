@@ -68,5 +68,6 @@ class Component : public Lifetime {
   Object* object_ = nullptr;
   bool started_ = false;
   size_t engineIndex_ = SIZE_MAX;
+  uint64_t disables_ = 0;  // times hidden; a task started before the last hide must end
   std::map<std::string, Op> ops_;
 };

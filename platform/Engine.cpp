@@ -117,9 +117,10 @@ void Engine::addTask(Component* owner, Task task) {
     h.destroy();
     return;
   }
+  const uint64_t disables = owner->disables_;
   h.resume();
   if (h.done()) h.destroy();
-  else tasks_.push_back({h, owner, owner->life()});
+  else tasks_.push_back({h, owner, owner->life(), disables});
 }
 
 void Engine::startComponents() {
@@ -151,7 +152,8 @@ void Engine::runTasks() {
   std::vector<size_t> finished;
   for (size_t i = 0; i < n; ++i) {
     Running r = tasks_[i];
-    bool end = !ownerAlive(r.owner, r.life) || !r.owner->activeInHierarchy();
+    // Hidden at any time since it began (even if shown again since) ends the task.
+    bool end = !ownerAlive(r.owner, r.life) || r.owner->disables_ != r.disables || !r.owner->activeInHierarchy();
     if (!end) {
       auto& ready = r.handle.promise().ready;
       if (!ready || ready()) {
@@ -226,7 +228,7 @@ void Engine::step(float dt) {
   runTimers();
   // Headless frames run faster than real time; while a request is out, give the network up
   // to a real frame's time so loopback answers arrive in step with the virtual clock.
-  http_.poll(options_.headless && http_.busy() && !tasks_.empty() ? 16 : 0);
+  http_.poll(options_.headless && http_.busy() ? 16 : 0);
   runTasks();
   endOfFrame();
   lastFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

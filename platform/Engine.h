@@ -113,6 +113,7 @@ class Engine {
     Task::Handle handle;
     Component* owner;
     std::weak_ptr<void> life;
+    uint64_t disables;  // the owner's hide count when the task began
   };
   void startComponents();
   void runTimers();

@@ -33,7 +33,10 @@ bool Object::activeInHierarchy() const {
 }
 
 void Object::notifyActive(bool nowActive) {
-  for (auto& c : components_) nowActive ? c->onEnable() : c->onDisable();
+  for (auto& c : components_) {
+    if (!nowActive) ++c->disables_;
+    nowActive ? c->onEnable() : c->onDisable();
+  }
   for (auto& ch : children_)
     if (ch->active_ && !ch->destroying_) ch->notifyActive(nowActive);
 }

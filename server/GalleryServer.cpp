@@ -20,6 +20,11 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   s.set_payload_max_length(static_cast<size_t>(config.maxBodyBytes));
   s.set_read_timeout(config.readTimeoutSeconds, 0);
   s.set_write_timeout(config.writeTimeoutSeconds, 0);
+  s.set_keep_alive_timeout(config.keepAliveSeconds);
+  s.set_keep_alive_max_count(static_cast<size_t>(config.keepAliveMaxRequests));
+  // Headers and body go out in separate writes; without this, Nagle's algorithm and the
+  // client's delayed ACK hold every reply back by some 40 ms.
+  s.set_tcp_nodelay(true);
 
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 
 #include "server/DesignForm.h"
 #include "server/DeviceId.h"
+#include "server/JsonAppender.h"
 #include "server/Signature.h"
 
 GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store,
@@ -26,7 +27,8 @@ Json GalleryService::reply(DetailCode code, const std::string& uuid, Json extra)
   j["errorstatusSub"] = ::code(code);
   j["sendtime"] = std::stoll(now);
   j["chkKey"] = Signature::of(now, uuid, config_.checkKey);
-  for (auto& [k, v] : extra.items()) j[k] = std::move(v);
+  JsonAppender members(j);
+  for (auto& [k, v] : extra.get_ref<Json::object_t&>()) members.add(k, std::move(v));
   return j;
 }
 
@@ -110,24 +112,25 @@ Json GalleryService::list(const FormBody& form) {
   if (!result) return refuse(script, DetailCode::kDataError, result.error(), caller.uuid);
 
   Json j = Json::object();
-  j["ttlCnt"] = result->total;
-  j["getCnt"] = result->designs.size();
+  JsonAppender out(j);
+  out.add("ttlCnt", result->total);
+  out.add("getCnt", result->designs.size());
   for (size_t i = 0; i < result->designs.size(); ++i) {
     const Store::Listed& l = result->designs[i];
     const std::string n = std::to_string(i);
-    j["infoNo" + n] = l.infoNo;
-    j["baseID" + n] = l.design.baseId;
-    j["basecolorType" + n] = l.design.baseColorType;
+    out.add("infoNo" + n, l.infoNo);
+    out.add("baseID" + n, l.design.baseId);
+    out.add("basecolorType" + n, l.design.baseColorType);
     for (size_t k = 0; k < DesignForm::kBaseColorNames.size(); ++k)
-      j[DesignForm::kBaseColorNames[k] + n] = l.design.baseColors[k];
-    j["goodCnt" + n] = l.likes;
-    j["chkGood" + n] = l.likedByViewer ? 1 : 0;
-    j["dlcnt" + n] = l.downloads;
-    j["jitemCnt" + n] = l.design.jewels.size();
+      out.add(DesignForm::kBaseColorNames[k] + n, l.design.baseColors[k]);
+    out.add("goodCnt" + n, l.likes);
+    out.add("chkGood" + n, l.likedByViewer ? 1 : 0);
+    out.add("dlcnt" + n, l.downloads);
+    out.add("jitemCnt" + n, l.design.jewels.size());
     for (size_t jw = 0; jw < l.design.jewels.size(); ++jw) {
       const std::string suffix = std::to_string(jw);
       for (size_t k = 0; k < DesignForm::kJewelNames.size(); ++k)
-        j["jw" + n + DesignForm::kJewelNames[k] + suffix] = l.design.jewels[jw].values[k];
+        out.add("jw" + n + DesignForm::kJewelNames[k] + suffix, l.design.jewels[jw].values[k]);
     }
   }
   return reply(DetailCode::kSuccess, caller.uuid, std::move(j));

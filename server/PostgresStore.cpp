@@ -40,6 +40,9 @@ const char* const kMigrations[] = {
                              PRIMARY KEY (design_id, account_id));
        CREATE TABLE downloads (design_id BIGINT NOT NULL, account_id BIGINT NOT NULL,
                                PRIMARY KEY (design_id, account_id));)",
+    // ttlCnt of every listing, kept with each change instead of counted per request.
+    R"(CREATE TABLE listed_count (n BIGINT NOT NULL);
+       INSERT INTO listed_count (n) SELECT count(*) FROM designs WHERE hidden = 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -54,7 +57,9 @@ constexpr int64_t kMigrationLock = 0x4c756d6954726f76;
 const std::pair<const char*, const char*> kStatements[] = {
     {"register", "INSERT INTO devices (uuid, created_at) VALUES ($1::text, $2::bigint) ON CONFLICT (uuid) DO NOTHING"},
     {"find_device", "SELECT account_id FROM devices WHERE uuid = $1::text"},
-    {"count_listed", "SELECT count(*) FROM designs WHERE hidden = 0"},
+    {"count_listed", "SELECT n FROM listed_count"},
+    {"add_listed", "UPDATE listed_count SET n = n + $1::bigint"},
+    {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
     {"list_1", LUMI_LIST("d.id DESC")},
     {"list_2", LUMI_LIST("d.good_cnt DESC, d.id DESC")},
     {"list_3", LUMI_LIST("d.dl_cnt DESC, d.id DESC")},
@@ -123,6 +128,7 @@ int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdA
   auto r = w.exec_prepared1("insert_design", account, createdAt, d.baseId, d.baseColorType,
                             pqxx::binarystring(DesignBlob::encode(d)), likes, downloads,
                             TrendScore::of(likes, createdAt));
+  w.exec_prepared0("add_listed", 1);
   return r[0].as<int64_t>();
 }
 }  // namespace
@@ -212,8 +218,9 @@ Result<Store::Action> PostgresStore::report(int64_t account, int64_t infoNo, int
     auto d = w.exec_prepared("lock_listed", infoNo);
     if (d.empty()) return Action::kNoSuchDesign;
     if (w.exec_prepared0("add_report", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
-    int64_t since = d[0][2].as<int64_t>() + 1 - d[0][3].as<int64_t>();
-    w.exec_prepared0("count_report", infoNo, since >= threshold ? 1 : 0);
+    const bool hides = d[0][2].as<int64_t>() + 1 - d[0][3].as<int64_t>() >= threshold;
+    w.exec_prepared0("count_report", infoNo, hides ? 1 : 0);
+    if (hides) w.exec_prepared0("add_listed", -1);
     w.commit();
     return Action::kCounted;
   });
@@ -270,9 +277,12 @@ Result<bool> PostgresStore::setHidden(int64_t infoNo, bool hidden) {
   return storeCall(hidden ? "hiding a design" : "restoring a design", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
-    bool found = w.exec_prepared0(hidden ? "hide" : "restore", infoNo).affected_rows() > 0;
+    auto listed = w.exec_prepared("was_listed", infoNo);
+    if (listed.empty()) return false;
+    w.exec_prepared0(hidden ? "hide" : "restore", infoNo);
+    if (listed[0][0].as<bool>() == hidden) w.exec_prepared0("add_listed", hidden ? -1 : 1);
     w.commit();
-    return found;
+    return true;
   });
 }
 
@@ -280,12 +290,15 @@ Result<bool> PostgresStore::remove(int64_t infoNo) {
   return storeCall("deleting a design", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
+    auto listed = w.exec_prepared("was_listed", infoNo);
+    if (listed.empty()) return false;
     w.exec_prepared0("delete_likes", infoNo);
     w.exec_prepared0("delete_reports", infoNo);
     w.exec_prepared0("delete_downloads", infoNo);
-    bool found = w.exec_prepared0("delete_design", infoNo).affected_rows() > 0;
+    w.exec_prepared0("delete_design", infoNo);
+    if (listed[0][0].as<bool>()) w.exec_prepared0("add_listed", -1);
     w.commit();
-    return found;
+    return true;
   });
 }
 

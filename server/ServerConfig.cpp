@@ -62,7 +62,9 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "readTimeoutSeconds", c.readTimeoutSeconds, 1, 3600),
                     readInt(s, "writeTimeoutSeconds", c.writeTimeoutSeconds, 1, 3600),
                     readInt(s, "maxPage", c.maxPage, 1, 100000000),
-                    readInt(s, "threads", c.threads, 1, 256)})
+                    readInt(s, "threads", c.threads, 1, 1024),
+                    readInt(s, "keepAliveSeconds", c.keepAliveSeconds, 0, 3600),
+                    readInt(s, "keepAliveMaxRequests", c.keepAliveMaxRequests, 1, 1000000)})
     if (!st) return Error{st.error()};
   return c;
 }

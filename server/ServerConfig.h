@@ -20,7 +20,11 @@ struct ServerConfig {
   int readTimeoutSeconds = 10;
   int writeTimeoutSeconds = 10;
   int64_t maxPage = 100000;  // deepest listing page served; bounds the OFFSET a request can ask for
-  int threads = 8;  // HTTP worker threads; also the size of the storage connection pool
+  // HTTP worker threads; also the size of the storage connection pool. A keep-alive connection
+  // holds its worker until it closes, so this bounds the clients served at once.
+  int threads = 32;
+  int keepAliveSeconds = 5;
+  int keepAliveMaxRequests = 100;
 
   static Result<ServerConfig> load(const std::string& path);
   static Result<ServerConfig> parse(const std::string& text);

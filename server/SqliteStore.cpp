@@ -58,6 +58,9 @@ const char* const kMigrations[] = {
                              PRIMARY KEY (design_id, account_id)) WITHOUT ROWID;
        CREATE TABLE downloads (design_id INTEGER NOT NULL, account_id INTEGER NOT NULL,
                                PRIMARY KEY (design_id, account_id)) WITHOUT ROWID;)",
+    // ttlCnt of every listing, kept with each change instead of counted per request.
+    R"(CREATE TABLE listed_count (n INTEGER NOT NULL);
+       INSERT INTO listed_count (n) SELECT count(*) FROM designs WHERE hidden = 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 
@@ -146,7 +149,7 @@ Result<Store::Page> SqliteStore::list(Sort sort, int64_t offset, int limit, int6
     Transaction t(*c, false);
     Page page;
     {
-      auto q = c->prepare("SELECT count(*) FROM designs WHERE hidden = 0");
+      auto q = c->prepare("SELECT n FROM listed_count");
       q.step();
       page.total = q.int64(0);
     }
@@ -212,10 +215,12 @@ Result<Store::Action> SqliteStore::report(int64_t account, int64_t infoNo, int t
         .bind(2, account)
         .run();
     if (c->changes() == 0) return Action::kAlreadyCounted;
+    const bool hides = reports + 1 - base >= threshold;
     c->prepare("UPDATE designs SET report_cnt = report_cnt + 1, hidden = ?2 WHERE id = ?1")
         .bind(1, infoNo)
-        .bind(2, static_cast<int64_t>(reports + 1 - base >= threshold ? 1 : 0))
+        .bind(2, static_cast<int64_t>(hides ? 1 : 0))
         .run();
+    if (hides) c->prepare("UPDATE listed_count SET n = n - 1").run();
     t.commit();
     return Action::kCounted;
   });
@@ -257,6 +262,7 @@ int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& 
   if (!q.step()) throw std::runtime_error("the new design has no id");
   int64_t id = q.int64(0);
   q.run();
+  c.prepare("UPDATE listed_count SET n = n + 1").run();
   return id;
 }
 
@@ -303,12 +309,26 @@ Result<std::vector<Store::Reported>> SqliteStore::reported() {
   });
 }
 
+// Returns whether the design was listed, or nullopt when there is none; call inside a write
+// transaction.
+static std::optional<bool> wasListed(SqliteConnection& c, int64_t infoNo) {
+  auto q = c.prepare("SELECT hidden FROM designs WHERE id = ?1");
+  q.bind(1, infoNo);
+  if (!q.step()) return std::nullopt;
+  return q.int64(0) == 0;
+}
+
 Result<bool> SqliteStore::setHidden(int64_t infoNo, bool hidden) {
   return storeCall(hidden ? "hiding a design" : "restoring a design", [&] {
     auto c = pool_.acquire();
+    Transaction t(*c, true);
+    auto listed = wasListed(*c, infoNo);
+    if (!listed) return false;
     if (hidden) c->prepare("UPDATE designs SET hidden = 1 WHERE id = ?1").bind(1, infoNo).run();
     else c->prepare("UPDATE designs SET hidden = 0, report_base = report_cnt WHERE id = ?1").bind(1, infoNo).run();
-    return c->changes() > 0;
+    if (*listed == hidden) c->prepare("UPDATE listed_count SET n = n + ?1").bind(1, int64_t{hidden ? -1 : 1}).run();
+    t.commit();
+    return true;
   });
 }
 
@@ -316,13 +336,15 @@ Result<bool> SqliteStore::remove(int64_t infoNo) {
   return storeCall("deleting a design", [&] {
     auto c = pool_.acquire();
     Transaction t(*c, true);
+    auto listed = wasListed(*c, infoNo);
+    if (!listed) return false;
     c->prepare("DELETE FROM likes WHERE design_id = ?1").bind(1, infoNo).run();
     c->prepare("DELETE FROM reports WHERE design_id = ?1").bind(1, infoNo).run();
     c->prepare("DELETE FROM downloads WHERE design_id = ?1").bind(1, infoNo).run();
     c->prepare("DELETE FROM designs WHERE id = ?1").bind(1, infoNo).run();
-    bool found = c->changes() > 0;
+    if (*listed) c->prepare("UPDATE listed_count SET n = n - 1").run();
     t.commit();
-    return found;
+    return true;
   });
 }
 

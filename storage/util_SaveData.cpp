@@ -1,7 +1,320 @@
 #include "storage/util_SaveData.h"
 
-int32_t util_SaveData::g_isStart = 0;
-int32_t util_SaveData::g_TtrEnd = 0;
-int32_t util_SaveData::g_saveCnt = 0;
+#include <fcntl.h>
+#include <unistd.h>
 
-bool util_SaveData::initData() { return true; }
+#include <charconv>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "app/util/util.h"
+#include "platform/Engine.h"
+#include "platform/core/Settings.h"
+
+int32_t util_SaveData::g_isStart = 0;
+int32_t util_SaveData::g_saveCnt = 0;
+std::array<int32_t, util_SaveData::MAXSaveCnt> util_SaveData::g_dataExist{};
+std::array<saveItemInfo, util_SaveData::MAXSaveCnt> util_SaveData::g_saveItemInfoArr{};
+int32_t util_SaveData::g_TtrEnd = 0;
+
+namespace {
+
+std::string& lastErrorText() {
+  static std::string text;
+  return text;
+}
+
+bool remember(const Status& st) {
+  lastErrorText() = st ? std::string() : st.error();
+  return bool(st);
+}
+
+// The members of a design in file order, with the record field each holds.
+struct DesignMember {
+  const char* key;
+  int32_t saveItemInfo::*field;
+};
+constexpr DesignMember kDesignMembers[] = {
+    {"baseID", &saveItemInfo::baseID},
+    {"basecolorType", &saveItemInfo::basecolorType},
+    {"baseColor1_r", &saveItemInfo::baseColor1_r},
+    {"baseColor1_g", &saveItemInfo::baseColor1_g},
+    {"baseColor1_b", &saveItemInfo::baseColor1_b},
+    {"baseColor2_r", &saveItemInfo::baseColor2_r},
+    {"baseColor2_g", &saveItemInfo::baseColor2_g},
+    {"baseColor2_b", &saveItemInfo::baseColor2_b},
+    {"baseColor3_r", &saveItemInfo::baseColor3_r},
+    {"baseColor3_g", &saveItemInfo::baseColor3_g},
+    {"baseColor3_b", &saveItemInfo::baseColor3_b},
+    {"jitemCnt", &saveItemInfo::jitemCnt},
+};
+struct JewelMember {
+  const char* suffix;
+  int32_t saveJewelInfo::*field;
+};
+constexpr JewelMember kJewelMembers[] = {
+    {"itemID", &saveJewelInfo::itemID},
+    {"icolt", &saveJewelInfo::itemColortype},
+    {"scale", &saveJewelInfo::scale},
+    {"rotate", &saveJewelInfo::rotate},
+    {"posX", &saveJewelInfo::posX},
+    {"posY", &saveJewelInfo::posY},
+    {"icol1_r", &saveJewelInfo::itemColor1_r},
+    {"icol1_g", &saveJewelInfo::itemColor1_g},
+    {"icol1_b", &saveJewelInfo::itemColor1_b},
+};
+
+void appendInt(std::string& out, int64_t v) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
+}
+
+// Looked up in a map-backed object: a save file of 20 designs has over 18000 members.
+using Lookup = nlohmann::json;
+
+Result<int32_t> readInt(const Lookup& obj, const std::string& key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return Error{"the save file has no member \"" + key + "\""};
+  int64_t v = 0;
+  if (it->is_number_unsigned()) {
+    const uint64_t u = it->get<uint64_t>();
+    if (u > uint64_t(std::numeric_limits<int32_t>::max()))
+      return Error{"the save file's member \"" + key + "\" is out of range"};
+    v = int64_t(u);
+  } else if (it->is_number_integer()) {
+    v = it->get<int64_t>();
+  } else {
+    return Error{"the save file's member \"" + key + "\" is not an integer"};
+  }
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    return Error{"the save file's member \"" + key + "\" is out of range"};
+  return int32_t(v);
+}
+
+struct Table {
+  std::array<int32_t, util_SaveData::MAXSaveCnt> exist{};
+  std::array<saveItemInfo, util_SaveData::MAXSaveCnt> records;
+};
+
+// Reads a save file's text over `table` (records beyond the file's count keep their values).
+Status parseInto(const std::string& text, Table& table) {
+  Lookup obj = Lookup::parse(text, nullptr, false);
+  if (obj.is_discarded() || !obj.is_object()) return Error{"the save file is not a JSON object"};
+  auto n = readInt(obj, "saveCnt");
+  if (!n) return Error{n.error()};
+  if (*n < 0 || *n > util_SaveData::MAXSaveCnt)
+    return Error{"the save file claims " + std::to_string(*n) + " designs; at most " +
+                 std::to_string(util_SaveData::MAXSaveCnt) + " fit"};
+  if (auto t = readInt(obj, "unixtime"); !t) return Error{t.error()};
+  for (int32_t i = 0; i < *n; ++i) {
+    saveItemInfo& rec = table.records[size_t(i)];
+    const std::string prefix = "si" + std::to_string(i);
+    for (const auto& m : kDesignMembers) {
+      auto v = readInt(obj, prefix + m.key);
+      if (!v) return Error{v.error()};
+      rec.*m.field = *v;
+      if (m.field == &saveItemInfo::baseID && *v > 0) table.exist[size_t(i)] = 1;
+    }
+    rec.structJewelArr.resize(saveItemInfo::kJewelSlots);
+    for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
+      const std::string jp = prefix + "JW" + std::to_string(j);
+      for (const auto& m : kJewelMembers) {
+        auto v = readInt(obj, jp + m.suffix);
+        if (!v) return Error{v.error()};
+        rec.structJewelArr[size_t(j)].*m.field = *v;
+      }
+    }
+  }
+  return Status::success();
+}
+
+std::string pending(const char* name) { return std::string(name) + util_SaveData::kPendingSuffix; }
+
+// Makes the renames in the directory durable.
+void syncDir(const DataDir& dir) {
+  int fd = ::open(dir.root().empty() ? "." : dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+struct Pair {
+  std::string save, chk;
+};
+
+}  // namespace
+
+const std::string& util_SaveData::lastError() { return lastErrorText(); }
+
+bool util_SaveData::initData() {
+  Engine& e = Engine::current();
+  return remember(initData(e.dataDir(), e.prefs()));
+}
+bool util_SaveData::saveData() { return remember(saveData(Engine::current().dataDir())); }
+bool util_SaveData::loadData() { return remember(loadData(Engine::current().dataDir())); }
+
+void util_SaveData::clearTable() {
+  g_saveCnt = 0;
+  g_dataExist.fill(0);
+  for (auto& r : g_saveItemInfoArr) r = saveItemInfo{};
+}
+
+int32_t util_SaveData::countExist(int32_t slots) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < slots && i < MAXSaveCnt; ++i) n += g_dataExist[size_t(i)] > 0 ? 1 : 0;
+  return n;
+}
+
+void util_SaveData::resetState() {
+  g_isStart = 0;
+  g_TtrEnd = 0;
+  clearTable();
+  lastErrorText().clear();
+}
+
+Status util_SaveData::initData(const DataDir& dir, Preferences& prefs) {
+  g_dataExist.fill(0);
+  for (auto& r : g_saveItemInfoArr) r.structJewelArr.assign(saveItemInfo::kJewelSlots, saveJewelInfo{});
+  if (prefs.getInt(KEY_KeyInitFile, 0) == 0) {
+    // A lost preferences store must not wipe designs that are still on disk and verify.
+    if (!loadData(dir)) {
+      if (Status st = saveData(dir); !st) return st;
+    }
+    prefs.setInt(KEY_KeyInitFile, 1);
+    if (Status st = prefs.flush(); !st) return st;
+  } else if (Status st = loadData(dir); !st) {
+    return st;
+  }
+  g_saveCnt = countExist(MAXSaveCnt);
+  return Status::success();
+}
+
+std::string util_SaveData::saveText(int32_t unixtime) {
+  std::string out;
+  out.reserve(64 + size_t(countExist(MAXSaveCnt)) * 20000);
+  out += "{\"unixtime\":";
+  appendInt(out, unixtime);
+  int32_t k = 0;
+  const saveJewelInfo zero{};
+  for (int32_t s = 0; s < MAXSaveCnt; ++s) {
+    if (g_dataExist[size_t(s)] <= 0) continue;
+    const saveItemInfo& rec = g_saveItemInfoArr[size_t(s)];
+    std::string prefix = ",\"si";
+    appendInt(prefix, k);
+    for (const auto& m : kDesignMembers) {
+      out += prefix;
+      out += m.key;
+      out += "\":";
+      appendInt(out, rec.*m.field);
+    }
+    for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
+      const saveJewelInfo& jw = size_t(j) < rec.structJewelArr.size() ? rec.structJewelArr[size_t(j)] : zero;
+      std::string jp = prefix + "JW";
+      appendInt(jp, j);
+      for (const auto& m : kJewelMembers) {
+        out += jp;
+        out += m.suffix;
+        out += "\":";
+        appendInt(out, jw.*m.field);
+      }
+    }
+    ++k;
+  }
+  out += ",\"saveCnt\":";
+  appendInt(out, k);
+  out += '}';
+  return out;
+}
+
+std::string util_SaveData::checkText(std::string_view text) {
+  std::string s = Settings::active().saveHash;
+  s.append(text);
+  return util::calcMd5(s);
+}
+
+Status util_SaveData::saveData(const DataDir& dir) {
+  const std::string text = saveText(util::GetUnixTimeNOW());
+  const std::string saveNew = pending(FILENAME_SAVEDATA), chkNew = pending(FILENAME_CHK);
+  if (Status st = dir.writeText(saveNew, text); !st) return st;
+  if (Status st = dir.writeText(chkNew, checkText(text)); !st) return st;
+  // Commit point: from here on a load finds the new table, through the mixed pair if need be.
+  if (Status st = dir.rename(saveNew, FILENAME_SAVEDATA); !st) return st;
+  (void)dir.rename(chkNew, FILENAME_CHK);
+  syncDir(dir);
+  return Status::success();
+}
+
+Status util_SaveData::loadData(const DataDir& dir) {
+  g_dataExist.fill(0);
+  const std::string saveNew = pending(FILENAME_SAVEDATA), chkNew = pending(FILENAME_CHK);
+  const Pair candidates[] = {
+      {FILENAME_SAVEDATA, FILENAME_CHK},
+      {saveNew, chkNew},
+      {FILENAME_SAVEDATA, chkNew},
+      {saveNew, FILENAME_CHK},
+  };
+  const Pair* chosen = nullptr;
+  std::string text;
+  for (const Pair& p : candidates) {
+    auto save = dir.readText(p.save);
+    if (!save) continue;
+    auto chk = dir.readText(p.chk);
+    if (!chk || chk.value() != checkText(save.value())) continue;
+    chosen = &p;
+    text = std::move(save.value());
+    break;
+  }
+  if (!chosen) {
+    clearTable();
+    if (!dir.exists(FILENAME_SAVEDATA)) return Error{"the save file " + dir.path(FILENAME_SAVEDATA) + " is missing"};
+    if (!dir.exists(FILENAME_CHK)) return Error{"the check file " + dir.path(FILENAME_CHK) + " is missing"};
+    return Error{"the save file does not match its check file"};
+  }
+
+  Table table;
+  table.records = g_saveItemInfoArr;
+  if (Status st = parseInto(text, table); !st) {
+    clearTable();
+    return st;
+  }
+  g_dataExist = table.exist;
+  g_saveItemInfoArr = std::move(table.records);
+
+  // Finish a save that was cut off between its renames, then drop what an unfinished save left.
+  // A failure here changes nothing that was loaded: the next load recovers the same pair.
+  if (chosen->save != FILENAME_SAVEDATA && !dir.rename(chosen->save, FILENAME_SAVEDATA)) return Status::success();
+  if (chosen->chk != FILENAME_CHK && !dir.rename(chosen->chk, FILENAME_CHK)) return Status::success();
+  for (const std::string& stale : {saveNew, chkNew, saveNew + ".tmp", chkNew + ".tmp"}) (void)dir.remove(stale);
+  syncDir(dir);
+  return Status::success();
+}
+
+Json util_SaveData::toJson() {
+  Json slots = Json::array();
+  for (int32_t s = 0; s < MAXSaveCnt; ++s) {
+    if (g_dataExist[size_t(s)] <= 0) continue;
+    const saveItemInfo& r = g_saveItemInfoArr[size_t(s)];
+    Json jewels = Json::array();
+    for (int32_t j = 0; j < r.jitemCnt && size_t(j) < r.structJewelArr.size(); ++j) {
+      const saveJewelInfo& w = r.structJewelArr[size_t(j)];
+      jewels.push_back({{"itemID", w.itemID},
+                        {"itemColortype", w.itemColortype},
+                        {"scale", w.scale},
+                        {"posX", w.posX},
+                        {"posY", w.posY},
+                        {"rotate", w.rotate},
+                        {"itemColor1", Json::array({w.itemColor1_r, w.itemColor1_g, w.itemColor1_b})},
+                        {"itemColor2", Json::array({w.itemColor2_r, w.itemColor2_g, w.itemColor2_b})}});
+    }
+    slots.push_back({{"slot", s},
+                     {"baseID", r.baseID},
+                     {"basecolorType", r.basecolorType},
+                     {"baseColor1", Json::array({r.baseColor1_r, r.baseColor1_g, r.baseColor1_b})},
+                     {"baseColor2", Json::array({r.baseColor2_r, r.baseColor2_g, r.baseColor2_b})},
+                     {"baseColor3", Json::array({r.baseColor3_r, r.baseColor3_g, r.baseColor3_b})},
+                     {"jitemCnt", r.jitemCnt},
+                     {"jewels", jewels}});
+  }
+  return {{"saveCnt", g_saveCnt}, {"dataExist", g_dataExist}, {"slots", slots}};
+}

@@ -85,7 +85,7 @@ TEST_F(HitTest, AlphaTestMissesTransparentPixelsOfTheSprite) {
           image.raycastTarget = true;
           image.alphaHitTest = alphaTest;
         },
-        EngineOptions{.assetRoot = assets.path()});
+        lumitest::assetsAt(assets.path()));
     ASSERT_TRUE(engine().root().child("disc")->get<Image>()->sprite());
     Object* centre = engine().hitTest({0, 0});
     Object* corner = engine().hitTest({190, -190});
@@ -129,8 +129,8 @@ TEST_F(PointerTest, ATapInsideTheThresholdClicksAndAMoveBeyondItDrags) {
       pad->add<Button>().onClick([&] { ++clicks; });
       pad->add<DragProbe>();
     });
-    ASSERT_LT(Vec2{10, -5}.length(), engine().dragThreshold);
-    ASSERT_GT(Vec2{40, 0}.length(), engine().dragThreshold);
+    ASSERT_LT((Vec2{10, -5}.length()), engine().dragThreshold);
+    ASSERT_GT((Vec2{40, 0}.length()), engine().dragThreshold);
     auto px = [&](Vec2 ui) { return engine().renderer().uiToPixels(ui); };
     engine().pointerDown(px({0, 0}));
     for (Vec2 m : c.moves) engine().pointerMove(px(m));

@@ -33,10 +33,12 @@ class Probe : public Component {
 
 Log take(Log& log) { return std::exchange(log, {}); }
 
-class LifecycleTest : public EngineTest {};
+class LifecycleTest : public EngineTest {
+ protected:
+  Log log;  // outlives the engine, whose shutdown still writes onDestroy here
+};
 
 TEST_F(LifecycleTest, AwakeAtCreationThenStartOnceInCreationOrderBeforeTheFirstUpdate) {
-  Log log;
   start([&](Object& root) {
     Object& a = root.addChild("a");
     a.add<Probe>("a", log);
@@ -56,8 +58,7 @@ TEST_F(LifecycleTest, AwakeAtCreationThenStartOnceInCreationOrderBeforeTheFirstU
 TEST_F(LifecycleTest, HiddenComponentNeitherStartsNorUpdatesUntilShown) {
   for (const bool hideAncestor : {false, true}) {
     SCOPED_TRACE(hideAncestor ? "ancestor hidden" : "own object hidden");
-    Log log;
-    Object* group = nullptr;
+      Object* group = nullptr;
     Object* leaf = nullptr;
     start([&](Object& root) {
       group = &root.addChild("group");
@@ -86,7 +87,6 @@ TEST_F(LifecycleTest, HiddenComponentNeitherStartsNorUpdatesUntilShown) {
 }
 
 TEST_F(LifecycleTest, VisibilityNotifiesOnlyWhenTheHierarchyStateChanges) {
-  Log log;
   Object* group = nullptr;
   Object* leaf = nullptr;
   start([&](Object& root) {
@@ -105,7 +105,6 @@ TEST_F(LifecycleTest, VisibilityNotifiesOnlyWhenTheHierarchyStateChanges) {
 }
 
 TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
-  Log log;
   Handle<Object> doomed, child;
   bool seenDuringFrame = false;
   start([&](Object& root) {
@@ -142,7 +141,6 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
 int g_carriedAcrossScenes = 0;  // static state must outlive a scene switch
 
 TEST_F(LifecycleTest, LoadSceneReplacesTheOldSceneAtTheEndOfTheFrame) {
-  Log log;
   Handle<Object> old;
   bool oldAliveLaterInTheFrame = false;
   bool oldTimerFired = false;

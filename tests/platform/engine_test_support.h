@@ -46,6 +46,12 @@ class TempDir {
   std::string path_;
 };
 
+inline EngineOptions assetsAt(const std::string& assetRoot) {
+  EngineOptions o;
+  o.assetRoot = assetRoot;
+  return o;
+}
+
 // Calls a function from update(); lets a test act in the middle of a frame.
 class Hook : public Component {
  public:

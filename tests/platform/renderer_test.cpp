@@ -106,6 +106,13 @@ TEST_F(RenderTest, TransformsDrawWhereTheyShould) {
        37.5f},
       {"z rotation of 90 swaps the extents",
        [](Object& root) { rect(root, "o", {0, 0}, {400, 100}, /*asShape=*/true).euler.z = 90; }, 270, 480, 37.5f, 150},
+      {"scale applies before rotation: (2, 0.5) then a z turn of 90",
+       [](Object& root) {
+         Object& o = rect(root, "o", {0, 0}, {200, 200});
+         o.scale = {2, 0.5f, 1};
+         o.euler.z = 90;
+       },
+       270, 480, 37.5f, 150},
       {"a parent's non-uniform scale reaches the child's offset and size",
        [](Object& root) {
          Object& parent = root.addChild("parent");

@@ -29,7 +29,7 @@ class SpriteCacheTest : public EngineTest {
 };
 
 TEST_F(SpriteCacheTest, FindsPicturesByPathWithoutExtension) {
-  start([](Object&) {}, EngineOptions{.assetRoot = assets_.path()});
+  start([](Object&) {}, lumitest::assetsAt(assets_.path()));
   struct Case {
     const char* path;
     int w, h;
@@ -51,7 +51,7 @@ TEST_F(SpriteCacheTest, FindsPicturesByPathWithoutExtension) {
 TEST_F(SpriteCacheTest, SharesByPathAndReleasesOnlyWhatNoImageHolds) {
   Image* image = nullptr;
   start([&](Object& root) { image = &root.addChild("shown").add<Image>(); },
-        EngineOptions{.assetRoot = assets_.path()});
+        lumitest::assetsAt(assets_.path()));
   SpriteCache& cache = engine().sprites();
   image->setSprite("parts/a");
   ASSERT_TRUE(image->sprite());

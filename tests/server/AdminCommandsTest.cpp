@@ -1,7 +1,7 @@
 // Guards the operators' commands on both backends against: a reported or hidden design missing
 // from the report list; hide, restore or delete not changing what the gallery lists; delete
 // leaving likes, reports or downloads behind; an unknown design number reported as done; wrong
-// counts; seeding designs that the server itself would refuse (unknown parts, too many jewels).
+// counts or a listing total that drifts from what is listed; seeding designs that the server itself would refuse (unknown parts, too many jewels).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -74,6 +74,11 @@ TEST_P(AdminCommandsTest, DeleteTakesEverythingOfTheDesign) {
   EXPECT_EQ(take(), "design " + std::to_string(a) +
                         " deleted\ndevices\t2\ndesigns\t1\nhidden\t0\nlikes\t1\nreports\t0\ndownloads\t0\n");
   EXPECT_EQ(store->like(viewer, a).value(), Store::Action::kNoSuchDesign);
+  EXPECT_EQ(listed(), 1);
+  ASSERT_TRUE(admin->hide(keep));
+  ASSERT_TRUE(admin->hide(keep));  // hiding twice takes it out once
+  ASSERT_TRUE(admin->remove(keep));
+  EXPECT_EQ(listed(), 0);
 }
 
 TEST_P(AdminCommandsTest, UnknownDesignIsAnError) {

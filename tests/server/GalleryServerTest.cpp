@@ -470,7 +470,7 @@ TEST_P(GalleryServerTest, FieldsInTheQueryStringDoNotCount) {
   const std::string a = server->newDevice();
   Fields f = server->envelope(a);
   std::string query = formEncode(f) + "&PAGEITEMCNT=6&pageCnt=1&selectMode=1";
-  auto r = server->postRaw("app_getDataListTiara.php?" + query + "&x", "");
+  auto r = server->postRaw("app_getDataListTiara.php?" + query, "");
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.json.value("errorstatusSub", 0), code(DetailCode::kUnknownDevice));
 }

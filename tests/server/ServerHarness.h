@@ -179,7 +179,8 @@ class ServerHarness {
     cli.set_decompress(false);
     httplib::Headers headers;
     if (gzip) headers.emplace("Accept-Encoding", "gzip");
-    auto res = cli.Post(("/tiara/" + script + "?t=" + std::to_string(now_)).c_str(), headers, body,
+    const char* join = script.find('?') == std::string::npos ? "?" : "&";
+    auto res = cli.Post(("/tiara/" + script + join + "t=" + std::to_string(now_)).c_str(), headers, body,
                         "application/x-www-form-urlencoded");
     Reply r;
     if (!res) return r;

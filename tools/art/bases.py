@@ -305,10 +305,7 @@ def b_heart():
     for i in range(-7, 8):
         x, y = fr.w(i * 78, 0)
         l2.circle(x, y, 9, fill="#ffffff", stroke=OUTLINE, stroke_width=2.5)
-    # crown of pearls on the top of the big heart
-    for k in range(-3, 4):
-        a = math.radians(90 + k * 22)
-        ball(l2, fr, 0 + 0.0, 0, 0) if False else None
+    # pearls along the top of the big heart
     for sg in (-1, 1):
         for k in range(4):
             ball(l1, fr, sg * (40 + k * 36), cv + hs * 1.12 - k * 24 - k * k * 4, 13)

@@ -274,7 +274,7 @@ def pear_pts(cx, cy, w, h, n=96, rot=0.0):
         a = 2 * math.pi * t
         # parametric teardrop: x = w sin(a) * sin^m(a/2)
         x = cx + w * math.sin(a) * (math.sin(a / 2) ** 1.0)
-        y = top + h * (1 - math.cos(a / 2) ** 2) if False else top + h * (0.5 - 0.5 * math.cos(a))
+        y = top + h * (0.5 - 0.5 * math.cos(a))
         pts.append((x, y))
     return rotate_pts(pts, cx, cy, rot) if rot else pts
 

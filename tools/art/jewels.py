@@ -486,7 +486,7 @@ def j_ivy(doc):
         pts.append((C + r * math.sin(a), C - 4 - r * math.cos(a) * 0.95))
     metal_poly(doc, pts)
     for i in range(5):
-        p = rotate_pts([(C, C - 56)], C, C + 6, 72 * i - 144 if False else 72 * i)[0]
+        p = rotate_pts([(C, C - 56)], C, C + 6, 72 * i)[0]
         doc.path(pts_d([(C, C + 6), p], False), stroke="#ffffff", stroke_opacity=0.6, stroke_width=2, fill="none")
     wire(doc, [(C, C + 8), (C + 6, 152)], w=4)
 

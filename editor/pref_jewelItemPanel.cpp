@@ -1,0 +1,138 @@
+#include "editor/pref_jewelItemPanel.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/util/util.h"
+#include "editor/obj_tiaraPanel.h"
+
+namespace {
+// Turn of an object's parent as seen on the screen, in degrees, and whether it is mirrored.
+float parentScreenAngle(const Object& o, bool& mirrored) {
+  mirrored = false;
+  const Object* p = o.parent();
+  if (!p) return 0;
+  const Mat4 m = p->worldMatrix();
+  const float a = m.at(0, 0), b = m.at(0, 1), c = m.at(1, 0), d = m.at(1, 1);
+  mirrored = a * d - b * c < 0;
+  return std::atan2(c, a) * 180.0f / float(M_PI);
+}
+}  // namespace
+
+void pref_jewelItemPanel::awake() {
+  myTransform = object().handle();
+  op("onButtonPush", [this] { onButtonPush(); });
+}
+
+void pref_jewelItemPanel::showObj(obj_tiaraPanel* in_obj_tiaraPanel, const structJewel& in_structJewel,
+                                  int32_t setIndex) {
+  m_obj_tiaraPanel = in_obj_tiaraPanel ? in_obj_tiaraPanel->handleAs<obj_tiaraPanel>() : Handle<obj_tiaraPanel>();
+  m_structJewel = in_structJewel;
+  m_setIndex = setIndex;
+  object().name = "jewel_slot" + std::to_string(setIndex);
+  m_nowSacle = in_structJewel.scale;
+  m_rotate = in_structJewel.rotate;
+  object().scale = {m_nowSacle, m_nowSacle, 1};
+  if (m_itemImg) {
+    m_itemImg->setSprite("tiara/jewel/" + std::to_string(in_structJewel.itemID));
+    m_itemImg->tint = in_structJewel.itemColor1;
+  }
+  applyRotation();
+  object().position = {in_structJewel.pos.x, in_structJewel.pos.y, 0};
+}
+
+void pref_jewelItemPanel::applyRotation() {
+  // The angle is the view's orientation on the screen, whatever its parents are turned by.
+  bool mirrored = false;
+  const float parent = parentScreenAngle(object(), mirrored);
+  object().euler.z = parent == 0 ? m_rotate : (mirrored ? parent - m_rotate : m_rotate - parent);
+}
+
+void pref_jewelItemPanel::onButtonPush() {
+  util::showAppXLog("onButtonPush");
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->setSelect(this);
+}
+
+void pref_jewelItemPanel::doDel() {
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->onDellItem(m_setIndex, this);
+}
+
+void pref_jewelItemPanel::setWaku(bool setFlg) {
+  if (m_waku) m_waku->setActive(setFlg);
+}
+
+void pref_jewelItemPanel::onzoomBtn() {
+  if (m_nowSacle < MAXScale) {
+    m_nowSacle += 0.02f;
+    object().scale = {m_nowSacle, m_nowSacle, 1};
+  }
+  report();
+}
+
+void pref_jewelItemPanel::onpannBtn() {
+  if (m_nowSacle > MINScale) {
+    m_nowSacle -= 0.02f;
+    object().scale = {m_nowSacle, m_nowSacle, 1};
+  }
+  report();
+}
+
+void pref_jewelItemPanel::nudge(float dx, float dy) {
+  const float x = object().position.x + dx, y = object().position.y + dy;
+  // The box is deliberately not symmetric in y: the top edge is 1332, not PosMaxY.
+  if (-PosMaxX < x && x < PosMaxX && -PosMaxY < y && y < 1332.0f) object().position = {x, y, 0};
+  report();
+}
+
+void pref_jewelItemPanel::onupBtn() { nudge(0, 5); }
+void pref_jewelItemPanel::ondownBtn() { nudge(0, -5); }
+void pref_jewelItemPanel::onLeftBtn() { nudge(-5, 0); }
+void pref_jewelItemPanel::onRightBtn() { nudge(5, 0); }
+
+void pref_jewelItemPanel::onLRoBtn() {
+  float r = m_rotate - 5;
+  if (r <= -360) r = 0;
+  m_rotate = r;
+  applyRotation();
+  report();
+}
+
+void pref_jewelItemPanel::onRRoBtn() {
+  float r = m_rotate + 5;
+  if (r >= 360) r = 0;
+  m_rotate = r;
+  applyRotation();
+  report();
+}
+
+void pref_jewelItemPanel::doColor(Color in_Color) {
+  if (m_itemImg) m_itemImg->tint = in_Color;
+  report();
+}
+
+void pref_jewelItemPanel::beginDrag(const PointerEvent& e) {
+  prevPos = e.world;
+  prevPos3 = object().position;
+}
+
+void pref_jewelItemPanel::drag(const PointerEvent& e) {
+  // No offset is kept between finger and jewel: the centre jumps under the finger.
+  object().setWorldPosition(e.world, 0);
+}
+
+void pref_jewelItemPanel::endDrag(const PointerEvent& e) {
+  util::showAppXLog("OnEndDrag x:" + std::to_string(object().position.x) + " y:" + std::to_string(object().position.y));
+  object().setWorldPosition(e.world, prevPos3.z);
+  if (object().position.y < -1130.0f) {
+    doDel();
+    return;
+  }
+  report();
+}
+
+void pref_jewelItemPanel::report() {
+  if (!m_obj_tiaraPanel) return;
+  const Color tint = m_itemImg ? m_itemImg->tint : Color{};
+  m_obj_tiaraPanel->jewelInfoChg(m_setIndex, m_rotate, m_nowSacle, {object().position.x, object().position.y}, tint,
+                                 m_structJewel.itemAddID);
+}
