@@ -2,24 +2,171 @@
 
 #include <string>
 
+#include "app/util/util.h"
 #include "editor/util_ItemInfo.h"
+#include "platform/Engine.h"
+
+using M = util_ItemInfo;
+
+namespace {
+void show(const Handle<Object>& o, bool on) {
+  if (o) o->setActive(on);
+}
+void tint(const Handle<Image>& img, Color c) {
+  if (img) img->tint = c;
+}
+}  // namespace
 
 void obj_selectPanel::awake() {
-  op("showPanel", [this] { showPanel(); });
-  op("hidePanel", [this] { hidePanel(); });
+  const std::pair<const char*, void (obj_selectPanel::*)()> ops[] = {
+      {"showPanel", &obj_selectPanel::showPanel},     {"hidePanel", &obj_selectPanel::hidePanel},
+      {"offSelectWaku", &obj_selectPanel::offSelectWaku}, {"setColorBtn", &obj_selectPanel::setColorBtn},
+      {"setBtnColor", &obj_selectPanel::setBtnColor}, {"doColorPick", &obj_selectPanel::doColorPick},
+      {"onColorBtn1", &obj_selectPanel::onColorBtn1}, {"onColorBtn2", &obj_selectPanel::onColorBtn2},
+      {"onColorBtn3", &obj_selectPanel::onColorBtn3}, {"onNextBtn", &obj_selectPanel::onNextBtn},
+      {"onBackBtn", &obj_selectPanel::onBackBtn},     {"onzoomBtn", &obj_selectPanel::onzoomBtn},
+      {"onpannBtn", &obj_selectPanel::onpannBtn},     {"onupBtn", &obj_selectPanel::onupBtn},
+      {"ondownBtn", &obj_selectPanel::ondownBtn},
+  };
+  for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
 }
 
 void obj_selectPanel::start() {
+  doSelect(M::g_baseID, 1, M::g_basecolorType, 1.0f);
+  if (m_colorPicker) m_colorPicker->onChange = [this] { doColorPick(); };
+}
+
+void obj_selectPanel::showPanel() {
+  if (m_cntText) m_cntText->setText(std::to_string(M::m_nowItemCnt) + " / " + std::to_string(M::MAXItemCnt));
+  object().setActive(true);
+}
+
+void obj_selectPanel::hidePanel() { object().setActive(false); }
+
+void obj_selectPanel::doSelect(int32_t itemID, int32_t itemType, int32_t itemColortype, float defaultscale) {
+  offSelectWaku();
+  if (itemType == 10) {
+    const Color c = m_img_colorBtn1 ? m_img_colorBtn1->tint : M::g_jewelColor1;
+    if (m_obj_tiaraPanel) m_obj_tiaraPanel->addJewel(itemID, itemColortype, defaultscale, c);
+  } else if (itemType == 1) {
+    M::g_baseID = itemID;
+    M::g_basecolorType = itemColortype;
+    for (auto& b : m_pref_selectItembaseArr)
+      if (b && b->m_itemID == itemID) b->setSelect(true);
+  }
+  m_ColorMode = itemColortype;
+  m_nowColorMode = 1;
+  setColorBtn();
+  if (m_obj_tiaraPanel) {
+    m_obj_tiaraPanel->showPanelSub();
+    m_obj_tiaraPanel->updateCnt();
+  }
+  setBtnColor();
+  engine().releaseUnusedAssets();
+}
+
+void obj_selectPanel::offSelectWaku() {
+  if (m_selectMode != MODE_BASE) return;
+  for (auto& b : m_pref_selectItembaseArr)
+    if (b) b->setSelect(false);
+}
+
+void obj_selectPanel::setColorBtn() {
+  show(m_colorBtn2, false);
+  show(m_colorBtn3, false);
+  show(m_colorBtnWaku1, false);
+  show(m_colorBtnWaku2, false);
+  show(m_colorBtnWaku3, false);
+  if (m_selectMode == MODE_BASE) {
+    m_ColorMode = M::g_basecolorType;
+    if (m_ColorMode >= 2) show(m_colorBtn2, true);
+    if (m_ColorMode >= 3) show(m_colorBtn3, true);
+  } else {
+    m_ColorMode = 1;
+  }
+  if (m_nowColorMode == 1) show(m_colorBtnWaku1, true);
+  else if (m_nowColorMode == 2) show(m_colorBtnWaku2, true);
+  else if (m_nowColorMode == 3) show(m_colorBtnWaku3, true);
+}
+
+void obj_selectPanel::setBtnColor() {
+  if (m_selectMode == MODE_JEWEL) {
+    tint(m_img_colorBtn1, M::g_jewelColor1);
+  } else if (m_selectMode == MODE_BASE) {
+    tint(m_img_colorBtn1, M::g_baseColor1);
+    tint(m_img_colorBtn2, M::g_baseColor2);
+    tint(m_img_colorBtn3, M::g_baseColor3);
+  }
+}
+
+void obj_selectPanel::doColorPick() {
+  if (!m_colorPicker) return;
+  const Color c = m_colorPicker->color();
+  if (m_nowColorMode == 1) tint(m_img_colorBtn1, c);
+  else if (m_nowColorMode == 2) tint(m_img_colorBtn2, c);
+  else if (m_nowColorMode == 3) tint(m_img_colorBtn3, c);
+  if (m_selectMode == MODE_JEWEL) {
+    M::g_jewelColor1 = c;
+    if (m_obj_tiaraPanel) m_obj_tiaraPanel->doColor(c);
+  } else if (m_selectMode == MODE_BASE) {
+    if (m_nowColorMode == 1) M::g_baseColor1 = c;
+    else if (m_nowColorMode == 2) M::g_baseColor2 = c;
+    else if (m_nowColorMode == 3) M::g_baseColor3 = c;
+  }
   if (m_obj_tiaraPanel) {
     m_obj_tiaraPanel->showPanelSub();
     m_obj_tiaraPanel->updateCnt();
   }
 }
 
-void obj_selectPanel::showPanel() {
-  if (m_cntText)
-    m_cntText->setText(std::to_string(util_ItemInfo::m_nowItemCnt) + " / " + std::to_string(util_ItemInfo::MAXItemCnt));
-  object().setActive(true);
+void obj_selectPanel::onColorBtn1() {
+  m_nowColorMode = 1;
+  setColorBtn();
+}
+void obj_selectPanel::onColorBtn2() {
+  m_nowColorMode = 2;
+  setColorBtn();
+}
+void obj_selectPanel::onColorBtn3() {
+  m_nowColorMode = 3;
+  setColorBtn();
 }
 
-void obj_selectPanel::hidePanel() { object().setActive(false); }
+void obj_selectPanel::resetModeControls() {
+  show(m_baseScrollView, false);
+  show(m_jewelScrollView, false);
+  show(m_Indicatorcc, true);
+  for (auto* o : {&m_backBtn, &m_nextBtn, &m_previewBtn, &m_zoomBtn, &m_pannBtn, &m_upBtn, &m_downBtn}) show(*o, false);
+  m_nowColorMode = 1;
+}
+
+void obj_selectPanel::onNextBtn() {
+  engine().releaseUnusedAssets();
+  util::showAppXLog("onNextBtn");
+  resetModeControls();
+  if (m_selectMode == MODE_BASE) {
+    m_selectMode = MODE_JEWEL;
+    show(m_jewelScrollView, true);
+    show(m_backBtn, true);
+    show(m_previewBtn, true);
+    show(m_Indicatorcc, false);
+  }
+  setBtnColor();
+  show(m_moveBtnPanel, false);
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->offWaku();
+}
+
+void obj_selectPanel::onBackBtn() {
+  engine().releaseUnusedAssets();
+  util::showAppXLog("onBackBtn");
+  resetModeControls();
+  if (m_selectMode == MODE_JEWEL) {
+    m_selectMode = MODE_BASE;
+    doSelect(M::g_baseID, 1, M::g_basecolorType, 1.0f);
+    show(m_baseScrollView, true);
+    show(m_nextBtn, true);
+  }
+  setBtnColor();
+  show(m_moveBtnPanel, false);
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->offWaku();
+}

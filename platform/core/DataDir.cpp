@@ -123,6 +123,7 @@ bool DataDir::exists(std::string_view name) const {
 
 Status DataDir::rename(std::string_view from, std::string_view to) const {
   const std::string a = path(from), b = path(to);
+  if (!allowed("rename", to)) return Error{"cannot rename " + a + ": injected fault"};
   if (::rename(a.c_str(), b.c_str()) != 0) return sysError("cannot rename", a);
   return Status::success();
 }

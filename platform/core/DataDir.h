@@ -23,7 +23,8 @@ class DataDir {
   Status writeBytes(std::string_view name, std::string_view bytes) const;
   Status remove(std::string_view name) const;
   bool exists(std::string_view name) const;
-  // Renames `from` to `to` inside the directory, replacing `to`.
+  // Renames `from` to `to` inside the directory, replacing `to`. The fault hook is asked
+  // ("rename", to) first.
   Status rename(std::string_view from, std::string_view to) const;
 
   // Tests inject failures here: the hook is asked before each step of a write ("write",

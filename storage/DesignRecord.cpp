@@ -1,0 +1,179 @@
+#include "storage/DesignRecord.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/util/util.h"
+#include "editor/pref_jewelItemPanel.h"
+#include "editor/util_ItemInfo.h"
+#include "storage/util_SaveData.h"
+
+int32_t toFixed(float value) {
+  const float p = value * obj_tiaraPanel::SAVE_PRM;
+  // The cast is only defined inside the range; a design never comes near its ends.
+  if (std::isnan(p)) return 0;
+  if (p >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (p <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return int32_t(p);
+}
+
+float fromFixed(int32_t value) { return float(value) / obj_tiaraPanel::SAVE_PRM2; }
+
+structJewel jewelOf(const saveJewelInfo& w, int32_t indexPos, int32_t itemAddID) {
+  structJewel j;
+  j.itemID = w.itemID;
+  j.itemColortype = w.itemColortype;
+  j.scale = fromFixed(w.scale);
+  j.pos = {fromFixed(w.posX), fromFixed(w.posY)};
+  j.rotate = fromFixed(w.rotate);
+  j.itemColor1 = {fromFixed(w.itemColor1_r), fromFixed(w.itemColor1_g), fromFixed(w.itemColor1_b), 1};
+  j.itemColor2 = {fromFixed(w.itemColor2_r), fromFixed(w.itemColor2_g), fromFixed(w.itemColor2_b), 1};
+  j.indexPos = indexPos;
+  j.itemAddID = itemAddID;
+  return j;
+}
+
+std::string recordProblem(const saveItemInfo& record) {
+  const int32_t n = record.jitemCnt;
+  if (n < 0) return "This design cannot be shown:\nits jewel count is negative";
+  if (n > util_ItemInfo::MAXItemCnt || size_t(n) > record.structJewelArr.size())
+    return "This design cannot be shown:\nit has " + std::to_string(n) + " jewels (at most " +
+           std::to_string(std::min<size_t>(util_ItemInfo::MAXItemCnt, record.structJewelArr.size())) + ")";
+  return {};
+}
+
+namespace {
+
+void resetRememberedScale(obj_tiaraPanel& canvas) {
+  canvas.m_PreisPreSelect = true;
+  canvas.m_Prescale = 0;
+  canvas.m_Prerotate = 0;
+  canvas.m_PreItemID = 0;
+}
+
+bool refuse(obj_tiaraPanel& canvas, const std::string& problem) {
+  if (problem.empty()) return false;
+  util::showAppXLog(problem);
+  if (canvas.m_obj_msgPanel) canvas.m_obj_msgPanel->openPanl(problem);
+  return true;
+}
+
+void fill(saveItemInfo& rec, const obj_tiaraPanel& canvas) {
+  using M = util_ItemInfo;
+  rec.isExist = 1;
+  rec.baseID = M::g_baseID;
+  rec.basecolorType = M::g_basecolorType;
+  rec.baseColor1_r = toFixed(M::g_baseColor1.r);
+  rec.baseColor1_g = toFixed(M::g_baseColor1.g);
+  rec.baseColor1_b = toFixed(M::g_baseColor1.b);
+  rec.baseColor2_r = toFixed(M::g_baseColor2.r);
+  rec.baseColor2_g = toFixed(M::g_baseColor2.g);
+  rec.baseColor2_b = toFixed(M::g_baseColor2.b);
+  rec.baseColor3_r = toFixed(M::g_baseColor3.r);
+  rec.baseColor3_g = toFixed(M::g_baseColor3.g);
+  rec.baseColor3_b = toFixed(M::g_baseColor3.b);
+  const auto& list = canvas.m_listJewel;
+  rec.jitemCnt = int32_t(list.size());
+  if (rec.structJewelArr.size() < list.size()) rec.structJewelArr.resize(list.size());
+  for (size_t j = 0; j < list.size(); ++j) {
+    util::showAppXLog("doSaveData lCnt " + std::to_string(list.size()) + " " + std::to_string(j));
+    const structJewel& s = list[j];
+    saveJewelInfo& w = rec.structJewelArr[j];
+    w.itemID = s.itemID;
+    w.itemColortype = s.itemColortype;
+    w.scale = toFixed(s.scale);
+    w.rotate = toFixed(s.rotate);
+    w.posX = toFixed(s.pos.x);
+    w.posY = toFixed(s.pos.y);
+    w.itemColor1_r = toFixed(s.itemColor1.r);
+    w.itemColor1_g = toFixed(s.itemColor1.g);
+    w.itemColor1_b = toFixed(s.itemColor1.b);
+    w.itemColor2_r = toFixed(s.itemColor2.r);
+    w.itemColor2_g = toFixed(s.itemColor2.g);
+    w.itemColor2_b = toFixed(s.itemColor2.b);
+  }
+}
+
+}  // namespace
+
+void doSaveData(obj_tiaraPanel& canvas) {
+  using S = util_SaveData;
+  if (canvas.m_listJewel.size() > size_t(util_ItemInfo::MAXItemCnt)) {
+    refuse(canvas, "Save failed");
+    return;
+  }
+  int32_t slot = -1;
+  for (int32_t s = 0; s < S::nowMaxSaveCnt; ++s)
+    if (S::g_dataExist[size_t(s)] == 0) {
+      slot = s;
+      break;
+    }
+  if (slot < 0) return;
+  fill(S::g_saveItemInfoArr[size_t(slot)], canvas);
+  S::g_dataExist[size_t(slot)] = 1;
+  if (S::saveData()) {
+    S::g_saveCnt = S::countExist(S::nowMaxSaveCnt);
+  } else {
+    util::showAppXLog("doSaveData " + S::lastError());
+    S::g_dataExist[size_t(slot)] = 0;
+    if (canvas.m_obj_msgPanel) canvas.m_obj_msgPanel->openPanl("Save failed");
+  }
+}
+
+void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
+  using M = util_ItemInfo;
+  if (refuse(canvas, recordProblem(record))) return;
+  canvas.delAllJWSub2();
+  resetRememberedScale(canvas);
+  M::g_baseID = record.baseID;
+  M::g_basecolorType = record.basecolorType;
+  auto setRgb = [](Color& c, int32_t r, int32_t g, int32_t b) {
+    c.r = fromFixed(r);
+    c.g = fromFixed(g);
+    c.b = fromFixed(b);
+  };
+  setRgb(M::g_baseColor1, record.baseColor1_r, record.baseColor1_g, record.baseColor1_b);
+  setRgb(M::g_baseColor2, record.baseColor2_r, record.baseColor2_g, record.baseColor2_b);
+  setRgb(M::g_baseColor3, record.baseColor3_r, record.baseColor3_g, record.baseColor3_b);
+  M::m_nowItemCnt = record.jitemCnt;
+  M::g_objsExist.fill(false);
+  canvas.m_listJewel.clear();
+  for (int32_t i = 0; i < record.jitemCnt; ++i) {
+    M::g_objsExist[size_t(i)] = true;
+    M::g_structJewelArr[size_t(i)] = jewelOf(record.structJewelArr[size_t(i)], i, canvas.m_addItemID++);
+  }
+  canvas.showPanelSub();
+}
+
+void setSaveData(obj_tiaraPanel& canvas, saveItemInfo record) {
+  if (refuse(canvas, recordProblem(record))) return;
+  canvas.delAllJWSub2();
+  resetRememberedScale(canvas);
+  Handle<Image>* images[] = {&canvas.m_img_base1, &canvas.m_img_base2, &canvas.m_img_base3};
+  const int32_t rgb[3][3] = {{record.baseColor1_r, record.baseColor1_g, record.baseColor1_b},
+                             {record.baseColor2_r, record.baseColor2_g, record.baseColor2_b},
+                             {record.baseColor3_r, record.baseColor3_g, record.baseColor3_b}};
+  for (int k = 0; k < 3; ++k)
+    if (*images[k]) (*images[k])->tint = {fromFixed(rgb[k][0]), fromFixed(rgb[k][1]), fromFixed(rgb[k][2]), 1};
+  if (canvas.m_base2) canvas.m_base2->setActive(false);
+  if (canvas.m_base3) canvas.m_base3->setActive(false);
+  const std::string stem = "tiara/base/" + std::to_string(record.baseID);
+  if (canvas.m_img_base1) canvas.m_img_base1->setSprite(stem + "_1");
+  if (record.basecolorType >= 2 && canvas.m_img_base2) {
+    canvas.m_img_base2->setSprite(stem + "_2");
+    if (canvas.m_base2) canvas.m_base2->setActive(true);
+  }
+  if (record.basecolorType >= 3 && canvas.m_img_base3) {
+    canvas.m_img_base3->setSprite(stem + "_3");
+    if (canvas.m_base3) canvas.m_base3->setActive(true);
+  }
+  canvas.m_listJewel.clear();
+  for (int32_t j = 0; j < record.jitemCnt; ++j) {
+    if (canvas.m_isMain) util_ItemInfo::g_objsExist[size_t(j)] = true;
+    const structJewel jewel = jewelOf(record.structJewelArr[size_t(j)], j, canvas.m_addItemID++);
+    pref_jewelItemPanel& view = canvas.makeJewelView();
+    view.showObj(&canvas, jewel, j);
+    view.setWaku(false);
+    canvas.m_listJewel.push_back(jewel);
+  }
+}
