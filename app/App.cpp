@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/ScriptRunner.h"
 #include "platform/core/Settings.h"
+#include "storage/util_SaveData.h"
 
 void registerScenes(Engine& engine) {
   engine.registerScene("S_Start", buildStartScene);
@@ -18,6 +19,7 @@ void registerScenes(Engine& engine) {
 
 void extendScriptRunner(ScriptRunner& runner) {
   runner.addPrinter("model", [](const std::vector<std::string>&) -> Result<Json> { return util_ItemInfo::toJson(); });
+  runner.addPrinter("saves", [](const std::vector<std::string>&) -> Result<Json> { return util_SaveData::toJson(); });
 }
 
 int runApp(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "platform/Image.h"
 #include "platform/Shape.h"
 #include "platform/UiKit.h"
+#include "storage/StorageLayouts.h"
 
 using ui::Style;
 using ui::Theme;
@@ -145,14 +146,11 @@ void buildMainScene(Object& root) {
 
   buildTopBar(root, main);
 
-  obj_selectPanel& select = buildSelectPanel(root, canvas);
+  obj_selectPanel& select = buildSelectPanel(root, canvas, main.handleAs<Component>());
   main.m_obj_selectPanel = select.handleAs<obj_selectPanel>();
   canvas.m_cntText = select.m_cntText;
 
-  Object& movePanel = root.addChild("m_moveBtnPanel");
-  movePanel.setActive(false);
-  main.m_moveBtnPanel = movePanel.handle();
-  canvas.m_moveBtnPanel = movePanel.handle();
+  main.m_moveBtnPanel = select.m_moveBtnPanel = buildMoveBtnPanel(root, canvas).handle();
 
   buildPreview(root, main);
 
@@ -167,8 +165,12 @@ void buildMainScene(Object& root) {
   main.m_obj_gamePanel = buildGamePanel(root, "m_obj_gamePanel").handleAs<obj_gamePanel>();
   main.m_obj_reviewPanel = buildReviewPanel(root, "m_obj_reviewPanel").handleAs<obj_reviewPanel>();
   main.m_newVarAppPael = buildNewVersionPanel(root, "m_newVarAppPael").handleAs<newVarAppPael>();
+  main.m_saveKakuninPanel = buildSaveKakuninPanel(root, main.handleAs<Component>()).handle();
+  obj_selectDataPanel& saves = buildSelectDataPanel(root, main.handleAs<Component>(), canvas);
+  main.m_obj_selectDataPanel = saves.handleAs<obj_selectDataPanel>();
   main.m_indecator = buildIndicator(root, "m_indecator", "Preparing", true).handle();
   main.m_uploadTimeKakuninPanel = buildMsgPanel(root, "m_uploadTimeKakuninPanel").handleAs<obj_msgPanel>();
   main.m_obj_msgPanel = buildMsgPanel(root, "m_obj_msgPanel").handleAs<obj_msgPanel>();
   canvas.m_obj_msgPanel = main.m_obj_msgPanel;
+  wireSelectDataPanel(saves, main.m_obj_msgPanel);
 }

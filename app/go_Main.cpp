@@ -7,6 +7,7 @@
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
 #include "platform/core/Settings.h"
+#include "storage/DesignRecord.h"
 #include "storage/util_SaveData.h"
 
 void go_Main::awake() {
@@ -260,10 +261,27 @@ void go_Main::onHidePrevItem2() {
 
 // ---- saving and loading ----
 
-void go_Main::onSave() { util::showAppXLog("onSave"); }
-void go_Main::hideSave() { util::showAppXLog("hideSave"); }
-void go_Main::doSave() { util::showAppXLog("doSave"); }
-void go_Main::onLoad() { util::showAppXLog("onLoad"); }
+void go_Main::onSave() {
+  util::showAppXLog("onSave");
+  if (util_SaveData::g_saveCnt < util_SaveData::nowMaxSaveCnt) show(m_saveKakuninPanel, true);
+  else if (m_obj_msgPanel) m_obj_msgPanel->openPanl("item full");
+}
+
+void go_Main::hideSave() {
+  util::showAppXLog("hideSave");
+  show(m_saveKakuninPanel, false);
+}
+
+void go_Main::doSave() {
+  util::showAppXLog("doSave");
+  show(m_saveKakuninPanel, false);
+  if (m_obj_tiaraPanel) doSaveData(*m_obj_tiaraPanel);
+}
+
+void go_Main::onLoad() {
+  util::showAppXLog("onLoad");
+  if (m_obj_selectDataPanel) m_obj_selectDataPanel->openPanl();
+}
 
 // ---- gallery and upload ----
 

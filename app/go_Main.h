@@ -16,6 +16,7 @@
 #include "platform/Component.h"
 #include "platform/Image.h"
 #include "platform/Object.h"
+#include "storage/obj_selectDataPanel.h"
 
 class go_Main : public Component {
  public:
@@ -93,6 +94,7 @@ class go_Main : public Component {
   Handle<Object> m_swBack, m_swBack2, m_swBack3;
   Handle<Object> m_swBackWord1, m_swBackWord2;
   Handle<Object> m_saveKakuninPanel;
+  Handle<obj_selectDataPanel> m_obj_selectDataPanel;
   Handle<obj_msgPanel> m_obj_msgPanel;
   Handle<newVarAppPael> m_newVarAppPael;
   Handle<Object> m_cautionImg;

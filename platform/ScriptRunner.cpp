@@ -53,6 +53,10 @@ void ScriptRunner::addPrinter(const std::string& what, Printer p) { printers_[wh
 void ScriptRunner::addCommand(const std::string& name, Command c) { commands_[name] = std::move(c); }
 
 Result<Object*> ScriptRunner::findObject(const std::string& name) const {
+  if (!name.empty() && name[0] == '/') {
+    if (Object* o = engine_.root().findPath(name.substr(1))) return o;
+    return Error{"no object at \"" + name + "\" in scene " + engine_.sceneName()};
+  }
   const auto parts = splitPath(name);
   std::vector<Object*> found;
   collect(engine_.root(), [&](Object& o) {
@@ -156,8 +160,9 @@ Status ScriptRunner::run(std::istream& script) {
 }
 
 Status ScriptRunner::runLine(const std::string& raw) {
-  std::string line = raw.substr(0, raw.find('#'));
-  auto w = split(line);
+  // '#' starts a comment only at the start of a line, so arguments may hold it ("#FF8000").
+  auto w = split(raw);
+  if (!w.empty() && w[0][0] == '#') return Status::success();
   if (w.empty()) return Status::success();
   const std::string& cmd = w[0];
   std::vector<std::string> args(w.begin() + 1, w.end());

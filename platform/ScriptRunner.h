@@ -1,5 +1,5 @@
 #pragma once
-// Drives the real app from a script, one command a line ('#' starts a comment):
+// Drives the real app from a script, one command a line (a line starting with '#' is a comment):
 //
 //   call TYPE.OPERATION [ARGS]   an operation of a controller or panel (by class name, or by
 //                                object name where a class has several instances)
@@ -11,7 +11,8 @@
 //                                printer the app adds (model, saves)
 //   screenshot FILE.png
 //
-// NAME is an object name, qualified by ancestors where it repeats ("obj_networkPanel/onLeft").
+// NAME is an object name, qualified by ancestors where it repeats ("obj_networkPanel/onLeft");
+// a leading "/" gives the full path from the scene's root ("/m_Indicatorcc").
 // Any unknown name, operation or command stops the script with a message naming the line.
 #include <functional>
 #include <istream>

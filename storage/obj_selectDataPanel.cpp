@@ -1,6 +1,7 @@
 #include "storage/obj_selectDataPanel.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "app/util/util.h"
 #include "platform/Engine.h"
@@ -19,7 +20,10 @@ void obj_selectDataPanel::awake() {
   op("selectItem2", [this] { selectItem2(); });
   op("selectItemClose", [this] { selectItemClose(); });
   opWithArgs("delItem", [this](const OpArgs& a) {
-    if (!a.empty()) delItem(std::stoi(a[0]));
+    int32_t index = 0;
+    if (a.empty()) return;
+    const char* end = a[0].data() + a[0].size();
+    if (auto [p, ec] = std::from_chars(a[0].data(), end, index); ec == std::errc() && p == end) delItem(index);
   });
   op("delItem2", [this] { delItem2(); });
   op("hideKakuninn", [this] { hideKakuninn(); });

@@ -2,7 +2,8 @@
 // that is not read back by a new store, leaves its temporary file, or damages the old file when
 // it fails; a corrupt preferences file that is not reported or leaves half-read values; a text
 // read that keeps the byte-order mark or a text write without one; a failed write, flush or
-// rename that replaces or removes the old file; MD5 of empty or non-ASCII UTF-8 text gone wrong.
+// rename (inside a write or through DataDir::rename) that replaces or removes the old file;
+// MD5 of empty or non-ASCII UTF-8 text gone wrong.
 #include <gtest/gtest.h>
 
 #include "platform/core/DataDir.h"
@@ -146,6 +147,23 @@ TEST(DataDirTest, InjectedFaultsFailTheWriteAndKeepTheOldFile) {
     EXPECT_FALSE(data.exists("other.bin.tmp"));
     EXPECT_EQ(data.readText("unrelated.txt").value(), "fine");
   }
+}
+
+TEST(DataDirTest, InjectedRenameFaultLeavesBothFiles) {
+  TempDir dir;
+  const DataDir data(dir.path());
+  ASSERT_TRUE(data.writeBytes("from.bin", "moving"));
+  ASSERT_TRUE(data.writeBytes("to.bin", "staying"));
+  {
+    FaultScope fault(
+        [](std::string_view step, std::string_view name) { return !(step == "rename" && name == "to.bin"); });
+    EXPECT_FALSE(data.rename("from.bin", "to.bin"));
+  }
+  EXPECT_EQ(data.readBytes("from.bin").value(), "moving");
+  EXPECT_EQ(data.readBytes("to.bin").value(), "staying");
+  ASSERT_TRUE(data.rename("from.bin", "to.bin"));
+  EXPECT_FALSE(data.exists("from.bin"));
+  EXPECT_EQ(data.readBytes("to.bin").value(), "moving");
 }
 
 TEST(Md5Test, MatchesKnownDigests) {
