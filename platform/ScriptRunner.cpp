@@ -1,5 +1,6 @@
 #include "platform/ScriptRunner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -160,9 +161,11 @@ Status ScriptRunner::run(std::istream& script) {
 }
 
 Status ScriptRunner::runLine(const std::string& raw) {
-  // '#' starts a comment only at the start of a line, so arguments may hold it ("#FF8000").
+  // A line starting with '#', or a lone '#' word, starts a comment; an argument may still
+  // begin with it ("#FF8000").
   auto w = split(raw);
   if (!w.empty() && w[0][0] == '#') return Status::success();
+  if (auto hash = std::find(w.begin(), w.end(), "#"); hash != w.end()) w.erase(hash, w.end());
   if (w.empty()) return Status::success();
   const std::string& cmd = w[0];
   std::vector<std::string> args(w.begin() + 1, w.end());

@@ -1,0 +1,222 @@
+// Guards against: jewels not taking the lowest free slot or going past 100; a rebuild that
+// leaves a jewel selected, duplicates views when a palette press falls inside the 0.1 s
+// window, or loses the edit ids' uniqueness; the remembered scale applying to the wrong kind
+// of jewel or surviving a clear; a load over a fuller canvas leaving stale views or flags;
+// secondary canvases writing the design model or taking touches; edit keys acting with no
+// jewel selected or while the picker takes typed text.
+#include "EditorFixture.h"
+
+#include "editor/EditorLayouts.h"
+#include "platform/ColorPicker.h"
+
+class Canvas : public EditorFixture {};
+
+TEST_F(Canvas, JewelsTakeTheLowestFreeSlotUpToOneHundred) {
+  for (int i = 0; i < 3; ++i) add();
+  view(1).doDel();
+  wait(0.12f);
+  EXPECT_EQ(add().m_setIndex, 1) << "a freed slot is reused first";
+  EXPECT_EQ(add().m_setIndex, 3);
+  while (usedSlots() < 99) add();
+  add();
+  EXPECT_EQ(usedSlots(), 100);
+  EXPECT_EQ(canvas().m_cntText->text(), "100 / 100");
+  const int32_t nextId = canvas().m_addItemID;
+  panel().doSelect(100000, 10, 1, 1.0f);
+  EXPECT_EQ(usedSlots(), 100);
+  EXPECT_EQ(views(canvas()).size(), 100u);
+  EXPECT_EQ(canvas().m_addItemID, nextId) << "a refused add hands out no edit id";
+}
+
+TEST_F(Canvas, NewJewelIsSelectedAtTheOriginAndUnfoldsTheDirectionPad) {
+  pref_jewelItemPanel& a = add();
+  canvas().offzyuuziBtn();
+  EXPECT_FALSE(visible("m_btnPanelMove"));
+  pref_jewelItemPanel& b = add(100001);
+  EXPECT_EQ(canvas().selected(), &b);
+  EXPECT_FALSE(a.m_waku->activeSelf());
+  EXPECT_TRUE(b.m_waku->activeSelf());
+  EXPECT_EQ(slot(1).pos, (Vec2{0, 0}));
+  EXPECT_EQ(slot(1).itemColor2, (Color{0, 0, 0, 0}));
+  EXPECT_TRUE(visible("m_moveBtnPanel"));
+  EXPECT_TRUE(visible("m_btnPanelMove"));
+  EXPECT_FALSE(visible("m_zyuuziBtnOn"));
+  EXPECT_TRUE(visible("m_zyuuziBtnOff"));
+}
+
+TEST_F(Canvas, TappingAJewelSelectsOnlyItAndKeepsThePadFolded) {
+  add();
+  add();
+  view(1).object().position = {400, 0, 0};
+  canvas().offzyuuziBtn();
+  canvas().offWaku();
+  run("tap jewel_slot0\ntap jewel_slot1\n");
+  EXPECT_EQ(canvas().selected(), &view(1));
+  EXPECT_FALSE(view(0).m_waku->activeSelf());
+  EXPECT_TRUE(view(1).m_waku->activeSelf());
+  EXPECT_TRUE(visible("m_moveBtnPanel"));
+  EXPECT_FALSE(visible("m_btnPanelMove"));
+  EXPECT_TRUE(visible("m_zyuuziBtnOn"));
+}
+
+TEST_F(Canvas, DeletionRebuildsEveryViewFromTheModelATenthOfASecondLater) {
+  for (int i = 0; i < 5; ++i) add();
+  view(3).onRightBtn();
+  canvas().setSelect(&view(2));
+  run("tap onDelBtn\n");
+  EXPECT_FALSE(visible("m_moveBtnPanel"));
+  EXPECT_EQ(canvas().m_cntText->text(), "4 / 100");
+  EXPECT_TRUE(views(canvas()).empty());
+  wait(0.05f);
+  EXPECT_TRUE(views(canvas()).empty());
+  wait(0.06f);
+  auto rebuilt = views(canvas());
+  ASSERT_EQ(rebuilt.size(), 4u);
+  EXPECT_EQ(canvas().selected(), nullptr);
+  for (auto* v : rebuilt) EXPECT_FALSE(v->m_waku->activeSelf());
+  EXPECT_EQ(add().m_setIndex, 2);
+
+  // Edit ids stay unique: moving one jewel moves only its own list entry.
+  view(4).onupBtn();
+  std::vector<int32_t> ids;
+  for (auto& e : canvas().m_listJewel) ids.push_back(e.itemAddID);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  for (auto& e : canvas().m_listJewel) {
+    const Vec2 want = e.indexPos == 4 ? Vec2{0, 5} : e.indexPos == 3 ? Vec2{5, 0} : Vec2{0, 0};
+    EXPECT_EQ(e.pos, want) << "slot " << e.indexPos;
+  }
+}
+
+TEST_F(Canvas, APalettePressInsideTheRebuildWindowBuildsTheViewsOnce) {
+  for (int i = 0; i < 3; ++i) add();
+  view(0).doDel();
+  add();  // the list is empty: this press rebuilds at once, then adds
+  EXPECT_EQ(views(canvas()).size(), 3u);
+  wait(0.2f);
+  EXPECT_EQ(views(canvas()).size(), 3u);
+  EXPECT_EQ(canvas().m_listJewel.size(), 3u);
+  EXPECT_EQ(usedSlots(), 3);
+}
+
+TEST_F(Canvas, RememberedScaleAppliesOnlyToTheKindLastEdited) {
+  pref_jewelItemPanel& a = add(100000, 1.0f);
+  for (int i = 0; i < 25; ++i) a.onzoomBtn();
+  const float edited = a.m_nowSacle;
+  EXPECT_EQ(add(100000, 1.0f).m_nowSacle, edited);
+  pref_jewelItemPanel& other = add(100001, 0.8f);
+  EXPECT_EQ(other.m_nowSacle, 0.8f);
+  other.onLeftBtn();  // any edit, even a nudge, moves the memory to its kind
+  EXPECT_EQ(add(100000, 1.0f).m_nowSacle, 1.0f);
+  EXPECT_EQ(add(100001, 0.8f).m_nowSacle, 0.8f);
+}
+
+TEST_F(Canvas, ClearingEmptiesTheDesignButKeepsTheBaseAndColours) {
+  panel().doSelect(10002, 1, 3, 1.0f);
+  util_ItemInfo::g_baseColor2 = {0.1f, 0.2f, 0.3f, 1};
+  panel().onNextBtn();
+  pref_jewelItemPanel& a = add();
+  for (int i = 0; i < 5; ++i) a.onzoomBtn();
+  add();
+  run("tap delAllJW\n");
+  EXPECT_TRUE(views(canvas()).empty());
+  EXPECT_EQ(canvas().selected(), nullptr);
+  EXPECT_TRUE(canvas().m_listJewel.empty());
+  EXPECT_EQ(usedSlots(), 0);
+  EXPECT_EQ(slot(0).itemID, 0) << "the records are replaced, not only unflagged";
+  EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 0);
+  EXPECT_EQ(util_ItemInfo::g_baseID, 10002);
+  EXPECT_EQ(util_ItemInfo::g_baseColor2, (Color{0.1f, 0.2f, 0.3f, 1}));
+  EXPECT_EQ(canvas().m_PreItemID, 0);
+  // Our clear-all control also refreshes the count and hides the move buttons.
+  EXPECT_EQ(canvas().m_cntText->text(), "0 / 100");
+  EXPECT_FALSE(visible("m_moveBtnPanel"));
+  EXPECT_EQ(add(100000, 1.0f).m_nowSacle, 1.0f) << "the remembered scale is forgotten";
+}
+
+TEST_F(Canvas, LoadingThreeJewelsOverTenShowsExactlyThree) {
+  for (int i = 0; i < 10; ++i) add(100000 + i);
+  // What a load does through the canvas: drop the views, replace the model, redraw.
+  obj_tiaraPanel& c = canvas();
+  c.delAllJWSub2();
+  util_ItemInfo::g_objsExist = {};
+  for (int i = 0; i < 3; ++i) {
+    structJewel r;
+    r.itemID = 100020 + i;
+    r.scale = 1;
+    r.pos = {-300.0f + 300 * i, 100};
+    r.itemColor1 = {1, 0, 0, 1};
+    r.indexPos = i;
+    r.itemAddID = c.m_addItemID++;
+    util_ItemInfo::g_structJewelArr[size_t(i)] = r;
+    util_ItemInfo::g_objsExist[size_t(i)] = true;
+  }
+  util_ItemInfo::m_nowItemCnt = 3;
+  c.showPanelSub();
+  auto shown = views(c);
+  ASSERT_EQ(shown.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(shown[size_t(i)]->m_setIndex, i);
+    EXPECT_EQ(shown[size_t(i)]->object().position.x, -300.0f + 300 * i);
+    EXPECT_FALSE(shown[size_t(i)]->m_waku->activeSelf());
+  }
+  EXPECT_EQ(c.selected(), nullptr);
+  EXPECT_EQ(c.m_listJewel.size(), 3u);
+  EXPECT_EQ(usedSlots(), 3);
+  EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 3);
+  EXPECT_EQ(add().m_setIndex, 3);
+}
+
+TEST_F(Canvas, SecondaryCanvasOnlyDisplays) {
+  add();
+  const structJewel before = slot(0);
+  obj_tiaraPanel& side = buildTiaraCanvas(engine().root(), "side", false);
+  side.object().position = {0, -2000, 0};  // off the main canvas
+  structJewel r;
+  r.itemID = 100005;
+  r.scale = 1;
+  side.addItem(r);
+  ASSERT_EQ(views(side).size(), 1u);
+  pref_jewelItemPanel& v = *views(side)[0];
+  EXPECT_EQ(usedSlots(), 1) << "a secondary canvas never sets the model's flags";
+  EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 1);
+  v.onRightBtn();  // its edits reach its own list only
+  EXPECT_EQ(slot(0).pos, before.pos);
+  EXPECT_EQ(side.m_listJewel[0].pos, (Vec2{5, 0}));
+  EXPECT_FALSE(side.m_PreisPreSelect);
+  EXPECT_FALSE(v.m_itemImg->raycastTarget) << "its jewels take no touches";
+  EXPECT_FALSE(side.keyDown(SDLK_DELETE));
+}
+
+TEST_F(Canvas, DesktopKeysDriveTheSelectedJewel) {
+  struct Case {
+    SDL_Keycode key;
+    Vec2 pos;
+    float scale, rotate;
+  } cases[] = {
+      {SDLK_UP, {0, 5}, 1, 0},          {SDLK_DOWN, {0, -5}, 1, 0},       {SDLK_LEFT, {-5, 0}, 1, 0},
+      {SDLK_RIGHT, {5, 0}, 1, 0},       {SDLK_PLUS, {0, 0}, 1.02f, 0},    {SDLK_EQUALS, {0, 0}, 1.02f, 0},
+      {SDLK_KP_PLUS, {0, 0}, 1.02f, 0}, {SDLK_MINUS, {0, 0}, 0.98f, 0},   {SDLK_KP_MINUS, {0, 0}, 0.98f, 0},
+      {SDLK_LEFTBRACKET, {0, 0}, 1, -5}, {SDLK_RIGHTBRACKET, {0, 0}, 1, 5},
+  };
+  for (auto& c : cases) {
+    pref_jewelItemPanel& v = addRecord(1, 0, {0, 0});
+    EXPECT_TRUE(canvas().keyDown(c.key));
+    EXPECT_EQ(v.object().position.x, c.pos.x) << SDL_GetKeyName(c.key);
+    EXPECT_EQ(v.object().position.y, c.pos.y) << SDL_GetKeyName(c.key);
+    EXPECT_EQ(v.m_nowSacle, c.scale) << SDL_GetKeyName(c.key);
+    EXPECT_EQ(v.m_rotate, c.rotate) << SDL_GetKeyName(c.key);
+  }
+  for (SDL_Keycode del : {SDLK_DELETE, SDLK_BACKSPACE}) {
+    const int before = usedSlots();
+    engine().key(del);
+    EXPECT_EQ(usedSlots(), before - 1);
+    wait(0.12f);
+  }
+  EXPECT_FALSE(canvas().keyDown(SDLK_UP)) << "nothing selected after a deletion";
+  pref_jewelItemPanel& v = add();
+  panel().m_colorPicker->pointerDown({{}, panel().m_colorPicker->object().worldPoint({440, 0}), {}});
+  ASSERT_TRUE(panel().m_colorPicker->editing());
+  engine().key(SDLK_BACKSPACE);
+  EXPECT_EQ(canvas().selected(), &v) << "Backspace while typing a colour edits the text, not the design";
+}
