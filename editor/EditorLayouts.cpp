@@ -62,7 +62,7 @@ Object& colourButton(Object& parent, int k, Vec2 pos, obj_selectPanel& panel, Ha
   auto& img = sw.add<Image>();
   img.fillWhenEmpty = true;
   swatch = img.handleAs<Image>();
-  ui::label(b, "number", {0, -78}, {60, 44}, n, 36, Theme::ink, true);
+  ui::label(b, "number", {0, -98}, {60, 44}, n, 36, Theme::ink, true);
   Object& f = ui::picture(b, "m_colorBtnWaku" + n, "ui/highlight_frame", {0, 0}, {136, 136}, Theme::accent);
   f.setActive(false);
   frame = f.handle();
@@ -98,7 +98,7 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   Handle<Component> self = panel.handleAs<Component>();
 
   // Header: the mode caption or buttons, the count and the clear-all control.
-  Object& caption = ui::label(root, "m_Indicatorcc", {-400, 370}, {520, 90}, "Choose a base", 54, Theme::ink, true);
+  Object& caption = ui::label(root, "m_Indicatorcc", {-405, 370}, {490, 90}, "Choose a base", 54, Theme::ink, true);
   caption.get<Text>()->align = Text::Align::Left;
   panel.m_Indicatorcc = caption.handle();
   Object& back = ui::button(root, "m_backBtn", {-500, 370}, {340, 110}, "Bases", "ui/back", self, "onBackBtn",
@@ -111,11 +111,11 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   preview.setActive(false);
   panel.m_previewBtn = preview.handle();
 
-  Object& cnt = ui::label(root, "m_cntText", {40, 370}, {240, 80}, "0 / 100", 50, Theme::ink, true);
+  Object& cnt = ui::label(root, "m_cntText", {-60, 370}, {230, 80}, "0 / 100", 50, Theme::ink, true);
   panel.m_cntText = cnt.get<Text>()->handleAs<Text>();
   // Clearing also refreshes the count and folds away the move buttons, which the canvas's
   // delAllJW leaves to its caller.
-  Object& clear = ui::button(root, "delAllJW", {215, 370}, {96, 96}, "", "ui/clear", {}, "", Style::Icon);
+  Object& clear = ui::button(root, "delAllJW", {190, 370}, {220, 96}, "Clear", "ui/clear", {}, "", Style::Secondary);
   clear.get<Button>()->onClick([c = canvas.handleAs<obj_tiaraPanel>()] {
     if (!c) return;
     c->delAllJW();

@@ -52,6 +52,10 @@ void obj_tiaraPanel::showPanelSub() {
     m_img_base3->setSprite(stem + "_3");
     m_base3->setActive(true);
   }
+  rebuildJewelViews();
+}
+
+void obj_tiaraPanel::rebuildJewelViews() {
   if (!m_listJewel.empty()) return;
   for (int32_t slot = 0; slot < M::MAXItemCnt; ++slot) {
     if (!M::g_objsExist[size_t(slot)]) continue;
@@ -92,6 +96,9 @@ void obj_tiaraPanel::addJewel(int32_t itemID, int32_t itemColortype, float defau
 }
 
 void obj_tiaraPanel::addItem(structJewel in_structJewel) {
+  // Inside the tenth of a second after a deletion the layer is empty; rebuild it first, or the
+  // new jewel's list entry would stop the rebuild and the other jewels would have no views.
+  if (m_isMain) rebuildJewelViews();
   int32_t slot = -1;
   if (M::m_nowItemCnt < M::MAXItemCnt)
     for (int32_t i = 0; i < M::MAXItemCnt; ++i)

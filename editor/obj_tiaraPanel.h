@@ -86,4 +86,8 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   float m_Prerotate = 0;
   int32_t m_PreItemID = 0;
   Handle<ColorPicker> m_keyFocusPicker;
+
+ private:
+  // Second half of showPanelSub: when the list is empty, a view for every slot in use.
+  void rebuildJewelViews();
 };

@@ -42,7 +42,7 @@ pref_loadItemPanel& buildEntry(Object& parent, int index, Vec2 pos) {
   Object& preview = root.addChild("preview");
   preview.scale = {kPreviewScale, kPreviewScale, 1};
   preview.size = {1500, 1100};
-  entry.m_obj_tiaraPanel = buildTiaraCanvas(preview, "m_obj_tiaraPanel", false).handleAs<obj_tiaraPanel>();
+  entry.m_obj_tiaraPanel = buildTiaraCanvas(preview, "m_previewCanvas", false).handleAs<obj_tiaraPanel>();
   // Above the preview, so a tap anywhere on the entry selects it rather than a jewel.
   ui::button(root, "onSelect", {0, 0}, {kEntryW, kEntryH}, "", "", entry.handleAs<Component>(), "onSelect",
              Style::Clear);

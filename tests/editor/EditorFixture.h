@@ -41,8 +41,8 @@ class EditorFixture : public ::testing::Test {
   }
 
   Engine& engine() { return *engine_; }
-  obj_tiaraPanel& canvas() { return *engine_->root().findDeep("m_obj_tiaraPanel")->get<obj_tiaraPanel>(); }
-  obj_selectPanel& panel() { return *engine_->root().findDeep("m_obj_selectPanel")->get<obj_selectPanel>(); }
+  obj_tiaraPanel& canvas() { return *engine_->root().findPath("m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>(); }
+  obj_selectPanel& panel() { return *engine_->root().child("m_obj_selectPanel")->get<obj_selectPanel>(); }
   Object& obj(const std::string& name) {
     auto o = script_->findObject(name);
     if (!o) throw std::runtime_error(o.error());
@@ -83,7 +83,7 @@ class EditorFixture : public ::testing::Test {
     canvas().addItem(r);
     return *canvas().selected();
   }
-  static const structJewel& slot(int i) { return util_ItemInfo::g_structJewelArr[size_t(i)]; }
+  static structJewel& slot(int i) { return util_ItemInfo::g_structJewelArr[size_t(i)]; }
   static int usedSlots() {
     int n = 0;
     for (bool b : util_ItemInfo::g_objsExist) n += b;

@@ -208,6 +208,7 @@ TEST_F(Canvas, DesktopKeysDriveTheSelectedJewel) {
     EXPECT_EQ(v.m_rotate, c.rotate) << SDL_GetKeyName(c.key);
   }
   for (SDL_Keycode del : {SDLK_DELETE, SDLK_BACKSPACE}) {
+    canvas().setSelect(views(canvas())[0]);
     const int before = usedSlots();
     engine().key(del);
     EXPECT_EQ(usedSlots(), before - 1);

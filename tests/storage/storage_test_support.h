@@ -108,13 +108,13 @@ inline void writePair(const TempDir& dir, const std::string& text) {
 // The table in a form that ignores where the designs sit: the save text at a fixed time.
 inline std::string canonical() { return util_SaveData::saveText(0); }
 
-// Loads the files as a fresh process would, returning whether the load succeeded.
-inline bool restart(const TempDir& dir) {
+// Loads the files as a fresh process would.
+inline Status restart(const TempDir& dir) {
   util_SaveData::resetState();
   Preferences prefs;
   (void)prefs.open(DataDir(dir.path()));
   prefs.setInt(util_SaveData::KEY_KeyInitFile, 1);
-  return bool(util_SaveData::initData(DataDir(dir.path()), prefs));
+  return util_SaveData::initData(DataDir(dir.path()), prefs);
 }
 
 // A headless engine showing the editor screen on a fresh data directory.
@@ -149,6 +149,7 @@ class EditorTest : public ::testing::Test {
     std::ostringstream out;
     ScriptRunner runner(*engine, out);
     auto o = runner.findObject(name);
+    if (!o) ADD_FAILURE() << o.error();
     return o && o.value()->activeInHierarchy();
   }
   bool msgShown() { return main->m_obj_msgPanel->object().activeSelf(); }

@@ -1,0 +1,231 @@
+// Guards against: preview entered in the wrong frame or with the wrong overlay or caption; turns
+// that do not wrap at a full circle; a mirror that reverses the visible turning direction or
+// shows only at the next turn; scale steps that are clamped or stop early; movement limits off
+// by a step; a preview counter that does not settle at 8 or opens the review request more
+// than once; leaving preview that keeps the turn, the mirror or a pending return to the
+// control-stage frame (EndSwAnmn2), which would then move the editor's design view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "app_test_support.h"
+#include "platform/core/Preferences.h"
+
+using apptest::EditorScreen;
+
+namespace {
+
+class PreviewMode : public EditorScreen {
+ protected:
+  // Enters preview and dismisses the overlay: the control stage.
+  void enterControls() {
+    main->onPREVIEWBtn();
+    main->onswBack();
+  }
+  void expectFrame(float x, float y, float s) {
+    EXPECT_EQ(main->m_NowPosX, x);
+    EXPECT_EQ(main->m_NowPosY, y);
+    EXPECT_FLOAT_EQ(main->m_nowSacle, s);
+    EXPECT_EQ(view().position, (Vec3{x, y, 0}));
+    EXPECT_EQ(view().scale, (Vec3{main->m_nowSacle, main->m_nowSacle, 1}));
+  }
+  // Direction, in degrees counter-clockwise on the screen, in which the view shows its local +x.
+  float screenAngleOfX() {
+    const Mat4 m = view().localMatrix();
+    const Vec3 o = m.apply({0, 0, 0}), p = m.apply({1, 0, 0});
+    return std::atan2(p.y - o.y, p.x - o.x) * 180.0f / float(M_PI);
+  }
+};
+
+TEST_F(PreviewMode, EnteringShowsTheOverlayThenTheControls) {
+  main->onPREVIEWBtn();
+  EXPECT_FALSE(visible("m_obj_selectPanel"));
+  EXPECT_FALSE(visible("m_moveBtnPanel"));
+  EXPECT_FALSE(visible("m_prevBtnPanel"));
+  for (const char* shown : {"m_swBack", "m_swBack2", "m_swBack3", "m_swBackWord1"}) EXPECT_TRUE(visible(shown)) << shown;
+  EXPECT_TRUE(main->m_Indicatorcc->activeInHierarchy());
+  EXPECT_FALSE(visible("m_swBackWord2"));
+  expectFrame(0, 200, 0.72f);
+
+  ASSERT_TRUE(tap("m_swBack"));
+  for (const char* hidden : {"m_swBack", "m_swBack2", "m_swBack3", "m_swBackWord1", "m_swBackWord2"})
+    EXPECT_FALSE(visible(hidden)) << hidden;
+  EXPECT_TRUE(visible("m_prevBtnPanel"));
+  EXPECT_TRUE(main->m_Indicatorcc->activeInHierarchy());
+  expectFrame(0, 200, 0.6f);
+}
+
+TEST_F(PreviewMode, APickedDesignShowsItsOwnCaptionAndTheTutorialHidesTheHint) {
+  util_SaveData::g_TtrEnd = 0;
+  main->onPREVIEWBtn2();
+  EXPECT_TRUE(visible("m_swBackWord2"));
+  EXPECT_FALSE(visible("m_swBackWord1"));
+  EXPECT_FALSE(visible("m_swBack3"));
+}
+
+TEST_F(PreviewMode, TurnsWrapAfterAFullCircle) {
+  struct Case {
+    const char* op;
+    std::function<void()> press;
+    float step;
+  } cases[] = {{"onActionRo1", [&] { main->onActionRo1(); }, -5}, {"onActionRo2", [&] { main->onActionRo2(); }, 5}};
+  for (const Case& c : cases) {
+    enterControls();
+    for (int k = 1; k <= 71; ++k) {
+      c.press();
+      ASSERT_EQ(main->m_rotate, c.step * float(k)) << c.op << " press " << k;
+      ASSERT_EQ(view().euler, (Vec3{0, 0, main->m_rotate}));
+    }
+    c.press();
+    EXPECT_EQ(main->m_rotate, 0) << c.op << ": the 72nd press wraps";
+    c.press();
+    main->onActionRo0();
+    EXPECT_EQ(main->m_rotate, 0);
+    EXPECT_EQ(view().euler, (Vec3{0, 0, 0}));
+    main->onBackPREVIEWBtn();
+  }
+}
+
+TEST_F(PreviewMode, TheMirrorKeepsTheVisibleTurningDirection) {
+  enterControls();
+  main->onActionRo2();
+  main->onActionRo2();
+  const float plainTurn = screenAngleOfX();
+  EXPECT_NEAR(plainTurn, 10, 1e-3);
+
+  main->onActionRo0();
+  main->onActionHanntenn();
+  EXPECT_EQ(view().euler, (Vec3{0, 180, 0})) << "the mirror shows at once";
+  const float mirroredUpright = screenAngleOfX();
+  EXPECT_NEAR(std::fabs(mirroredUpright), 180, 1e-3);
+  main->onActionRo2();
+  main->onActionRo2();
+  EXPECT_EQ(main->m_rotate, 10);
+  EXPECT_EQ(view().euler, (Vec3{0, 180, -10}));
+  // Turned counter-clockwise by 10 degrees from the mirrored upright picture, as without it.
+  EXPECT_NEAR(std::remainder(screenAngleOfX() - mirroredUpright, 360.0f), 10, 1e-3);
+
+  main->onActionRo0();
+  EXPECT_EQ(view().euler, (Vec3{0, 180, 0})) << "upright keeps the mirror";
+  main->onActionHanntenn();
+  EXPECT_EQ(main->m_hantennVal, 1);
+  EXPECT_EQ(main->m_hantennVal2, 0);
+
+  // Leaving preview forgets both the mirror and the turn.
+  main->onActionHanntenn();
+  main->onActionRo2();
+  main->onBackPREVIEWBtn();
+  EXPECT_EQ(view().euler, (Vec3{0, 0, 0}));
+  EXPECT_EQ(main->m_rotate, 0);
+  EXPECT_EQ(main->m_hantennVal, 1);
+  enterControls();
+  main->onActionRo2();
+  EXPECT_EQ(view().euler, (Vec3{0, 0, 5}));
+}
+
+TEST_F(PreviewMode, ScaleStepsStopOneStepPastTheirLimits) {
+  struct Case {
+    const char* op;
+    std::function<void()> press;
+    int steps;
+    float last;
+  } cases[] = {{"onActionZoom", [&] { main->onActionZoom(); }, 21, 1.23f},
+               {"onActionPann", [&] { main->onActionPann(); }, 13, 0.21f}};
+  for (const Case& c : cases) {
+    enterControls();
+    int changes = 0;
+    for (int i = 0; i < 40; ++i) {
+      const float before = main->m_nowSacle;
+      c.press();
+      changes += main->m_nowSacle != before;
+    }
+    EXPECT_EQ(changes, c.steps) << c.op;
+    EXPECT_NEAR(main->m_nowSacle, c.last, 0.001) << c.op;
+    EXPECT_EQ(view().scale, (Vec3{main->m_nowSacle, main->m_nowSacle, 1})) << c.op;
+    main->onBackPREVIEWBtn();
+  }
+}
+
+TEST_F(PreviewMode, MovesStopExactlyOnTheirLimits) {
+  struct Case {
+    const char* op;
+    std::function<void()> press;
+    int steps;
+    Vec2 end;
+  } cases[] = {{"onActionUp", [&] { main->onActionUp(); }, 240, {0, 1400}},
+               {"onActionDown", [&] { main->onActionDown(); }, 160, {0, -600}},
+               {"onActionLeft", [&] { main->onActionLeft(); }, 100, {-500, 200}},
+               {"onActionRight", [&] { main->onActionRight(); }, 100, {500, 200}}};
+  for (const Case& c : cases) {
+    enterControls();
+    int changes = 0;
+    for (int i = 0; i < 400; ++i) {
+      const Vec3 before = view().position;
+      c.press();
+      changes += !(view().position == before);
+    }
+    EXPECT_EQ(changes, c.steps) << c.op;
+    EXPECT_EQ(view().position, (Vec3{c.end.x, c.end.y, 0})) << c.op;
+    EXPECT_FLOAT_EQ(main->m_nowSacle, 0.6f) << c.op;
+    main->onBackPREVIEWBtn();
+  }
+}
+
+TEST_F(PreviewMode, TheCounterSettlesAtEightAndAsksForAReviewOnce) {
+  int reviews = 0;
+  for (int exit = 1; exit <= 10; ++exit) {
+    enterControls();
+    main->onActionZoom();
+    main->onActionUp();
+    ASSERT_TRUE(tap("onBackPREVIEWBtn"));
+    if (visible("m_obj_reviewPanel")) {
+      ++reviews;
+      EXPECT_EQ(exit, 5) << "the review request opens on the fifth exit";
+      ASSERT_TRUE(tap("m_obj_reviewPanel/onCancel"));
+    }
+    // The counter is flushed at once: read it back from the file.
+    Preferences stored;
+    ASSERT_TRUE(stored.open(DataDir(dir)));
+    EXPECT_EQ(stored.getInt(go_Main::KEY_PreViewCnt), std::min(exit, 8)) << "exit " << exit;
+    EXPECT_TRUE(visible("m_obj_selectPanel"));
+    EXPECT_FALSE(visible("m_prevBtnPanel"));
+    EXPECT_FALSE(main->m_Indicatorcc->activeInHierarchy());
+    expectFrame(0, 580, 0.6f);
+  }
+  EXPECT_EQ(reviews, 1);
+}
+
+TEST_F(PreviewMode, AnAnimationEndReturnsToTheControlFrameUnlessPreviewWasLeft) {
+  enterControls();
+  main->onActionZoom();
+  main->onActionLeft();
+  main->onActionRo2();
+  main->onAction();
+  EXPECT_FALSE(visible("m_prevBtnPanel"));
+  main->onEndSwAnmn();
+  EXPECT_TRUE(visible("m_prevBtnPanel"));
+  wait(0.2f);
+  EXPECT_EQ(main->m_NowPosX, -5) << "not before 0.3 s";
+  wait(0.2f);
+  expectFrame(0, 200, 0.6f);
+  EXPECT_EQ(main->m_rotate, 5) << "the turn stays";
+
+  main->onEndSwAnmn();
+  wait(0.1f);
+  main->onBackPREVIEWBtn();
+  wait(0.5f);
+  expectFrame(0, 580, 0.6f);
+}
+
+TEST_F(PreviewMode, TheHideToggleSwapsTheControlsForTheirRestoreButton) {
+  enterControls();
+  ASSERT_TRUE(tap("onHidePrevItem1"));
+  EXPECT_FALSE(visible("m_hidePanel"));
+  EXPECT_TRUE(visible("m_hideItemBtn2"));
+  ASSERT_TRUE(tap("m_hideItemBtn2"));
+  EXPECT_TRUE(visible("m_hidePanel"));
+  EXPECT_FALSE(visible("m_hideItemBtn2"));
+}
+
+}  // namespace
