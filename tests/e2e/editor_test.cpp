@@ -65,7 +65,9 @@ TEST(Editor, DraggingAJewelOffTheBottomDeletesItAndTheRestAreRebuilt) {
   const Json& after = r.lines.back();
   EXPECT_EQ(after["m_nowItemCnt"], 100);
   for (auto& j : after["jewels"]) {
-    if (j["slot"] == 42) EXPECT_EQ(j["pos"], Json::array({0.0, 0.0})) << "the new jewel took the freed slot";
+    if (j["slot"] == 42) {
+      EXPECT_EQ(j["pos"], Json::array({0.0, 0.0})) << "the new jewel took the freed slot";
+    }
   }
   EXPECT_EQ(slots(after).count(42), 1u);
 }
