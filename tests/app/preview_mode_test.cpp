@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app_test_support.h"
+#include "editor/pref_jewelItemPanel.h"
 #include "platform/core/Preferences.h"
 
 using apptest::EditorScreen;
@@ -122,6 +123,52 @@ TEST_F(PreviewMode, TheMirrorKeepsTheVisibleTurningDirection) {
   enterControls();
   main->onActionRo2();
   EXPECT_EQ(view().euler, (Vec3{0, 0, 5}));
+}
+
+TEST_F(PreviewMode, TheRenderedDesignTurnsTheSameWayWithAndWithoutTheMirror) {
+  // One jewel right of the centre; where it lands on screen shows the mirror and the turn.
+  main->m_obj_tiaraPanel->addJewel(100000, 1, 1, {1, 0, 0, 1});
+  pref_jewelItemPanel* jewel = main->m_obj_tiaraPanel->selected();
+  ASSERT_NE(jewel, nullptr);
+  jewel->object().position = {400, 0, 0};
+  jewel->setWaku(false);
+  struct Case {
+    bool mirror;
+    int quarterTurns;  // of 18 presses of onActionRo2, 90 degrees counter-clockwise each
+    Vec2 direction;    // where the jewel must appear from the centre, y up
+  } cases[] = {{false, 0, {1, 0}}, {true, 0, {-1, 0}}, {false, 1, {0, 1}}, {true, 1, {0, -1}}};
+  for (const Case& c : cases) {
+    enterControls();
+    if (c.mirror) main->onActionHanntenn();
+    for (int i = 0; i < 18 * c.quarterTurns; ++i) main->onActionRo2();
+    // The pixels the jewel changes, against the same frame without it.
+    auto frame = [&] {
+      engine->render();
+      return engine->renderer().readPixels();
+    };
+    SDL_Surface* with = frame();
+    jewel->object().setActive(false);
+    SDL_Surface* without = frame();
+    jewel->object().setActive(true);
+    ASSERT_TRUE(with && without);
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < with->h; ++y)
+      for (int x = 0; x < with->w; ++x) {
+        const auto* a = static_cast<const uint8_t*>(with->pixels) + y * with->pitch + x * 4;
+        const auto* b = static_cast<const uint8_t*>(without->pixels) + y * without->pitch + x * 4;
+        if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60) sx += x, sy += y, ++n;
+      }
+    SDL_FreeSurface(with);
+    SDL_FreeSurface(without);
+    ASSERT_GT(n, 0) << "the jewel is drawn";
+    const Vec2 centre = engine->renderer().uiToPixels({view().position.x, view().position.y});
+    const float dx = float(sx / n) - centre.x, dy = centre.y - float(sy / n);
+    const float len = std::sqrt(dx * dx + dy * dy);
+    EXPECT_GT(len, 40) << "mirror " << c.mirror << " turns " << c.quarterTurns;
+    EXPECT_GT((dx * c.direction.x + dy * c.direction.y) / len, 0.95f)
+        << "mirror " << c.mirror << " turns " << c.quarterTurns << ": at (" << dx << ", " << dy << ")";
+    main->onBackPREVIEWBtn();
+  }
 }
 
 TEST_F(PreviewMode, ScaleStepsStopOneStepPastTheirLimits) {

@@ -66,7 +66,9 @@ TEST_F(SmallPanels, LinksOpenTheirSettingAndLeaveThePanelAsSpecified) {
     if (!c.url.empty()) {
       EXPECT_EQ(links().back(), c.url) << name;
     }
-    if (!c.staysOpen) EXPECT_EQ(probe.linksWhenHidden, int(before)) << name << ": closed before the link opened";
+    if (!c.staysOpen) {
+      EXPECT_EQ(probe.linksWhenHidden, int(before)) << name << ": closed before the link opened";
+    }
     root->setActive(false);
   }
   // The notice opens again after a link.
