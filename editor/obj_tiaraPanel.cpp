@@ -36,22 +36,26 @@ void obj_tiaraPanel::awake() {
   for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
 }
 
-void obj_tiaraPanel::showPanelSub() {
-  if (m_img_base1) m_img_base1->tint = M::g_baseColor1;
-  if (m_img_base2) m_img_base2->tint = M::g_baseColor2;
-  if (m_img_base3) m_img_base3->tint = M::g_baseColor3;
+void obj_tiaraPanel::drawBase(int32_t baseID, int32_t colorType, Color c1, Color c2, Color c3) {
+  if (m_img_base1) m_img_base1->tint = c1;
+  if (m_img_base2) m_img_base2->tint = c2;
+  if (m_img_base3) m_img_base3->tint = c3;
   if (m_base2) m_base2->setActive(false);
   if (m_base3) m_base3->setActive(false);
-  const std::string stem = "tiara/base/" + std::to_string(M::g_baseID);
+  const std::string stem = "tiara/base/" + std::to_string(baseID);
   if (m_img_base1) m_img_base1->setSprite(stem + "_1");
-  if (M::g_basecolorType > 1 && m_img_base2 && m_base2) {
+  if (colorType > 1 && m_img_base2 && m_base2) {
     m_img_base2->setSprite(stem + "_2");
     m_base2->setActive(true);
   }
-  if (M::g_basecolorType > 2 && m_img_base3 && m_base3) {
+  if (colorType > 2 && m_img_base3 && m_base3) {
     m_img_base3->setSprite(stem + "_3");
     m_base3->setActive(true);
   }
+}
+
+void obj_tiaraPanel::showPanelSub() {
+  drawBase(M::g_baseID, M::g_basecolorType, M::g_baseColor1, M::g_baseColor2, M::g_baseColor3);
   rebuildJewelViews();
 }
 

@@ -31,6 +31,8 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   // Draws the base layers from the model; rebuilds the jewel views from the model when the
   // list is empty.
   void showPanelSub();
+  // Draws the three base layers: layer 1 always, layers 2 and 3 as the colour type says.
+  void drawBase(int32_t baseID, int32_t colorType, Color c1, Color c2, Color c3);
   void showPanel();
   void updateCnt();
   void addJewel(int32_t itemID, int32_t itemColortype, float defaultscale, Color in_Color);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
+
+#include "platform/core/ReadFile.h"
 
 #ifndef LUMITROVE_SOURCE_DIR
 #define LUMITROVE_SOURCE_DIR "."
@@ -16,15 +16,6 @@
 namespace {
 constexpr int kMaxTexture = 2048;
 constexpr int kMaskSide = 128;
-
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
 
 // The natural size of an SVG: its width and height attributes, else its viewBox.
 bool svgSize(const std::string& text, int& w, int& h) {
@@ -136,7 +127,10 @@ std::shared_ptr<Sprite> SpriteCache::loadFrom(const std::string& file, const std
   s->path_ = key;
   const bool isSvg = file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0;
   if (isSvg) {
-    if (!readFile(file, s->svgText_) || !svgSize(s->svgText_, s->width_, s->height_)) return nullptr;
+    auto text = readWholeFile(file);
+    if (!text) return nullptr;
+    s->svgText_ = std::move(text.value());
+    if (!svgSize(s->svgText_, s->width_, s->height_)) return nullptr;
     return s;
   }
   SDL_Surface* img = IMG_Load(file.c_str());

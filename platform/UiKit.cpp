@@ -32,6 +32,11 @@ Object& dimmer(Object& parent, const std::string& name) {
   return o;
 }
 
+Object& dialog(Object& root, float w, float h) {
+  dimmer(root, "dimmer");
+  return box(root, "card", {0, 0}, {w, h});
+}
+
 Object& label(Object& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& text, float fontSize,
               Color color, bool bold) {
   Object& o = parent.addChild(name);

@@ -28,6 +28,8 @@ Object& box(Object& parent, const std::string& name, Vec2 pos, Vec2 size, Color 
             float radius = 48, Color border = Theme::paperEdge, float borderWidth = 6);
 // A full-screen translucent layer that swallows taps on what lies beneath.
 Object& dimmer(Object& parent, const std::string& name);
+// A dialog: a dimmer over the screen and a card of w x h in the middle. Returns the card.
+Object& dialog(Object& root, float w, float h);
 Object& label(Object& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& text,
               float fontSize = 60, Color color = Theme::ink, bool bold = false);
 Object& picture(Object& parent, const std::string& name, const std::string& sprite, Vec2 pos, Vec2 size,

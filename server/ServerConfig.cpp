@@ -1,23 +1,17 @@
 #include "server/ServerConfig.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/Json.h"
+#include "platform/core/ReadFile.h"
+#include "platform/core/Settings.h"
 
-#ifndef LUMITROVE_SOURCE_DIR
-#define LUMITROVE_SOURCE_DIR "."
-#endif
-
-std::string ServerConfig::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/config/settings.json"; }
+// The app and the server read one settings file: the check key must be the same in both.
+std::string ServerConfig::defaultPath() { return Settings::defaultPath(); }
 std::string ServerConfig::defaultDb() { return "sqlite:server-data/lumitrove.db"; }
 
 Result<ServerConfig> ServerConfig::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot read the settings file " + path};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto parsed = parse(ss.str());
+  auto text = readWholeFile(path);
+  if (!text) return Error{"cannot read the settings file " + path};
+  auto parsed = parse(text.value());
   if (!parsed) return Error{path + ": " + parsed.error()};
   return parsed;
 }

@@ -149,24 +149,11 @@ void setSaveData(obj_tiaraPanel& canvas, saveItemInfo record) {
   if (refuse(canvas, recordProblem(record))) return;
   canvas.delAllJWSub2();
   resetRememberedScale(canvas);
-  Handle<Image>* images[] = {&canvas.m_img_base1, &canvas.m_img_base2, &canvas.m_img_base3};
-  const int32_t rgb[3][3] = {{record.baseColor1_r, record.baseColor1_g, record.baseColor1_b},
-                             {record.baseColor2_r, record.baseColor2_g, record.baseColor2_b},
-                             {record.baseColor3_r, record.baseColor3_g, record.baseColor3_b}};
-  for (int k = 0; k < 3; ++k)
-    if (*images[k]) (*images[k])->tint = {fromFixed(rgb[k][0]), fromFixed(rgb[k][1]), fromFixed(rgb[k][2]), 1};
-  if (canvas.m_base2) canvas.m_base2->setActive(false);
-  if (canvas.m_base3) canvas.m_base3->setActive(false);
-  const std::string stem = "tiara/base/" + std::to_string(record.baseID);
-  if (canvas.m_img_base1) canvas.m_img_base1->setSprite(stem + "_1");
-  if (record.basecolorType >= 2 && canvas.m_img_base2) {
-    canvas.m_img_base2->setSprite(stem + "_2");
-    if (canvas.m_base2) canvas.m_base2->setActive(true);
-  }
-  if (record.basecolorType >= 3 && canvas.m_img_base3) {
-    canvas.m_img_base3->setSprite(stem + "_3");
-    if (canvas.m_base3) canvas.m_base3->setActive(true);
-  }
+  auto rgb = [](int32_t r, int32_t g, int32_t b) { return Color{fromFixed(r), fromFixed(g), fromFixed(b), 1}; };
+  canvas.drawBase(record.baseID, record.basecolorType,
+                  rgb(record.baseColor1_r, record.baseColor1_g, record.baseColor1_b),
+                  rgb(record.baseColor2_r, record.baseColor2_g, record.baseColor2_b),
+                  rgb(record.baseColor3_r, record.baseColor3_g, record.baseColor3_b));
   canvas.m_listJewel.clear();
   for (int32_t j = 0; j < record.jitemCnt; ++j) {
     if (canvas.m_isMain) util_ItemInfo::g_objsExist[size_t(j)] = true;

@@ -11,17 +11,11 @@ using ui::Theme;
 
 namespace {
 
-// A dialog as the small panels draw it: a dimmer over the screen and a card in the middle.
-Object& dialog(Object& root, float w, float h) {
-  ui::dimmer(root, "dimmer");
-  return ui::box(root, "card", {0, 0}, {w, h});
-}
-
 // A yes / no question; the root starts hidden.
 Object& question(Object& parent, const std::string& name, const std::string& text, Handle<Component> target,
                  const std::string& yesOp, const std::string& yesText, const std::string& noOp) {
   Object& root = parent.addChild(name);
-  Object& card = dialog(root, 1100, 640);
+  Object& card = ui::dialog(root, 1100, 640);
   ui::label(card, "text", {0, 90}, {980, 300}, text, 64, Theme::ink, true);
   ui::button(card, noOp, {-250, -200}, {420, 140}, "Cancel", "ui/close", target, noOp, Style::Secondary);
   ui::button(card, yesOp, {250, -200}, {420, 140}, yesText, "ui/check", target, yesOp);
@@ -65,7 +59,7 @@ obj_selectDataPanel& buildSelectDataPanel(Object& parent, Handle<Component> main
   panel.m_go_Main = main;
   panel.m_obj_tiaraPanel = mainCanvas.handleAs<obj_tiaraPanel>();
 
-  Object& card = dialog(root, 1360, 2140);
+  Object& card = ui::dialog(root, 1360, 2140);
   ui::label(card, "title", {0, 930}, {1000, 120}, "Saved designs", 76, Theme::ink, true);
   ui::button(card, "hidePanl", {580, 930}, {120, 120}, "", "ui/close", self, "hidePanl", Style::Icon);
   Object& nodata = ui::label(card, "m_nodataText", {0, 0}, {1100, 200}, "No saved designs yet", 64, Theme::ink);

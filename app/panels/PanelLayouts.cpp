@@ -9,18 +9,10 @@
 using ui::Style;
 using ui::Theme;
 
-namespace {
-// A dialog: a dimmer over the screen and a card in the middle. Returns the card.
-Object& dialog(Object& root, float w, float h) {
-  ui::dimmer(root, "dimmer");
-  return ui::box(root, "card", {0, 0}, {w, h});
-}
-}  // namespace
-
 obj_msgPanel& buildMsgPanel(Object& parent, const std::string& name) {
   Object& root = parent.addChild(name);
   auto& panel = root.add<obj_msgPanel>();
-  Object& card = dialog(root, 1100, 640);
+  Object& card = ui::dialog(root, 1100, 640);
   Object& text = ui::label(card, "m_expText", {0, 70}, {980, 360}, "", 66, Theme::ink, true);
   panel.m_expText = text.get<Text>()->handleAs<Text>();
   ui::button(card, "hidePanl", {0, -210}, {440, 140}, "OK", "ui/check", panel.handleAs<Component>(), "hidePanl");
@@ -31,7 +23,7 @@ obj_msgPanel& buildMsgPanel(Object& parent, const std::string& name) {
 obj_reviewPanel& buildReviewPanel(Object& parent, const std::string& name) {
   Object& root = parent.addChild(name);
   auto& panel = root.add<obj_reviewPanel>();
-  Object& card = dialog(root, 1160, 820);
+  Object& card = ui::dialog(root, 1160, 820);
   ui::picture(card, "star", "ui/star", {0, 250}, {180, 180}, Theme::gold);
   ui::label(card, "title", {0, 90}, {1040, 110}, "Enjoying Lumitrove?", 70, Theme::ink, true);
   ui::label(card, "body", {0, -30}, {1000, 140}, "A review helps other designers find us.", 52);
@@ -45,7 +37,7 @@ obj_reviewPanel& buildReviewPanel(Object& parent, const std::string& name) {
 obj_gamePanel& buildGamePanel(Object& parent, const std::string& name) {
   Object& root = parent.addChild(name);
   auto& panel = root.add<obj_gamePanel>();
-  Object& card = dialog(root, 1200, 1300);
+  Object& card = ui::dialog(root, 1200, 1300);
   ui::label(card, "title", {0, 520}, {1100, 120}, "More from our studio", 70, Theme::ink, true);
   const char* names[] = {"Pebblefern", "Mossquill", "Glimmerock", "Sablemint"};
   const char* ops[] = {"onAppLing", "onAppLing2", "onAppLing3", "onAppLing4"};
@@ -60,7 +52,7 @@ obj_gamePanel& buildGamePanel(Object& parent, const std::string& name) {
 newVarAppPael& buildNewVersionPanel(Object& parent, const std::string& name) {
   Object& root = parent.addChild(name);
   auto& panel = root.add<newVarAppPael>();
-  Object& card = dialog(root, 1160, 900);
+  Object& card = ui::dialog(root, 1160, 900);
   ui::label(card, "title", {0, 290}, {1040, 120}, "A new version is here", 70, Theme::ink, true);
   ui::label(card, "body", {0, 110}, {1000, 200}, "Update Lumitrove to use the gallery\nand share your designs.", 52);
   ui::button(card, "goShop", {0, -100}, {800, 150}, "Update", "ui/download", panel.handleAs<Component>(), "goShop");

@@ -1,10 +1,8 @@
 #include "platform/core/PartsCatalogue.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/Json.h"
+#include "platform/core/ReadFile.h"
 
 #ifndef LUMITROVE_SOURCE_DIR
 #define LUMITROVE_SOURCE_DIR "."
@@ -13,11 +11,9 @@
 std::string PartsCatalogue::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/assets/catalogue.json"; }
 
 Result<PartsCatalogue> PartsCatalogue::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot read the parts catalogue " + path};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto parsed = parse(ss.str());
+  auto text = readWholeFile(path);
+  if (!text) return Error{"cannot read the parts catalogue " + path};
+  auto parsed = parse(text.value());
   if (!parsed) return Error{path + ": " + parsed.error()};
   return parsed;
 }

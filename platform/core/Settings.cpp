@@ -1,10 +1,8 @@
 #include "platform/core/Settings.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/Json.h"
+#include "platform/core/ReadFile.h"
 
 #ifndef LUMITROVE_SOURCE_DIR
 #define LUMITROVE_SOURCE_DIR "."
@@ -26,11 +24,9 @@ bool allPrintableAscii(const std::string& s) {
 std::string Settings::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/config/settings.json"; }
 
 Result<Settings> Settings::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot read the settings file " + path};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto parsed = parse(ss.str());
+  auto text = readWholeFile(path);
+  if (!text) return Error{"cannot read the settings file " + path};
+  auto parsed = parse(text.value());
   if (!parsed) return Error{path + ": " + parsed.error()};
   return parsed;
 }
