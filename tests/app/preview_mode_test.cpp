@@ -143,8 +143,8 @@ TEST_F(PreviewMode, TheRenderedDesignTurnsTheSameWayWithAndWithoutTheMirror) {
     for (int i = 0; i < 18 * c.quarterTurns; ++i) main->onActionRo2();
     // The pixels the jewel changes, against the same frame without it.
     auto frame = [&] {
-      engine->render();
-      return engine->renderer().readPixels();
+      engine_->render();
+      return engine_->renderer().readPixels();
     };
     SDL_Surface* with = frame();
     jewel->object().setActive(false);
@@ -161,7 +161,7 @@ TEST_F(PreviewMode, TheRenderedDesignTurnsTheSameWayWithAndWithoutTheMirror) {
     SDL_FreeSurface(with);
     SDL_FreeSurface(without);
     ASSERT_GT(n, 0) << "the jewel is drawn";
-    const Vec2 centre = engine->renderer().uiToPixels({view().position.x, view().position.y});
+    const Vec2 centre = engine_->renderer().uiToPixels({view().position.x, view().position.y});
     const float dx = float(sx / n) - centre.x, dy = centre.y - float(sy / n);
     const float len = std::sqrt(dx * dx + dy * dy);
     EXPECT_GT(len, 40) << "mirror " << c.mirror << " turns " << c.quarterTurns;
@@ -233,7 +233,7 @@ TEST_F(PreviewMode, TheCounterSettlesAtEightAndAsksForAReviewOnce) {
     }
     // The counter is flushed at once: read it back from the file.
     Preferences stored;
-    ASSERT_TRUE(stored.open(DataDir(dir)));
+    ASSERT_TRUE(stored.open(DataDir(tmp.path())));
     EXPECT_EQ(stored.getInt(go_Main::KEY_PreViewCnt), std::min(exit, 8)) << "exit " << exit;
     EXPECT_TRUE(visible("m_obj_selectPanel"));
     EXPECT_FALSE(visible("m_prevBtnPanel"));

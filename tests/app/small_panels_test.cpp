@@ -18,7 +18,7 @@ class HideProbe : public Component {
 
 class SmallPanels : public EditorScreen {
  protected:
-  const std::vector<std::string>& links() { return engine->urls().opened(); }
+  const std::vector<std::string>& links() { return engine_->urls().opened(); }
 };
 
 TEST_F(SmallPanels, TheMessagePanelShowsTheLatestTextWithItsLineBreaks) {
@@ -56,7 +56,7 @@ TEST_F(SmallPanels, LinksOpenTheirSettingAndLeaveThePanelAsSpecified) {
     const std::string name = std::string(c.panel) + "/" + c.control;
     c.open();
     ASSERT_TRUE(visible(c.panel)) << name;
-    Object* root = engine->root().child(c.panel);
+    Object* root = engine_->root().child(c.panel);
     ASSERT_NE(root, nullptr);
     auto& probe = root->add<HideProbe>();
     const size_t before = links().size();

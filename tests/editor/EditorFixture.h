@@ -1,62 +1,21 @@
 #pragma once
-// One headless editor screen per test, built from the real scene ("S_Main"), with the design
-// model reset before and after, and short ways to reach its canvas, panel and jewel views.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
-#include <sstream>
+// The editor screen of the editor tests: the shared headless screen (tests/support/AppScreen.h)
+// on S_Main with the tutorial still to show, and short ways to reach the palette panel and the
+// jewel views, add jewels, and read the design model's slots.
 #include <string>
 #include <vector>
 
-#include "app/App.h"
 #include "editor/obj_selectPanel.h"
 #include "editor/obj_tiaraPanel.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
-#include "platform/Engine.h"
-#include "platform/ScriptRunner.h"
+#include "tests/support/AppScreen.h"
 
-class EditorFixture : public ::testing::Test {
+class EditorFixture : public lumitest::AppScreen {
  protected:
-  void SetUp() override {
-    util_ItemInfo::resetData();
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumi-editor-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    engine_ = std::make_unique<Engine>(EngineOptions{.headless = true, .dataDir = dir_});
-    registerScenes(*engine_);
-    engine_->loadScene("S_Main");
-    engine_->step();
-    script_ = std::make_unique<ScriptRunner>(*engine_, out_);
-    extendScriptRunner(*script_);
-  }
-  void TearDown() override {
-    script_.reset();
-    engine_.reset();
-    util_ItemInfo::resetData();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  EditorFixture() : AppScreen({.tutorial = 0}) {}
 
-  Engine& engine() { return *engine_; }
-  obj_tiaraPanel& canvas() { return *engine_->root().findPath("m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>(); }
   obj_selectPanel& panel() { return *engine_->root().child("m_obj_selectPanel")->get<obj_selectPanel>(); }
-  Object& obj(const std::string& name) {
-    auto o = script_->findObject(name);
-    if (!o) throw std::runtime_error(o.error());
-    return *o.value();
-  }
-  bool visible(const std::string& name) { return obj(name).activeInHierarchy(); }
-  // Runs script lines and fails the test on the first error.
-  void run(const std::string& lines) {
-    std::istringstream in(lines);
-    Status st = script_->run(in);
-    ASSERT_TRUE(st) << st.error();
-  }
-  void wait(float s) { script_->wait(s); }
-
   // The live jewel views of a canvas, in drawing order.
   static std::vector<pref_jewelItemPanel*> views(obj_tiaraPanel& c) {
     std::vector<pref_jewelItemPanel*> out;
@@ -95,10 +54,4 @@ class EditorFixture : public ::testing::Test {
       if (e.itemAddID == v.m_structJewel.itemAddID) return &e;
     return nullptr;
   }
-
- private:
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
-  std::ostringstream out_;
-  std::unique_ptr<ScriptRunner> script_;
 };

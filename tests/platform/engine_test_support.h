@@ -1,11 +1,9 @@
 #pragma once
-// Scaffolding shared by the engine tests: a temporary directory, one headless engine per test
-// (the engine allows only one at a time), and small components that record what happens.
+// Scaffolding shared by the engine tests: one headless engine per test on a temporary data
+// directory (the engine allows only one at a time), and small components that record what
+// happens. The app's scenes are not used here; their fixture is tests/support/AppScreen.h.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,38 +11,9 @@
 
 #include "platform/Engine.h"
 #include "platform/Object.h"
+#include "tests/support/TempDir.h"
 
 namespace lumitest {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumi-ptest-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& rel) const { return path_ + "/" + rel; }
-  void write(const std::string& rel, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(file(rel)).parent_path());
-    std::ofstream(file(rel), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& rel) const {
-    std::ifstream in(file(rel), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
- private:
-  std::string path_;
-};
 
 inline EngineOptions assetsAt(const std::string& assetRoot) {
   EngineOptions o;

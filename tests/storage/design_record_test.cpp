@@ -106,7 +106,7 @@ TEST_F(DesignRecord, LoadReplacesTheModelWithTheRecordInLowSlots) {
   rec.basecolorType = 2;
 
   showPanel2(canvas(), rec);
-  engine->step();
+  engine_->step();
 
   EXPECT_EQ(M::g_baseID, 10005);
   EXPECT_EQ(M::g_basecolorType, 2);
@@ -135,8 +135,8 @@ TEST_F(DesignRecord, LoadReplacesTheModelWithTheRecordInLowSlots) {
 }
 
 TEST_F(DesignRecord, PreviewDrawsTheRecordWithoutTouchingTheModel) {
-  obj_tiaraPanel& probe = buildTiaraCanvas(engine->root(), "probe", false);
-  engine->step();
+  obj_tiaraPanel& probe = buildTiaraCanvas(engine_->root(), "probe", false);
+  engine_->step();
   canvas().addJewel(100001, 1, 1, {1, 1, 1, 1});
   const Json model = M::toJson();
 
@@ -144,7 +144,7 @@ TEST_F(DesignRecord, PreviewDrawsTheRecordWithoutTouchingTheModel) {
   saveItemInfo rec = sampleRecord(10001, 4, 2);
   rec.basecolorType = 1;
   setSaveData(probe, rec);
-  engine->step();
+  engine_->step();
 
   EXPECT_EQ(M::toJson(), model);
   EXPECT_FALSE(probe.m_base2->activeSelf());
@@ -168,10 +168,10 @@ TEST_F(DesignRecord, PreviewDrawsTheRecordWithoutTouchingTheModel) {
 }
 
 TEST_F(DesignRecord, RecordsBeyondTheJewelSlotsAreRefused) {
-  obj_tiaraPanel& probe = buildTiaraCanvas(engine->root(), "probe", false);
+  obj_tiaraPanel& probe = buildTiaraCanvas(engine_->root(), "probe", false);
   probe.m_obj_msgPanel = main->m_obj_msgPanel;
   canvas().addJewel(100001, 1, 1, {1, 1, 1, 1});
-  engine->step();
+  engine_->step();
   saveItemInfo tooMany = sampleRecord(10001, 100, 1);
   tooMany.structJewelArr.resize(101);
   tooMany.jitemCnt = 101;
@@ -187,7 +187,7 @@ TEST_F(DesignRecord, RecordsBeyondTheJewelSlotsAreRefused) {
       const size_t shown = views(*c).size();
       if (c == &probe) setSaveData(*c, *rec);
       else showPanel2(*c, *rec);
-      engine->step();
+      engine_->step();
       EXPECT_TRUE(msgShown()) << rec->jitemCnt;
       EXPECT_NE(msgText().find("cannot be shown"), std::string::npos) << msgText();
       EXPECT_EQ(views(*c).size(), shown);

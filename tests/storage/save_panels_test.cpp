@@ -78,7 +78,7 @@ TEST_F(SavePanels, LoadReplacesTheDesignAndShowsItInPreview) {
   ASSERT_TRUE(tap(entry(1, "onSelect")));
   ASSERT_TRUE(visible("m_loadDataKakuninnPanel"));
   ASSERT_TRUE(tap("selectItem2"));
-  engine->step();
+  engine_->step();
 
   EXPECT_FALSE(visible("m_loadDataKakuninnPanel"));
   EXPECT_FALSE(visible("m_obj_selectDataPanel"));

@@ -1,75 +1,32 @@
 #pragma once
-// Scaffolding of the storage tests: a temporary data directory, the reset of process-wide
-// state, sample records, hand-written file pairs, and a headless editor screen.
+// Scaffolding of the storage tests: the reset of process-wide state with a pinned clock, sample
+// records, hand-written file pairs, restarts from the files, and the editor screen with its
+// save panels (the shared parts live in tests/support).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
-#include <sstream>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
-#include "app/App.h"
 #include "app/go_Main.h"
-#include "editor/util_ItemInfo.h"
-#include "platform/Engine.h"
-#include "platform/ScriptRunner.h"
 #include "platform/core/DataDir.h"
-#include "platform/core/LocalClock.h"
 #include "platform/core/Md5.h"
+#include "platform/core/Preferences.h"
 #include "platform/core/Settings.h"
 #include "storage/util_SaveData.h"
+#include "tests/support/AppScreen.h"
+#include "tests/support/TempDir.h"
 
 namespace storagetest {
 
 constexpr int64_t kNow = 1700000000;
 const std::string kBom = "\xEF\xBB\xBF";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumi-stest-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& rel) const { return path_ + "/" + rel; }
-  void write(const std::string& rel, const std::string& bytes) const {
-    std::ofstream(file(rel), std::ios::binary | std::ios::trunc) << bytes;
-  }
-  std::string read(const std::string& rel) const {
-    std::ifstream in(file(rel), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  bool exists(const std::string& rel) const { return std::filesystem::exists(file(rel)); }
+using lumitest::TempDir;
 
- private:
-  std::string path_;
-};
-
-inline void resetStatics() {
-  util_ItemInfo::resetData();
-  util_SaveData::resetState();
-  auto s = Settings::load(Settings::defaultPath());
-  if (!s) throw std::runtime_error(s.error());
-  Settings::active() = s.value();
-  DataDir::setFaultHook({});
-  LocalClock::pin(kNow);
-}
-
-inline void restoreStatics() {
-  DataDir::setFaultHook({});
-  LocalClock::pin(std::nullopt);
-}
+// The reset around the tests that use no screen, with the clock pinned at kNow.
+inline void resetStatics() { lumitest::resetAppState(kNow); }
+inline void restoreStatics() { lumitest::restoreAppState(); }
 
 // A design whose every field differs from the others, so a value in the wrong member shows.
 inline saveItemInfo sampleRecord(int32_t baseID, int32_t jewels, int32_t seed = 0) {
@@ -117,41 +74,13 @@ inline Status restart(const TempDir& dir) {
   return util_SaveData::initData(DataDir(dir.path()), prefs);
 }
 
-// A headless engine showing the editor screen on a fresh data directory.
-class EditorTest : public ::testing::Test {
+// The editor screen on a fresh data directory whose save files are loaded first, as the title
+// screen does, with the clock pinned at kNow and no tutorial over the screen.
+class EditorTest : public lumitest::AppScreen {
  protected:
-  void SetUp() override {
-    resetStatics();
-    util_SaveData::g_TtrEnd = 2;  // no tutorial over the screen
-    engine = std::make_unique<Engine>(EngineOptions{.headless = true, .dataDir = tmp.path()});
-    registerScenes(*engine);
-    ASSERT_TRUE(util_SaveData::initData()) << util_SaveData::lastError();
-    engine->loadScene("S_Main");
-    engine->step();
-    main = engine->root().get<go_Main>();
-    ASSERT_NE(main, nullptr);
-  }
-  void TearDown() override {
-    engine.reset();
-    restoreStatics();
-  }
+  EditorTest() : AppScreen({.tutorial = 2, .initSaveData = true, .clock = kNow}) {}
 
-  obj_tiaraPanel& canvas() { return *main->m_obj_tiaraPanel; }
   obj_selectDataPanel& list() { return *main->m_obj_selectDataPanel; }
-  Status tap(const std::string& name) {
-    std::ostringstream out;
-    ScriptRunner runner(*engine, out);
-    Status st = runner.tap(name);
-    engine->step();
-    return st;
-  }
-  bool visible(const std::string& name) {
-    std::ostringstream out;
-    ScriptRunner runner(*engine, out);
-    auto o = runner.findObject(name);
-    if (!o) ADD_FAILURE() << o.error();
-    return o && o.value()->activeInHierarchy();
-  }
   bool msgShown() { return main->m_obj_msgPanel->object().activeSelf(); }
   std::string msgText() { return main->m_obj_msgPanel->m_expText->text(); }
   // Puts records into the given save slots and writes the files, as earlier saves would have.
@@ -165,10 +94,6 @@ class EditorTest : public ::testing::Test {
     ASSERT_TRUE(util_SaveData::saveData()) << util_SaveData::lastError();
   }
   std::string files() { return tmp.read(util_SaveData::FILENAME_SAVEDATA) + "|" + tmp.read(util_SaveData::FILENAME_CHK); }
-
-  TempDir tmp;
-  std::unique_ptr<Engine> engine;
-  go_Main* main = nullptr;
 };
 
 }  // namespace storagetest
