@@ -7,6 +7,7 @@
 
 #include "app/Scenes.h"
 #include "editor/util_ItemInfo.h"
+#include "gallery/obj_networkPanel.h"
 #include "platform/Engine.h"
 #include "platform/ScriptRunner.h"
 #include "platform/core/Settings.h"
@@ -20,6 +21,32 @@ void registerScenes(Engine& engine) {
 void extendScriptRunner(ScriptRunner& runner) {
   runner.addPrinter("model", [](const std::vector<std::string>&) -> Result<Json> { return util_ItemInfo::toJson(); });
   runner.addPrinter("saves", [](const std::vector<std::string>&) -> Result<Json> { return util_SaveData::toJson(); });
+  // print gallery: the gallery's paging state and the designs of its current page.
+  runner.addPrinter("gallery", [](const std::vector<std::string>&) -> Result<Json> {
+    Object* o = Engine::current().root().findDeep("m_obj_networkPanel");
+    obj_networkPanel* panel = o ? o->get<obj_networkPanel>() : nullptr;
+    if (!panel) return Error{"print gallery: no gallery in scene " + Engine::current().sceneName()};
+    return panel->toJson();
+  });
+  // print share: every hand-over to the share sheet, oldest first, and the last one.
+  runner.addPrinter("share", [](const std::vector<std::string>&) -> Result<Json> {
+    Json all = Json::array();
+    for (const auto& s : Engine::current().shareSheet().shared())
+      all.push_back(Json{{"text", s.text}, {"url", s.url}, {"path", s.pngPath}});
+    Json out = Json::object();
+    out["count"] = all.size();
+    out["last"] = all.empty() ? Json() : all.back();
+    out["shared"] = std::move(all);
+    return out;
+  });
+  // pick-image FILE: answers the album picker's pending pick with a picture file.
+  runner.addCommand("pick-image", [](const std::vector<std::string>& args) -> Status {
+    if (args.size() != 1) return Error{"pick-image takes one picture file: pick-image FILE.png"};
+    AlbumPicker& picker = Engine::current().albumPicker();
+    if (!picker.pending())
+      return Error{"pick-image: no album pick is pending (call go_Main.OnPressShowPicker first)"};
+    return picker.answer(args[0]);
+  });
 }
 
 int runApp(int argc, char** argv) {

@@ -4,11 +4,13 @@
 #include "app/obj_ttrPanel.h"
 #include "app/panels/PanelLayouts.h"
 #include "editor/EditorLayouts.h"
+#include "gallery/GalleryLayouts.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"
 #include "platform/UiKit.h"
+#include "share/capcamera.h"
 #include "storage/StorageLayouts.h"
 
 using ui::Style;
@@ -168,9 +170,19 @@ void buildMainScene(Object& root) {
   main.m_saveKakuninPanel = buildSaveKakuninPanel(root, main.handleAs<Component>()).handle();
   obj_selectDataPanel& saves = buildSelectDataPanel(root, main.handleAs<Component>(), canvas);
   main.m_obj_selectDataPanel = saves.handleAs<obj_selectDataPanel>();
+  obj_networkPanel& gallery = buildNetworkPanel(root, main.handleAs<Component>(), canvas);
+  main.m_obj_networkPanel = gallery.handleAs<obj_networkPanel>();
+  obj_sharePanel& upload = buildSharePanel(root, canvas);
+  main.m_obj_sharePanel = upload.handleAs<obj_sharePanel>();
   main.m_indecator = buildIndicator(root, "m_indecator", "Preparing", true).handle();
   main.m_uploadTimeKakuninPanel = buildMsgPanel(root, "m_uploadTimeKakuninPanel").handleAs<obj_msgPanel>();
   main.m_obj_msgPanel = buildMsgPanel(root, "m_obj_msgPanel").handleAs<obj_msgPanel>();
   canvas.m_obj_msgPanel = main.m_obj_msgPanel;
   wireSelectDataPanel(saves, main.m_obj_msgPanel);
+  wireGalleryPanels(gallery, upload, main.m_obj_msgPanel);
+
+  Object& camera = root.addChild("camera");
+  capcamera& cap = camera.add<capcamera>();
+  cap.m_notInPicture = {main.m_indecator};
+  main.m_capcamera = cap.handleAs<capcamera>();
 }

@@ -12,6 +12,7 @@
 
 void go_Main::awake() {
   mixer = &engine().audio();
+  imagePicker = &engine().albumPicker();
   appUrl = Settings::active().storeUrl;
   const std::pair<const char*, void (go_Main::*)()> ops[] = {
       {"onReset", &go_Main::onReset},
@@ -50,8 +51,12 @@ void go_Main::awake() {
       {"onShare", &go_Main::onShare},
       {"onShare2", &go_Main::onShare2},
       {"OnPressShowPicker", &go_Main::OnPressShowPicker},
+      {"EndCapture", &go_Main::EndCapture},
+      {"onTest", &go_Main::onTest},
   };
   for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
+  opWithArgs("OnimagePickerCompleted", [this](const OpArgs& a) { OnimagePickerCompleted(a.empty() ? "" : a[0]); });
+  opWithArgs("LoadAlbumImage", [this](const OpArgs& a) { LoadAlbumImage(a.empty() ? "" : a[0]); });
 }
 
 void go_Main::start() {
@@ -285,11 +290,180 @@ void go_Main::onLoad() {
 
 // ---- gallery and upload ----
 
-void go_Main::onNetwork() { util::showAppXLog("onNetwork"); }
-void go_Main::onNetworkUpload() { util::showAppXLog("onNetworkUpload"); }
+void go_Main::onNetwork() {
+  util::showAppXLog("onNetwork");
+  if (util_Net::g_uuid.empty()) {
+    if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Server connection failure");
+    return;
+  }
+  if (util_Net::DATA_versionChk_server != util_Net::DATA_versionChk) {
+    if (m_newVarAppPael) m_newVarAppPael->openPanl();
+    return;
+  }
+  if (m_obj_networkPanel) m_obj_networkPanel->openPanl();
+  show(m_cautionImg, false);
+  ++util_Net::g_netAccCnt;
+  Preferences& prefs = engine().prefs();
+  prefs.setInt(util_Net::KEY_CautionShow, util_Net::g_netAccCnt);
+  if (Status st = prefs.flush(); !st) util::showAppXLog(st.error());
+}
+
+void go_Main::onNetworkUpload() {
+  util::showAppXLog("onNetworkUpload");
+  if (util_Net::g_uuid.empty()) {
+    if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Server connection failure");
+    return;
+  }
+  if (util_Net::DATA_versionChk_server != util_Net::DATA_versionChk) {
+    if (m_newVarAppPael) m_newVarAppPael->openPanl();
+    return;
+  }
+  constexpr int64_t kInterval = 3598;
+  const int64_t elapsed = int64_t(util::GetUnixTimeNOW()) - engine().prefs().getInt(util_Net::KEY_UploadTime, 0);
+  if (elapsed >= kInterval) {
+    if (m_obj_sharePanel) m_obj_sharePanel->openPanl();
+    return;
+  }
+  // Above an hour when the saved time lies ahead of the clock; the text shows it modulo one hour.
+  const int64_t remaining = kInterval - elapsed;
+  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  const std::string text =
+      "Please wait\nuntil the next upload\n" + two((remaining % 3600) / 60) + ":" + two(remaining % 60);
+  if (m_uploadTimeKakuninPanel) m_uploadTimeKakuninPanel->openPanl(text);
+}
 
 // ---- capture, share and the album picture ----
 
-void go_Main::onShare() { util::showAppXLog("onShare"); }
-void go_Main::onShare2() { util::showAppXLog("onShare2"); }
-void go_Main::OnPressShowPicker() { util::showAppXLog("OnPressShowPicker"); }
+namespace {
+constexpr const char* kShareText1 = "#ヴォルミカ #イラスト #Lumitrove";
+constexpr const char* kShareText2 = "#ルミトローブ #イラスト #Lumitrove";
+constexpr const char* kPictureFile = "image.png";
+constexpr const char* kAlbumFile = "albumImage";
+}  // namespace
+
+void go_Main::onShare() {
+  util::showAppXLog("onShare");
+  show(m_prevBtnPanel, false);
+  show(m_indecator, true);
+  show(m_toumeiImg, false);
+  if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
+    m_capcamera->setCapture([this] { EndCapture(); }, [this] { shareFailed(true); });
+  else
+    run(shareScreenshot(kShareText1, true));
+}
+
+void go_Main::onShare2() {
+  util::showAppXLog("onShare2");
+  show(m_indecator, true);
+  if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
+    m_capcamera->setCapture([this] { EndCapture(); }, [this] { shareFailed(false); });
+  else
+    run(shareScreenshot(kShareText2, false));
+}
+
+void go_Main::EndCapture() {
+  util::showAppXLog("EndCapture");
+  const std::string path = engine().dataDir().path(kPictureFile);
+  show(m_prevBtnPanel, true);
+  show(m_toumeiImg, true);
+  show(m_indecator, false);
+  engine().shareSheet().share(kShareText1, appUrl, path);
+  show(m_indecator, false);
+}
+
+void go_Main::onTest() {
+  util::showAppXLog("onTest");
+  show(m_prevBtnPanel, false);
+  run(testScreenshot());
+}
+
+Status go_Main::takeScreenshot(const std::string& path) {
+  if (Status st = engine().dataDir().remove(kPictureFile); !st) return st;
+  // The indicator says "wait"; it is no part of the picture.
+  const bool indicator = m_indecator && m_indecator->activeSelf();
+  show(m_indecator, false);
+  Status st = engine().screenshot(path);
+  if (indicator) show(m_indecator, true);
+  return st;
+}
+
+Task go_Main::shareScreenshot(std::string shareText, bool first) {
+  const std::string path = engine().dataDir().path(kPictureFile);
+  util::showAppXLog("_Share image.png");
+  const Status st = takeScreenshot(path);
+  const std::string url = appUrl;
+  if (st) {
+    const double deadline = engine().time() + kPictureWaitSeconds;
+    co_await WaitUntil{[this, deadline] {
+      return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline;
+    }};
+  }
+  if (!st || !engine().dataDir().exists(kPictureFile)) {
+    shareFailed(first);
+    co_return;
+  }
+  if (first) {
+    show(m_prevBtnPanel, true);
+    engine().shareSheet().share(shareText, url, path);
+    show(m_toumeiImg, true);
+    show(m_indecator, false);
+  } else {
+    engine().shareSheet().share(shareText, url, path);
+    show(m_indecator, false);
+  }
+}
+
+Task go_Main::testScreenshot() {
+  const std::string path = engine().dataDir().path(kPictureFile);
+  util::showAppXLog("_Share image.png");
+  if (!takeScreenshot(path)) co_return;
+  const double deadline = engine().time() + kPictureWaitSeconds;
+  co_await WaitUntil{[this, deadline] { return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline; }};
+}
+
+void go_Main::shareFailed(bool first) {
+  util::showAppXLog("share failed");
+  show(m_indecator, false);
+  if (first) {
+    show(m_prevBtnPanel, true);
+    show(m_toumeiImg, true);
+  }
+  if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Could not take the picture");
+}
+
+void go_Main::OnPressShowPicker() {
+  util::showAppXLog("OnPressShowPicker");
+  if (!imagePicker) return;
+  Handle<go_Main> self = handleAs<go_Main>();
+  imagePicker->setCompletion([self](const std::string& path) {
+    if (self) self->OnimagePickerCompleted(path);
+  });
+  imagePicker->open("Select Image", kAlbumFile);
+}
+
+void go_Main::OnimagePickerCompleted(const std::string& path) {
+  util::showAppXLog("OnimagePickerCompleted");
+  LoadAlbumImage(path);
+}
+
+void go_Main::LoadAlbumImage(const std::string& path) { run(loadAlbum(path)); }
+
+Task go_Main::loadAlbum(std::string path) {
+  util::showAppXLog("LoadAlbumImage Start");
+  co_await nextFrame();  // the file is read in the frame after the pick, as a file request would be
+  std::shared_ptr<Sprite> sprite = engine().sprites().loadFile(path);
+  // A file that cannot be read or decoded leaves the album picture as it was.
+  if (!sprite || sprite->naturalWidth() <= 0 || sprite->naturalHeight() <= 0) {
+    util::showAppXLog("LoadAlbumImage failed");
+    co_return;
+  }
+  const int w = sprite->naturalWidth(), h = sprite->naturalHeight();
+  if (m_img_albumImg) m_img_albumImg->setSprite(sprite);
+  const float a = float(w) / 1440.0f;
+  const float b = float(h) / 2560.0f;
+  util::showAppXLog("rrrrrrrrrrrrrrrrrrrrrrr " + std::to_string(a) + " " + std::to_string(b));
+  const Vec3 scale = (b <= a || w < 1440) ? Vec3{1, b / a, 1} : Vec3{a / b, 1, 1};
+  if (m_albumImgRect) m_albumImgRect->scale = scale;
+  show(m_obj_albumImg, true);
+  util::showAppXLog("LoadAlbumImage end");
+}

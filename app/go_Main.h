@@ -12,10 +12,15 @@
 #include "editor/obj_backColorPanel.h"
 #include "editor/obj_selectPanel.h"
 #include "editor/obj_tiaraPanel.h"
+#include "gallery/obj_networkPanel.h"
+#include "gallery/obj_sharePanel.h"
+#include "platform/AlbumPicker.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/Image.h"
 #include "platform/Object.h"
+#include "platform/Task.h"
+#include "share/capcamera.h"
 #include "storage/obj_selectDataPanel.h"
 
 class go_Main : public Component {
@@ -49,7 +54,11 @@ class go_Main : public Component {
   void onNetworkUpload();
   void onShare();
   void onShare2();
+  void EndCapture();
+  void onTest();
   void OnPressShowPicker();
+  void OnimagePickerCompleted(const std::string& path);
+  void LoadAlbumImage(const std::string& path);
 
   // Preview mode.
   void onPREVIEWBtn();
@@ -75,6 +84,7 @@ class go_Main : public Component {
 
   Audio* mixer = nullptr;
   Handle<obj_selectPanel> m_obj_selectPanel;
+  AlbumPicker* imagePicker = nullptr;
   Handle<Object> m_prevBtnPanel;
   float m_rotate = 0;
   float m_nowSacle = 0.6f;
@@ -88,6 +98,7 @@ class go_Main : public Component {
   Handle<Object> m_Indicatorcc;
   Handle<obj_gamePanel> m_obj_gamePanel;
   Handle<Object> m_toumeiImg;
+  Handle<capcamera> m_capcamera;
   Handle<obj_reviewPanel> m_obj_reviewPanel;
   Handle<Object> m_soundONBtn;
   Handle<Object> m_soundOffBtn;
@@ -99,6 +110,8 @@ class go_Main : public Component {
   Handle<newVarAppPael> m_newVarAppPael;
   Handle<Object> m_cautionImg;
   Handle<obj_msgPanel> m_uploadTimeKakuninPanel;
+  Handle<obj_networkPanel> m_obj_networkPanel;
+  Handle<obj_sharePanel> m_obj_sharePanel;
   Handle<obj_ttrPanel> m_obj_ttrPanel;
   Handle<Object> m_obj_albumImg;
   Handle<Image> m_img_albumImg;
@@ -115,5 +128,14 @@ class go_Main : public Component {
   static void show(const Handle<Object>& o, bool on) {
     if (o) o->setActive(on);
   }
+  // Sharing: the screenshot share task (first = from onShare), onTest's task, the album load.
+  Task shareScreenshot(std::string shareText, bool first);
+  Task testScreenshot();
+  Task loadAlbum(std::string path);
+  // Deletes the old picture file, then writes a screenshot without the activity indicator.
+  Status takeScreenshot(const std::string& path);
+  void shareFailed(bool first);
+  // How long a share waits for the screenshot file before it gives up and says so.
+  static constexpr float kPictureWaitSeconds = 5;
   int pendingEndSwAnmn2_ = 0;  // bumps on leaving preview, so a late EndSwAnmn2 is dropped
 };

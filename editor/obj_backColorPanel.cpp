@@ -1,11 +1,61 @@
 #include "editor/obj_backColorPanel.h"
 
-#include "platform/Object.h"
+#include <stdexcept>
+#include <string>
+
+#include "app/util/util.h"
+
+namespace {
+void show(const Handle<Object>& o, bool on) {
+  if (o) o->setActive(on);
+}
+}  // namespace
 
 void obj_backColorPanel::awake() {
   op("openPanel", [this] { openPanel(); });
   op("hidePanel", [this] { hidePanel(); });
+  op("doColorPick", [this] { doColorPick(); });
+  op("doColorPick2", [this] { doColorPick2(); });
+  opWithArgs("doSelectItem", [this](const OpArgs& a) {
+    try {
+      if (!a.empty()) doSelectItem(int32_t(std::stol(a[0])));
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+void obj_backColorPanel::registerPickers() {
+  if (m_colorPicker) m_colorPicker->onChange = [this] { doColorPick(); };
+  if (m_colorPicker2) m_colorPicker2->onChange = [this] { doColorPick2(); };
 }
 
 void obj_backColorPanel::openPanel() { object().setActive(true); }
 void obj_backColorPanel::hidePanel() { object().setActive(false); }
+
+void obj_backColorPanel::doColorPick() {
+  if (m_colorPicker && m_backImg) m_backImg->tint = m_colorPicker->color();
+}
+
+void obj_backColorPanel::doColorPick2() {
+  if (m_colorPicker2 && m_backImg2) m_backImg2->tint = m_colorPicker2->color();
+}
+
+void obj_backColorPanel::doSelectItem(int32_t itemID) {
+  if (itemID == NO_BACK_ID) {
+    // The pattern layer keeps its picture for the next pattern choice.
+    show(m_obj_backImg, false);
+    show(m_obj_backImg2, false);
+    m_istoumei = true;
+  } else {
+    show(m_obj_backImg, true);
+    show(m_obj_backImg2, true);
+    // A pattern without a picture leaves the layer empty; the colour layer still shows.
+    if (m_backImg2) m_backImg2->setSprite("back/" + std::to_string(itemID));
+    m_istoumei = false;
+  }
+  markChosen(itemID);
+}
+
+void obj_backColorPanel::markChosen(int32_t itemID) {
+  for (auto& [id, frame] : m_ptnFrames) show(frame, id == itemID);
+}

@@ -63,6 +63,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(opti
   assert(sdlRenderer_ && "cannot create an SDL renderer");
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, options_.assetRoot);
   audio_ = std::make_unique<Audio>(!options_.headless);
+  shareSheet_ = std::make_unique<ShareSheet>(!options_.headless);
+  albumPicker_ = std::make_unique<AlbumPicker>(!options_.headless, dataDir_);
 }
 
 Engine::~Engine() {
@@ -229,6 +231,7 @@ void Engine::step(float dt) {
   // Headless frames run faster than real time; while a request is out, give the network up
   // to a real frame's time so loopback answers arrive in step with the virtual clock.
   http_.poll(options_.headless && http_.busy() ? 16 : 0);
+  albumPicker_->poll();
   runTasks();
   endOfFrame();
   lastFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -390,6 +393,12 @@ void Engine::runWindow() {
         }
         case SDL_KEYDOWN: key(ev.key.keysym.sym); break;
         case SDL_TEXTINPUT: textInput(ev.text.text); break;
+        case SDL_DROPFILE:
+          if (ev.drop.file) {
+            albumPicker_->fileDropped(ev.drop.file);
+            SDL_free(ev.drop.file);
+          }
+          break;
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateOutputSize();
           break;

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/AlbumPicker.h"
 #include "platform/Audio.h"
 #include "platform/HttpClient.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Pointer.h"
 #include "platform/Renderer.h"
+#include "platform/ShareSheet.h"
 #include "platform/Task.h"
 #include "platform/UrlOpener.h"
 #include "platform/core/DataDir.h"
@@ -87,6 +89,9 @@ class Engine {
   HttpClient& http() { return http_; }
   Audio& audio() { return *audio_; }
   UrlOpener& urls() { return urls_; }
+  ShareSheet& shareSheet() { return *shareSheet_; }
+  // Polled once a frame; a file dropped onto the window goes to it.
+  AlbumPicker& albumPicker() { return *albumPicker_; }
   const DataDir& dataDir() const { return dataDir_; }
   Preferences& prefs() { return prefs_; }
   // Drops pictures that no image uses any more.
@@ -137,6 +142,8 @@ class Engine {
   UrlOpener urls_;
   DataDir dataDir_;
   Preferences prefs_;
+  std::unique_ptr<ShareSheet> shareSheet_;
+  std::unique_ptr<AlbumPicker> albumPicker_;
 
   std::map<std::string, SceneBuilder> scenes_;
   std::string sceneName_, pendingScene_;

@@ -1,0 +1,345 @@
+#include "gallery/obj_networkPanel.h"
+
+#include "app/util/util.h"
+#include "gallery/util_Net.h"
+#include "platform/Engine.h"
+#include "storage/DesignRecord.h"
+
+namespace {
+
+constexpr const char* kListScript = "app_getDataListTiara.php";
+constexpr const char* kGoodScript = "app_updataGoodItemTiara.php";
+constexpr const char* kTuuhouScript = "app_updataTuuhouItemTiara.php";
+constexpr const char* kDlScript = "app_updataDLItemTiara.php";
+
+void show(const Handle<Object>& o, bool on) {
+  if (o) o->setActive(on);
+}
+
+// Reads one required integer key; 32-bit fields take the low 32 bits.
+struct Reader {
+  const Json& body;
+  std::string problem;
+  int64_t big(const std::string& key) {
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_number_integer()) {
+      if (problem.empty()) problem = "list reply: \"" + key + "\" missing or not an integer";
+      return 0;
+    }
+    return it->get<int64_t>();
+  }
+  int32_t small(const std::string& key) { return int32_t(uint32_t(uint64_t(big(key)))); }
+};
+
+}  // namespace
+
+void obj_networkPanel::awake() {
+  const std::pair<const char*, void (obj_networkPanel::*)()> ops[] = {
+      {"openPanl", &obj_networkPanel::openPanl},
+      {"onMode1", &obj_networkPanel::onMode1},
+      {"onMode2", &obj_networkPanel::onMode2},
+      {"onMode3", &obj_networkPanel::onMode3},
+      {"onMode4", &obj_networkPanel::onMode4},
+      {"onLeft", &obj_networkPanel::onLeft},
+      {"onRight", &obj_networkPanel::onRight},
+      {"openSub", &obj_networkPanel::openSub},
+      {"setItem", &obj_networkPanel::setItem},
+      {"hideItem", &obj_networkPanel::hideItem},
+      {"hidePanl", &obj_networkPanel::hidePanl},
+      {"hidedlDataKakuninnPanel", &obj_networkPanel::hidedlDataKakuninnPanel},
+      {"selectItem2", &obj_networkPanel::selectItem2},
+      {"onGood2", &obj_networkPanel::onGood2},
+      {"closeTuuhou", &obj_networkPanel::closeTuuhou},
+      {"onTuuhou", &obj_networkPanel::onTuuhou},
+      {"onTuuho2", &obj_networkPanel::onTuuho2},
+      {"onAddDlCnt2", &obj_networkPanel::onAddDlCnt2},
+  };
+  for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
+}
+
+void obj_networkPanel::showIndicator(bool on) { show(m_Indicator, on); }
+
+// ---- browsing ----
+
+void obj_networkPanel::openPanl() {
+  util::showAppXLog("openPanl");
+  hideItem();
+  object().setActive(true);
+  showIndicator(true);
+  after(0.3f, [this] { openSub(); });
+}
+
+void obj_networkPanel::changeMode(int32_t mode) {
+  m_pageCnt = 1;
+  m_selectMode = mode;
+  showIndicator(true);
+  after(0.2f, [this] { openSub(); });
+}
+
+void obj_networkPanel::onMode1() { changeMode(1); }
+void obj_networkPanel::onMode2() { changeMode(2); }
+void obj_networkPanel::onMode3() { changeMode(3); }
+void obj_networkPanel::onMode4() { changeMode(4); }
+
+void obj_networkPanel::onLeft() {
+  if (m_pageCnt <= 1) return;
+  --m_pageCnt;
+  showIndicator(true);
+  after(0.3f, [this] { openSub(); });
+}
+
+void obj_networkPanel::onRight() {
+  if (m_pageCnt >= m_ttlPageCnt) return;
+  ++m_pageCnt;
+  showIndicator(true);
+  after(0.5f, [this] { openSub(); });
+}
+
+void obj_networkPanel::openSub() {
+  util::showAppXLog("openSub");
+  hideItem();
+  engine().releaseUnusedAssets();
+  // A task started while the panel is hidden ends at once, before its request goes out.
+  run(startGetDataList());
+}
+
+bool obj_networkPanel::readPage(const Json& body, Page& out, std::string& problem) {
+  if (!body.is_object()) {
+    problem = "list reply: no object";
+    return false;
+  }
+  Reader r{body, {}};
+  Page page;
+  page.ttlCnt = r.small("ttlCnt");
+  page.getCnt = r.small("getCnt");
+  if (r.problem.empty() && (page.getCnt < 0 || page.getCnt > PAGEITEMCNT))
+    r.problem = "list reply: getCnt " + std::to_string(page.getCnt) + " out of 0.." + std::to_string(PAGEITEMCNT);
+  if (!r.problem.empty()) {
+    problem = r.problem;
+    return false;
+  }
+  page.items.resize(size_t(page.getCnt));
+  for (int32_t i = 0; i < page.getCnt && r.problem.empty(); ++i) {
+    const std::string n = std::to_string(i);
+    saveItemInfo& rec = page.items[size_t(i)];
+    rec.infoNo = r.big("infoNo" + n);
+    rec.baseID = r.small("baseID" + n);
+    rec.basecolorType = r.small("basecolorType" + n);
+    rec.baseColor1_r = r.small("baseColor1_r" + n);
+    rec.baseColor1_g = r.small("baseColor1_g" + n);
+    rec.baseColor1_b = r.small("baseColor1_b" + n);
+    rec.baseColor2_r = r.small("baseColor2_r" + n);
+    rec.baseColor2_g = r.small("baseColor2_g" + n);
+    rec.baseColor2_b = r.small("baseColor2_b" + n);
+    rec.baseColor3_r = r.small("baseColor3_r" + n);
+    rec.baseColor3_g = r.small("baseColor3_g" + n);
+    rec.baseColor3_b = r.small("baseColor3_b" + n);
+    rec.goodCnt = r.small("goodCnt" + n);
+    rec.chkGood = r.small("chkGood" + n);
+    rec.dlcnt = r.small("dlcnt" + n);
+    rec.jitemCnt = r.small("jitemCnt" + n);
+    if (r.problem.empty() && (rec.jitemCnt < 0 || rec.jitemCnt > saveItemInfo::kJewelSlots))
+      r.problem = "list reply: jitemCnt" + n + " " + std::to_string(rec.jitemCnt) + " out of 0.." +
+                  std::to_string(saveItemInfo::kJewelSlots);
+    for (int32_t j = 0; j < rec.jitemCnt && r.problem.empty(); ++j) {
+      const std::string pre = "jw" + n, post = std::to_string(j);
+      saveJewelInfo& w = rec.structJewelArr[size_t(j)];
+      w.itemID = r.small(pre + "itemID" + post);
+      w.itemColortype = r.small(pre + "itemColortype" + post);
+      w.scale = r.small(pre + "scale" + post);
+      w.rotate = r.small(pre + "rotate" + post);
+      w.posX = r.small(pre + "posX" + post);
+      w.posY = r.small(pre + "posY" + post);
+      w.itemColor1_r = r.small(pre + "itemColor1_r" + post);
+      w.itemColor1_g = r.small(pre + "itemColor1_g" + post);
+      w.itemColor1_b = r.small(pre + "itemColor1_b" + post);
+      w.itemColor2_r = r.small(pre + "itemColor2_r" + post);
+      w.itemColor2_g = r.small(pre + "itemColor2_g" + post);
+      w.itemColor2_b = r.small(pre + "itemColor2_b" + post);
+    }
+  }
+  if (!r.problem.empty()) {
+    problem = r.problem;
+    return false;
+  }
+  out = std::move(page);
+  return true;
+}
+
+Task obj_networkPanel::startGetDataList() {
+  auto req = util_Net::postSigned(kListScript, {{"PAGEITEMCNT", std::to_string(PAGEITEMCNT)},
+                                                {"pageCnt", std::to_string(m_pageCnt)},
+                                                {"selectMode", std::to_string(m_selectMode)}});
+  co_await waitFor(req);
+  util_Net::SignedResult res = util_Net::validateSigned(*req, true);
+  if (res.status == util_Net::DATA_SVSTATUS_SUCCESS) {
+    Page page;
+    std::string problem;
+    // A reply that cannot be read whole leaves the page as it was.
+    if (readPage(res.body, page, problem)) {
+      m_ttlSWCnt = page.ttlCnt;
+      m_getswCnt = page.getCnt;
+      m_ttlPageCnt = page.ttlCnt / PAGEITEMCNT + (page.ttlCnt % PAGEITEMCNT != 0 ? 1 : 0);
+      m_saveItemInfoArr = std::move(page.items);
+    } else {
+      util::showAppXLog(problem);
+      res.code = util_Net::DATA_ERROR_DATA;
+    }
+  }
+  req.reset();
+  endGetDataList(res.status, res.code);
+}
+
+void obj_networkPanel::endGetDataList(int64_t retStatus, int32_t retCode) {
+  util::showAppXLog("endGetDataList " + std::to_string(retStatus) + " " + std::to_string(retCode));
+  if (retCode != util_Net::DATA_ERROR_SUCCESS) {
+    if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Failure to\nconnect to servers");
+  } else {
+    setItem();
+  }
+  showIndicator(false);
+}
+
+void obj_networkPanel::setItem() {
+  hideItem();
+  for (int32_t i = 0; i < m_getswCnt && i < PAGEITEMCNT && size_t(i) < m_saveItemInfoArr.size(); ++i)
+    if (auto& entry = m_pref_networkPanelArr[size_t(i)]) entry->showItem(i, m_saveItemInfoArr[size_t(i)]);
+  if (m_pageText)
+    m_pageText->setText(m_ttlPageCnt >= 1 ? std::to_string(m_pageCnt) + " / " + std::to_string(m_ttlPageCnt) : "");
+  show(m_leftBtn, false);
+  show(m_rightBtn, false);
+  if (m_ttlPageCnt >= 2) {
+    show(m_leftBtn, m_pageCnt != 1);
+    show(m_rightBtn, m_pageCnt < m_ttlPageCnt);
+  }
+}
+
+void obj_networkPanel::hideItem() {
+  for (auto& entry : m_pref_networkPanelArr)
+    if (entry) entry->hidePanl();
+}
+
+void obj_networkPanel::hidePanl() {
+  util::showAppXLog("hidePanl");
+  object().setActive(false);
+  hideItem();
+  engine().releaseUnusedAssets();
+}
+
+void obj_networkPanel::selectItem(const saveItemInfo& in_saveItemInfo) {
+  m_saveItemInfoLoad = in_saveItemInfo;
+  if (m_obj_tiaraPanelNW) setSaveData(*m_obj_tiaraPanelNW, m_saveItemInfoLoad);
+  show(m_dlDataKakuninnPanel, true);
+}
+
+void obj_networkPanel::hidedlDataKakuninnPanel() {
+  show(m_dlDataKakuninnPanel, false);
+  if (m_obj_tiaraPanelNW) m_obj_tiaraPanelNW->delAllJWSub();
+}
+
+void obj_networkPanel::selectItem2() {
+  util::showAppXLog("selectItem2");
+  if (m_obj_tiaraPanel) showPanel2(*m_obj_tiaraPanel, m_saveItemInfoLoad);
+  hidedlDataKakuninnPanel();
+  if (m_go_Main)
+    if (auto* enter = m_go_Main->findOp("onPREVIEWBtn2")) (*enter)({});
+  onAddDlCnt(m_saveItemInfoLoad);
+}
+
+Json obj_networkPanel::toJson() const {
+  Json items = Json::array();
+  for (int32_t i = 0; i < m_getswCnt && size_t(i) < m_saveItemInfoArr.size(); ++i) {
+    const saveItemInfo& r = m_saveItemInfoArr[size_t(i)];
+    Json jewels = Json::array();
+    for (int32_t j = 0; j < r.jitemCnt && size_t(j) < r.structJewelArr.size(); ++j) {
+      const saveJewelInfo& w = r.structJewelArr[size_t(j)];
+      jewels.push_back({w.itemID, w.itemColortype, w.scale, w.rotate, w.posX, w.posY, w.itemColor1_r, w.itemColor1_g,
+                        w.itemColor1_b, w.itemColor2_r, w.itemColor2_g, w.itemColor2_b});
+    }
+    items.push_back(Json{{"infoNo", r.infoNo},
+                         {"baseID", r.baseID},
+                         {"basecolorType", r.basecolorType},
+                         {"baseColors", {r.baseColor1_r, r.baseColor1_g, r.baseColor1_b, r.baseColor2_r, r.baseColor2_g,
+                                         r.baseColor2_b, r.baseColor3_r, r.baseColor3_g, r.baseColor3_b}},
+                         {"goodCnt", r.goodCnt},
+                         {"chkGood", r.chkGood},
+                         {"dlcnt", r.dlcnt},
+                         {"jitemCnt", r.jitemCnt},
+                         {"jewels", std::move(jewels)}});
+  }
+  return Json{{"open", object().activeSelf()}, {"pageCnt", m_pageCnt},  {"ttlPageCnt", m_ttlPageCnt},
+              {"ttlSWCnt", m_ttlSWCnt},        {"getswCnt", m_getswCnt}, {"selectMode", m_selectMode},
+              {"items", std::move(items)}};
+}
+
+// ---- actions ----
+
+void obj_networkPanel::onGood(const saveItemInfo& in_saveItemInfo) {
+  m_saveItemInfogood = in_saveItemInfo;
+  showIndicator(true);
+  after(0.5f, [this] { onGood2(); });
+}
+
+void obj_networkPanel::onGood2() { run(startGoodItem()); }
+
+Task obj_networkPanel::startGoodItem() {
+  auto req = util_Net::postSigned(kGoodScript, {{"infoNo", std::to_string(m_saveItemInfogood.infoNo)}});
+  co_await waitFor(req);
+  const util_Net::SignedResult res = util_Net::validateSigned(*req, true);
+  req.reset();
+  endGoodItem(res.status, res.code);
+}
+
+void obj_networkPanel::endGoodItem(int64_t retStatus, int32_t retCode) {
+  util::showAppXLog("endGoodItem " + std::to_string(retStatus) + " " + std::to_string(retCode));
+  showIndicator(false);
+}
+
+void obj_networkPanel::showTuuhou(const saveItemInfo& in_saveItemInfo) {
+  m_saveItemInfoTuuhou = in_saveItemInfo;
+  show(m_tuuhouKakuninnPanel, true);
+}
+
+void obj_networkPanel::closeTuuhou() { show(m_tuuhouKakuninnPanel, false); }
+
+void obj_networkPanel::onTuuhou() {
+  showIndicator(true);
+  after(0.5f, [this] { onTuuho2(); });
+}
+
+void obj_networkPanel::onTuuho2() { run(startTuuhoItem()); }
+
+Task obj_networkPanel::startTuuhoItem() {
+  auto req = util_Net::postSigned(kTuuhouScript, {{"infoNo", std::to_string(m_saveItemInfoTuuhou.infoNo)}});
+  co_await waitFor(req);
+  const util_Net::SignedResult res = util_Net::validateSigned(*req, true);
+  req.reset();
+  endTuuhoItem(res.status, res.code);
+}
+
+void obj_networkPanel::endTuuhoItem(int64_t retStatus, int32_t retCode) {
+  util::showAppXLog("endTuuhoItem " + std::to_string(retStatus) + " " + std::to_string(retCode));
+  closeTuuhou();
+  showIndicator(false);
+}
+
+void obj_networkPanel::onAddDlCnt(const saveItemInfo& in_saveItemInfo) {
+  m_saveItemInfogood = in_saveItemInfo;
+  run(nextFrameThen(&obj_networkPanel::onAddDlCnt2));
+}
+
+Task obj_networkPanel::nextFrameThen(void (obj_networkPanel::*fn)()) {
+  co_await nextFrame();
+  (this->*fn)();
+}
+
+void obj_networkPanel::onAddDlCnt2() {
+  run(startAddDlCnt());
+  hidePanl();
+}
+
+Task obj_networkPanel::startAddDlCnt() {
+  auto req = util_Net::postSigned(kDlScript, {{"infoNo", std::to_string(m_saveItemInfogood.infoNo)}});
+  // The panel hides right after this request goes out, which ends the task here.
+  co_await waitFor(req);
+}
