@@ -1,8 +1,10 @@
 #include "app/CanvasControl.h"
 #include "app/Scenes.h"
 #include "app/go_Main.h"
+#include "app/TutorialLayout.h"
 #include "app/obj_ttrPanel.h"
 #include "app/panels/PanelLayouts.h"
+#include "editor/BackgroundLayout.h"
 #include "editor/EditorLayouts.h"
 #include "gallery/GalleryLayouts.h"
 #include "platform/Button.h"
@@ -126,6 +128,9 @@ void buildMainScene(Object& root) {
   backdrop.get<Image>()->preserveAspect = false;
   main.m_toumeiImg = backdrop.handle();
 
+  // The background's colour and pattern layers.
+  const BackLayers backLayers = buildBackLayers(root);
+
   // The album picture.
   Object& albumFrame = root.addChild("m_albumImgRect");
   albumFrame.size = {1440, 2560};
@@ -156,13 +161,8 @@ void buildMainScene(Object& root) {
 
   buildPreview(root, main);
 
-  Object& ttr = root.addChild("m_obj_ttrPanel");
-  main.m_obj_ttrPanel = ttr.add<obj_ttrPanel>().handleAs<obj_ttrPanel>();
-  ttr.setActive(false);
-
-  Object& back = root.addChild("m_obj_backColorPanel");
-  main.m_obj_backColorPanel = back.add<obj_backColorPanel>().handleAs<obj_backColorPanel>();
-  back.setActive(false);
+  main.m_obj_backColorPanel =
+      buildBackColorPanel(root, backLayers, backdrop.get<Image>()->handleAs<Image>()).handleAs<obj_backColorPanel>();
 
   main.m_obj_gamePanel = buildGamePanel(root, "m_obj_gamePanel").handleAs<obj_gamePanel>();
   main.m_obj_reviewPanel = buildReviewPanel(root, "m_obj_reviewPanel").handleAs<obj_reviewPanel>();
@@ -174,6 +174,8 @@ void buildMainScene(Object& root) {
   main.m_obj_networkPanel = gallery.handleAs<obj_networkPanel>();
   obj_sharePanel& upload = buildSharePanel(root, canvas);
   main.m_obj_sharePanel = upload.handleAs<obj_sharePanel>();
+  // The tutorial lies above every panel but the message panels.
+  main.m_obj_ttrPanel = buildTtrPanel(root, main, select).handleAs<obj_ttrPanel>();
   main.m_indecator = buildIndicator(root, "m_indecator", "Preparing", true).handle();
   main.m_uploadTimeKakuninPanel = buildMsgPanel(root, "m_uploadTimeKakuninPanel").handleAs<obj_msgPanel>();
   main.m_obj_msgPanel = buildMsgPanel(root, "m_obj_msgPanel").handleAs<obj_msgPanel>();

@@ -38,9 +38,11 @@ Object& layer(Object& parent, const std::string& name, bool fill) {
 ColorPicker& picker(Object& card, const std::string& name, const std::string& caption, float x, Color first) {
   Object& cap = ui::label(card, name + "Caption", {x, 262}, {620, 70}, caption, 46, Theme::ink, true);
   cap.get<Text>()->align = Text::Align::Left;
+  // Drawn at 0.8 so the hex read-out fits beside the bars.
   Object& o = card.addChild(name);
   o.position = {x, 100, 0};
-  o.size = {620, 230};
+  o.size = {780, 270};
+  o.scale = {0.8f, 0.8f, 1};
   auto& p = o.add<ColorPicker>();
   p.setColor(first);
   return p;
@@ -68,8 +70,7 @@ void patternButton(Object& content, const CatalogueItem& it, Vec2 pos, obj_backC
     Object& pic = ui::picture(b, "picture", "back/" + id, {0, 0}, {480, 853}, {1, 1, 1, 0.95f});
     pic.get<Image>()->preserveAspect = false;
   }
-  Object& name = ui::label(cell, "name", {0, -112}, {kCellW, 50}, it.name, 34, Theme::ink);
-  (void)name;
+  ui::label(cell, "name", {0, -112}, {kCellW, 50}, it.name, 34, Theme::ink);
   Object& frame = ui::picture(cell, "chosen", "ui/highlight_frame", {0, 22}, {200, 228}, Theme::accent);
   frame.get<Image>()->preserveAspect = false;
   frame.setActive(it.id == kFirstBackPattern);
@@ -90,7 +91,8 @@ BackLayers buildBackLayers(Object& parent) {
 }
 
 obj_backColorPanel& buildBackColorPanel(Object& parent, const BackLayers& layers, Handle<Image> backdrop) {
-  Object& card = ui::box(parent, "m_obj_backColorPanel", {0, -830}, {1400, 880});
+  // Opaque: it lies over the selection panel.
+  Object& card = ui::box(parent, "m_obj_backColorPanel", {0, -830}, {1400, 880}, {0.99f, 0.97f, 1.0f, 1});
   auto& panel = card.add<obj_backColorPanel>();
   Handle<Component> self = panel.handleAs<Component>();
   panel.m_obj_backImg = layers.colour->handle();

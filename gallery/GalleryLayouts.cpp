@@ -42,7 +42,7 @@ obj_tiaraPanel& previewCanvas(Object& parent, const std::string& name, Vec2 pos,
 }
 
 // A sort button: the icon above its label.
-void sortButton(Object& parent, int mode, const char* icon, const char* text, float x, Handle<Component> panel) {
+Object& sortButton(Object& parent, int mode, const char* icon, const char* text, float x, Handle<Component> panel) {
   const std::string op = "onMode" + std::to_string(mode);
   Object& b = ui::button(parent, op, {x, 0}, {300, 190}, "", icon, panel, op, Style::Secondary);
   if (Object* i = b.child("icon")) {
@@ -50,6 +50,7 @@ void sortButton(Object& parent, int mode, const char* icon, const char* text, fl
     i->size = {100, 100};
   }
   ui::label(b, "label", {0, -58}, {290, 60}, text, 44, Theme::ink, true);
+  return b;
 }
 
 pref_networkPanel& buildEntry(Object& parent, int index, Vec2 pos, obj_networkPanel& panel) {
@@ -92,15 +93,17 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
   panel.m_obj_tiaraPanel = mainCanvas.handleAs<obj_tiaraPanel>();
 
   Object& card = ui::dialog(root, 1380, 2460);
+  // Opaque: the editor beneath would show through the entries' previews.
+  card.get<Shape>()->fill.a = 1;
   ui::label(card, "title", {0, 1120}, {1000, 120}, "Gallery", 80, Theme::ink, true);
   ui::button(card, "hidePanl", {590, 1120}, {120, 120}, "", "ui/close", self, "hidePanl", Style::Icon);
 
   Object& sorts = card.addChild("sortButtons");
   sorts.position = {0, 940, 0};
-  sortButton(sorts, 1, "ui/sort_new", "New", -492, self);
-  sortButton(sorts, 2, "ui/sort_like", "Popular", -164, self);
-  sortButton(sorts, 3, "ui/sort_dl", "Downloads", 164, self);
-  sortButton(sorts, 4, "ui/sort_trend", "Trending", 492, self);
+  panel.m_modeBtnArr = {sortButton(sorts, 1, "ui/sort_new", "New", -492, self).handle(),
+                        sortButton(sorts, 2, "ui/sort_like", "Popular", -164, self).handle(),
+                        sortButton(sorts, 3, "ui/sort_dl", "Downloads", 164, self).handle(),
+                        sortButton(sorts, 4, "ui/sort_trend", "Trending", 492, self).handle()};
 
   for (int i = 0; i < obj_networkPanel::PAGEITEMCNT; ++i) {
     const Vec2 pos{(i % 2 == 0 ? -1.0f : 1.0f) * 335.0f, 490.0f - float(i / 2) * 600.0f};

@@ -3,6 +3,8 @@
 #include "app/util/util.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
+#include "platform/Shape.h"
+#include "platform/UiKit.h"
 #include "storage/DesignRecord.h"
 
 namespace {
@@ -59,11 +61,22 @@ void obj_networkPanel::awake() {
 
 void obj_networkPanel::showIndicator(bool on) { show(m_Indicator, on); }
 
+void obj_networkPanel::markMode() {
+  for (size_t i = 0; i < m_modeBtnArr.size(); ++i) {
+    Shape* s = m_modeBtnArr[i] ? m_modeBtnArr[i]->get<Shape>() : nullptr;
+    if (!s) continue;
+    const bool on = int32_t(i) + 1 == m_selectMode;
+    s->fill = on ? ui::Theme::gold : ui::Theme::soft;
+    s->border = on ? ui::Theme::accentDark : ui::Theme::paperEdge;
+  }
+}
+
 // ---- browsing ----
 
 void obj_networkPanel::openPanl() {
   util::showAppXLog("openPanl");
   hideItem();
+  markMode();
   object().setActive(true);
   showIndicator(true);
   after(0.3f, [this] { openSub(); });
@@ -72,6 +85,7 @@ void obj_networkPanel::openPanl() {
 void obj_networkPanel::changeMode(int32_t mode) {
   m_pageCnt = 1;
   m_selectMode = mode;
+  markMode();
   showIndicator(true);
   after(0.2f, [this] { openSub(); });
 }

@@ -87,6 +87,8 @@ class obj_networkPanel : public Component {
   Handle<Object> m_tuuhouKakuninnPanel;
   saveItemInfo m_saveItemInfogood;
   saveItemInfo m_saveItemInfoTuuhou;
+  // The four sort buttons; the one of m_selectMode is marked.
+  std::array<Handle<Object>, 4> m_modeBtnArr;
 
  private:
   Task startGetDataList();
@@ -96,4 +98,5 @@ class obj_networkPanel : public Component {
   Task nextFrameThen(void (obj_networkPanel::*fn)());
   void changeMode(int32_t mode);
   void showIndicator(bool on);
+  void markMode();
 };

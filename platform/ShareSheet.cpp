@@ -114,7 +114,7 @@ void ShareSheet::openPanel(const Shared& s) {
   img.setSprite(engine.sprites().loadFile(s.pngPath));
 
   ui::label(card, "text", {0, -480}, {1200, 90}, s.text, 54, Theme::ink, true);
-  ui::label(card, "url", {0, -580}, {1200, 80}, s.url, 40, Theme::accentDark);
+  ui::label(card, "url", {0, -580}, {1200, 80}, s.url, 34, Theme::accentDark);
   Object& status = ui::label(card, "status", {0, -680}, {1200, 80}, "", 40, Theme::ink);
   Handle<Text> statusText = status.get<Text>()->handleAs<Text>();
   auto say = [statusText](const std::string& msg) {
@@ -125,7 +125,7 @@ void ShareSheet::openPanel(const Shared& s) {
   auto button = [&](const char* name, Vec2 pos, const char* caption, Style style, std::function<void()> fn) {
     ui::button(card, name, pos, {580, 130}, caption, "", {}, "", style).get<Button>()->onClick(std::move(fn));
   };
-  button("copy", {-310, -820}, "Copy text and link", Style::Secondary, [say, text, url] {
+  button("copy", {-310, -820}, "Copy text & link", Style::Secondary, [say, text, url] {
     Status st = copyToClipboard(text, url);
     say(st ? "Copied the text and the link" : st.error());
   });

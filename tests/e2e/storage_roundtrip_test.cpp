@@ -59,7 +59,7 @@ TEST(StorageRoundTrip, ASavedDesignComesBackAfterARestartAndTheFileMatchesTheFor
 
   auto loaded = app.run(
       "wait 0.2\nprint visible m_obj_msgPanel\ntap onStart\nwait 0.3\ncall go_Main.onLoad\n"
-      "tap m_pref_loadItemPanel0/onSelect\ntap selectItem2\nwait 0.2\nprint model\n");
+      "tap m_pref_loadItemPanel0/onSelect\ntap m_loadDataKakuninnPanel/selectItem2\nwait 0.2\nprint model\n");
   ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
   ASSERT_EQ(loaded.lines.size(), 2u) << loaded.out;
   EXPECT_EQ(loaded.lines[0]["visible"], false) << "no load failure";

@@ -77,7 +77,7 @@ TEST_F(SavePanels, LoadReplacesTheDesignAndShowsItInPreview) {
   ASSERT_TRUE(tap("onLoad"));
   ASSERT_TRUE(tap(entry(1, "onSelect")));
   ASSERT_TRUE(visible("m_loadDataKakuninnPanel"));
-  ASSERT_TRUE(tap("selectItem2"));
+  ASSERT_TRUE(tap("m_loadDataKakuninnPanel/selectItem2"));
   engine_->step();
 
   EXPECT_FALSE(visible("m_loadDataKakuninnPanel"));

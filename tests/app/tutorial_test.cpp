@@ -1,0 +1,146 @@
+// Guards against: the tutorial not opening on first use, or opening with more than one step
+// control; a step not performing the real editor action or not handing on to the next control;
+// a coach mark drawn where it cannot be tapped; the last step not recording the tutorial, keeping
+// the design, or leaving the editor without the preview caption afterwards; hidePanel recording
+// the tutorial; a coach mark taking taps meant for the real controls or showing over a panel that
+// covers its control.
+#include <functional>
+#include <string>
+
+#include "AppFixture.h"
+#include "app/go_Main.h"
+#include "editor/obj_selectPanel.h"
+#include "editor/util_ItemInfo.h"
+
+namespace {
+
+class Tutorial : public AppFixture {
+ protected:
+  void toEditor() {
+    run("tap onStart");
+    step(2);
+    ASSERT_EQ(engine_->sceneName(), "S_Main");
+  }
+  // The one step control shown, 0 for none.
+  int shownStep() {
+    int shown = 0, count = 0;
+    for (int i = 1; i <= 6; ++i)
+      if (visible("m_ttrBtn" + std::to_string(i))) {
+        shown = i;
+        ++count;
+      }
+    EXPECT_LE(count, 1);
+    return shown;
+  }
+  obj_selectPanel& select() { return *obj("m_obj_selectPanel").get<obj_selectPanel>(); }
+};
+
+TEST_F(Tutorial, FirstLaunchOpensStepOneOverTheSelectionPanel) {
+  toEditor();
+  EXPECT_TRUE(visible("m_obj_ttrPanel"));
+  EXPECT_TRUE(visible("m_obj_selectPanel"));
+  EXPECT_EQ(shownStep(), 1);
+  EXPECT_TRUE(visible("m_ttrBtn1/mark"));
+}
+
+TEST_F(Tutorial, EachStepPerformsTheRealActionAndShowsOnlyTheNextControl) {
+  toEditor();
+  struct Case {
+    int step;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {1, [&] { EXPECT_EQ(util_ItemInfo::g_baseID, 10001); }},
+      {2,
+       [&] {
+         EXPECT_EQ(select().m_selectMode, obj_selectPanel::MODE_JEWEL);
+         EXPECT_TRUE(visible("m_jewelScrollView"));
+       }},
+      {3,
+       [&] {
+         EXPECT_TRUE(util_ItemInfo::g_objsExist[0]);
+         EXPECT_EQ(util_ItemInfo::g_structJewelArr[0].itemID, 100000);
+         EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 1);
+       }},
+      {4,
+       [&] {
+         EXPECT_TRUE(visible("m_swBack"));
+         EXPECT_FALSE(visible("m_swBack3"));
+         EXPECT_FALSE(visible("m_obj_selectPanel"));
+       }},
+      {5,
+       [&] {
+         EXPECT_FALSE(visible("m_swBack"));
+         EXPECT_TRUE(visible("m_prevBtnPanel"));
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "m_ttrBtn" + std::to_string(c.step);
+    ASSERT_TRUE(tap(name)) << name;  // at its centre, through hit testing: where it is drawn
+    c.check();
+    EXPECT_EQ(shownStep(), c.step + 1) << name;
+    EXPECT_TRUE(visible("m_ttrBtn" + std::to_string(c.step + 1) + "/mark")) << name;
+  }
+}
+
+TEST_F(Tutorial, TheLastStepRecordsItResetsTheDesignAndComesBackWithoutTheTutorial) {
+  toEditor();
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(tap("m_ttrBtn" + std::to_string(i)));
+  ASSERT_TRUE(tap("m_ttrBtn6"));
+  EXPECT_EQ(engine_->sceneName(), "S_Start");
+  EXPECT_EQ(util_ItemInfo::g_baseID, 10000);
+  EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 0);
+  EXPECT_EQ(util_SaveData::g_TtrEnd, 1);
+  EXPECT_EQ(engine_->prefs().getInt("strKeyTtrEnd"), 1);
+  wait(0.05f);
+  EXPECT_EQ(engine_->sceneName(), "S_Start");
+  wait(0.1f);
+  ASSERT_EQ(engine_->sceneName(), "S_Main");
+  step(2);
+  EXPECT_EQ(engine_->prefs().getInt("strKeyTtrEnd"), 2);
+  EXPECT_FALSE(visible("m_obj_ttrPanel"));
+  run("call go_Main.onPREVIEWBtn");
+  EXPECT_TRUE(visible("m_swBack3"));
+}
+
+TEST_F(Tutorial, HidePanelClosesWithoutRecordingSoItOpensAgain) {
+  toEditor();
+  run("call obj_ttrPanel.hidePanel");
+  EXPECT_FALSE(visible("m_obj_ttrPanel"));
+  EXPECT_EQ(shownStep(), 0);
+  EXPECT_EQ(engine_->prefs().getInt("strKeyTtrEnd", 0), 0);
+  EXPECT_EQ(util_SaveData::g_TtrEnd, 0);
+  start("S_Start", 540, 960, true);
+  toEditor();
+  EXPECT_EQ(shownStep(), 1);
+}
+
+TEST_F(Tutorial, ClosedDuringPreviewItStartsAgainAtStepOneWithAFreshDesign) {
+  toEditor();
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(tap("m_ttrBtn" + std::to_string(i)));
+  start("S_Start", 540, 960, true);
+  toEditor();
+  EXPECT_EQ(shownStep(), 1);
+  EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 0);
+  EXPECT_FALSE(visible("m_swBack"));
+}
+
+TEST_F(Tutorial, CoachMarksLeaveTheRealControlsTappableAndHideUnderACoveringPanel) {
+  toEditor();
+  ASSERT_TRUE(tap("base_10002"));
+  EXPECT_EQ(util_ItemInfo::g_baseID, 10002);
+  ASSERT_TRUE(tap("base_10001"));
+  EXPECT_EQ(util_ItemInfo::g_baseID, 10001);
+  EXPECT_EQ(shownStep(), 1);  // only the step control moves the tutorial on
+  run("call go_Main.onBackcolor");
+  step();
+  EXPECT_FALSE(visible("m_ttrBtn1/mark"));
+  EXPECT_FALSE(tap("m_ttrBtn1"));
+  run("tap m_obj_backColorPanel/hidePanel");
+  step();
+  EXPECT_TRUE(visible("m_ttrBtn1/mark"));
+  ASSERT_TRUE(tap("m_ttrBtn1"));
+  EXPECT_EQ(shownStep(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Guards against: a like that is not shown at once, that changes the record, that sends the
+// design number cut to 32 bits or other fields, or that reports its failure; a cancelled report
+// that is sent anyway; a download that does not take the design into the editor and preview,
+// counts the download twice or not at all, or leaves the gallery open.
+#include "editor/util_ItemInfo.h"
+#include "storage/DesignRecord.h"
+#include "tests/gallery/GalleryFixture.h"
+
+using namespace gallerytest;
+
+namespace {
+class Actions : public GalleryTest {};
+
+void expectOnlyInfoNo(const Sent& s, const std::string& infoNo) {
+  ASSERT_EQ(s.fields.size(), 4u);
+  EXPECT_EQ(s.fields[0].first, "uuid");
+  EXPECT_EQ(s.fields[1].first, "chkKey");
+  EXPECT_EQ(s.fields[2].first, "sendtime");
+  EXPECT_EQ(s.fields[3].first, "infoNo");
+  EXPECT_EQ(s.fields[3].second, infoNo);
+}
+}  // namespace
+
+TEST_F(Actions, ALikeShowsAtOnceSendsTheWholeNumberAndFailsSilently) {
+  struct Case {
+    int64_t infoNo;
+    std::string reply;
+  } cases[] = {
+      {5'000'000'000, ScriptedServer::signedReply("")},
+      {42, ScriptedServer::signedReply("", 1'700'000'100, 1)},
+      {9'000'000'000'000'000'000, "not json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.infoNo);
+    gallery().hidePanl();
+    openWith(1, {design(c.infoNo, 1, 41, 0)});
+    server.answer(kGood, c.reply);
+    run("tap m_pref_networkPanel0/onGood\n");
+    EXPECT_EQ(text("m_pref_networkPanel0/m_goodCnt"), "42") << "at once";
+    EXPECT_FALSE(visible("m_pref_networkPanel0/onGood"));
+    EXPECT_EQ(entry(0).m_saveItemInfo.goodCnt, 41) << "the record keeps its count";
+    const size_t before = server.sentTo(kGood).size();
+    answered(kGood, before + 1);
+    expectOnlyInfoNo(server.sentTo(kGood).back(), std::to_string(c.infoNo));
+    EXPECT_EQ(text("m_pref_networkPanel0/m_goodCnt"), "42");
+    EXPECT_EQ(message(), "<closed>");
+    EXPECT_FALSE(visible("m_obj_networkPanel/m_Indicator"));
+  }
+}
+
+TEST_F(Actions, ACancelledReportSendsNothingAndAConfirmedOneClosesTheQuestion) {
+  openWith(2, {design(11, 0), design(12, 0)});
+  run("tap m_pref_networkPanel1/onTuuhou\n");
+  EXPECT_TRUE(visible("m_tuuhouKakuninnPanel"));
+  run("tap closeTuuhou\nwait 1\n");
+  EXPECT_FALSE(visible("m_tuuhouKakuninnPanel"));
+  EXPECT_TRUE(server.sentTo(kTuuhou).empty());
+
+  server.answer(kTuuhou, ScriptedServer::signedReply("", 1'700'000'100, 1));
+  run("tap m_pref_networkPanel1/onTuuhou\ntap m_tuuhouKakuninnPanel/onTuuhou\n");
+  EXPECT_TRUE(visible("m_obj_networkPanel/m_Indicator"));
+  answered(kTuuhou, 1);
+  expectOnlyInfoNo(server.sentTo(kTuuhou).back(), "12");
+  EXPECT_FALSE(visible("m_tuuhouKakuninnPanel")) << "closed after a failure as after a success";
+  EXPECT_FALSE(visible("m_obj_networkPanel/m_Indicator"));
+  EXPECT_EQ(message(), "<closed>");
+}
+
+TEST_F(Actions, TakingADesignLoadsItEntersPreviewCountsOnceAndClosesTheGallery) {
+  const saveItemInfo wanted = design(6'000'000'007, 3);
+  openWith(2, {design(1, 1), wanted});
+  run("tap m_pref_networkPanel1/onSelectSW\n");
+  ASSERT_TRUE(visible("m_dlDataKakuninnPanel"));
+  EXPECT_EQ(gallery().m_obj_tiaraPanelNW->m_listJewel.size(), 3u) << "the larger preview";
+
+  server.hold();  // the gallery closes before the answer
+  run("tap m_obj_networkPanel/selectItem2\n");
+  EXPECT_FALSE(visible("m_dlDataKakuninnPanel"));
+  EXPECT_TRUE(visible("m_swBackWord2"));
+  EXPECT_FALSE(visible("m_swBackWord1"));
+  EXPECT_EQ(util_ItemInfo::g_baseID, wanted.baseID);
+  EXPECT_FLOAT_EQ(util_ItemInfo::g_baseColor2.g, fromFixed(wanted.baseColor2_g));
+  ASSERT_EQ(canvas().m_listJewel.size(), 3u);
+  EXPECT_EQ(canvas().m_listJewel[2].itemID, wanted.structJewelArr[2].itemID);
+  EXPECT_FLOAT_EQ(canvas().m_listJewel[2].pos.x, fromFixed(wanted.structJewelArr[2].posX));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(util_ItemInfo::g_objsExist[size_t(i)]);
+  EXPECT_FALSE(util_ItemInfo::g_objsExist[3]);
+
+  until([&] { return server.sentTo(kDl).size() == 1; }, "the download count");
+  EXPECT_FALSE(visible("m_obj_networkPanel"));
+  server.release();
+  run("wait 1\n");
+  ASSERT_EQ(server.sentTo(kDl).size(), 1u);
+  expectOnlyInfoNo(server.sentTo(kDl).back(), "6000000007");
+  EXPECT_TRUE(server.sentTo(kGood).empty());
+}
