@@ -39,7 +39,7 @@ void buildTopBar(Object& root, go_Main& main) {
                                  Style::Icon).handle();
   const Item right[] = {{"onSave", "ui/save", 70},          {"onLoad", "ui/load", 210},
                         {"onNetwork", "ui/gallery", 350},   {"onNetworkUpload", "ui/upload", 490},
-                        {"onShare", "ui/share", 630}};
+                        {"onShare2", "ui/share", 630}};
   for (auto& it : right) {
     Object& b = ui::button(bar, it.name, {it.x, 0}, {124, 124}, "", it.icon, c, it.name, Style::Icon);
     if (std::string(it.name) == "onNetwork") {
@@ -100,7 +100,9 @@ void buildPreview(Object& root, go_Main& main) {
   };
   for (auto& it : items) ui::button(group, it.name, {it.x, it.y}, {124, 124}, "", it.icon, c, it.name, Style::Icon);
   ui::button(group, "onBackPREVIEWBtn", {-380, -200}, {520, 140}, "Back to editor", "ui/back", c, "onBackPREVIEWBtn");
-  ui::button(group, "onShare2", {380, -200}, {420, 140}, "Share", "ui/share", c, "onShare2", Style::Secondary);
+  // onShare hides this panel while the picture is taken and shows it again; the editor's top
+  // bar uses onShare2, which leaves the screen as it is.
+  ui::button(group, "onShare", {380, -200}, {420, 140}, "Share", "ui/share", c, "onShare", Style::Secondary);
   Object& unhide = ui::button(panel, "m_hideItemBtn2", {560, 170}, {124, 124}, "", "ui/preview", c, "onHidePrevItem2",
                               Style::Icon);
   unhide.setActive(false);

@@ -55,6 +55,9 @@ class Renderer {
   // Pixel length of one local unit under `world`, for choosing raster sizes.
   float pixelScale(const Mat4& world) const;
   TTF_Font* font(int pixelSize, bool bold = false);
+  // The font for `text`: the app's own, or a wide-coverage fallback when the text has
+  // characters the app's font lacks (the Japanese share texts).
+  TTF_Font* fontFor(const std::string& text, int pixelSize, bool bold = false);
 
   // The last drawn frame as an RGBA surface (caller frees), or nullptr.
   SDL_Surface* readPixels();
@@ -68,7 +71,8 @@ class Renderer {
   CanvasScaler scaler_;
   int width_ = 0, height_ = 0;
   float ppu_ = 1;
-  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  std::map<std::pair<int, int>, TTF_Font*> fonts_;  // by size and face (0 regular, 1 bold, 2 fallback)
+  TTF_Font* openFont(int pixelSize, int face);
   std::vector<SDL_Rect> clips_;
   Mat4 world_;
 };

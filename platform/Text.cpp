@@ -21,7 +21,7 @@ void Text::render(Renderer& r) {
   if (!texture_ || renderedText_ != text_ || renderedPx_ != px || renderedWrap_ != wrap || renderedBold_ != bold) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
-    TTF_Font* f = r.font(px, bold);
+    TTF_Font* f = r.fontFor(text_, px, bold);
     if (!f) return;
     TTF_SetFontWrappedAlign(f, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT

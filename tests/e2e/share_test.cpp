@@ -20,12 +20,12 @@ TEST(Share, TheShareButtonHandsTheTextTheLinkAndAPngToTheSheet) {
   AppRunner app("share-button");
   auto r = app.run(
       "wait 0.2\ntap onStart\nwait 0.5\ncall obj_selectPanel.onNextBtn\ntap jewel_100000\n"
-      "tap topBar/onShare\nwait 0.2\nprint share\n");
+      "tap topBar/onShare2\nwait 0.2\nprint share\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 1u) << r.out;
   const Json& last = r.lines[0]["last"];
   EXPECT_EQ(r.lines[0]["count"], 1);
-  EXPECT_EQ(last["text"], "#ヴォルミカ #イラスト #Lumitrove");
+  EXPECT_EQ(last["text"], "#ルミトローブ #イラスト #Lumitrove");
   EXPECT_EQ(last["url"].get<std::string>().rfind("https://", 0), 0u) << last["url"];
   EXPECT_EQ(last["path"], (app.dataDir() / "image.png").string());
   EXPECT_TRUE(isPng(last["path"].get<std::string>()));
