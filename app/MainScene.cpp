@@ -73,10 +73,10 @@ void buildPreview(Object& root, go_Main& main) {
                            {1, 1, 1, 0.95f}, true);
   hint.setActive(false);
   main.m_swBack3 = hint.handle();
-  Object& w1 = ui::label(root, "m_swBackWord1", {0, 1100}, {1300, 140}, "Your tiara", 96, {1, 1, 1, 1}, true);
+  Object& w1 = ui::label(root, "m_swBackWord1", {0, 860}, {1300, 140}, "Your tiara", 96, {1, 1, 1, 1}, true);
   w1.setActive(false);
   main.m_swBackWord1 = w1.handle();
-  Object& w2 = ui::label(root, "m_swBackWord2", {0, 1100}, {1300, 140}, "A tiara to wear", 96, {1, 1, 1, 1}, true);
+  Object& w2 = ui::label(root, "m_swBackWord2", {0, 860}, {1300, 140}, "A tiara to wear", 96, {1, 1, 1, 1}, true);
   w2.setActive(false);
   main.m_swBackWord2 = w2.handle();
 
@@ -91,19 +91,19 @@ void buildPreview(Object& root, go_Main& main) {
     float x, y;
   };
   const Item items[] = {
-      {"onActionRo2", "ui/rotate_left", -560, 170},  {"onActionRo0", "ui/reset", -420, 170},
-      {"onActionRo1", "ui/rotate_right", -280, 170}, {"onActionHanntenn", "ui/back", -560, 20},
-      {"onActionZoom", "ui/zoom_in", -420, 20},      {"onActionPann", "ui/zoom_out", -280, 20},
-      {"onActionUp", "ui/up", 280, 170},             {"onActionLeft", "ui/left", 140, 20},
-      {"onActionRight", "ui/right", 420, 20},        {"onActionDown", "ui/down", 280, -130},
-      {"onHidePrevItem1", "ui/preview", 560, 170},
+      {"onActionRo2", "ui/rotate_left", -560, 190},  {"onActionRo0", "ui/upright", -420, 190},
+      {"onActionRo1", "ui/rotate_right", -280, 190}, {"onActionHanntenn", "ui/mirror", -560, 55},
+      {"onActionZoom", "ui/zoom_in", -420, 55},      {"onActionPann", "ui/zoom_out", -280, 55},
+      {"onActionUp", "ui/up", 280, 190},             {"onActionLeft", "ui/left", 140, 55},
+      {"onActionRight", "ui/right", 420, 55},        {"onActionDown", "ui/down", 280, -80},
+      {"onHidePrevItem1", "ui/preview", 560, 190},
   };
   for (auto& it : items) ui::button(group, it.name, {it.x, it.y}, {124, 124}, "", it.icon, c, it.name, Style::Icon);
-  ui::button(group, "onBackPREVIEWBtn", {-380, -200}, {520, 140}, "Back to editor", "ui/back", c, "onBackPREVIEWBtn");
+  ui::button(group, "onBackPREVIEWBtn", {-330, -225}, {640, 120}, "Back to editor", "ui/back", c, "onBackPREVIEWBtn");
   // onShare hides this panel while the picture is taken and shows it again; the editor's top
   // bar uses onShare2, which leaves the screen as it is.
-  ui::button(group, "onShare", {380, -200}, {420, 140}, "Share", "ui/share", c, "onShare", Style::Secondary);
-  Object& unhide = ui::button(panel, "m_hideItemBtn2", {560, 170}, {124, 124}, "", "ui/preview", c, "onHidePrevItem2",
+  ui::button(group, "onShare", {400, -225}, {420, 120}, "Share", "ui/share", c, "onShare", Style::Secondary);
+  Object& unhide = ui::button(panel, "m_hideItemBtn2", {560, 190}, {124, 124}, "", "ui/preview", c, "onHidePrevItem2",
                               Style::Icon);
   unhide.setActive(false);
   main.m_hideItemBtn2 = unhide.handle();
@@ -111,7 +111,7 @@ void buildPreview(Object& root, go_Main& main) {
   panel.setActive(false);
   main.m_prevBtnPanel = panel.handle();
 
-  Object& badge = ui::box(root, "m_Indicatorcc", {0, 1165}, {420, 110}, Theme::accent, 55, Theme::accentDark, 5);
+  Object& badge = ui::box(root, "m_Indicatorcc", {0, 1020}, {420, 110}, Theme::accent, 55, Theme::accentDark, 5);
   badge.get<Shape>()->raycastTarget = false;
   ui::label(badge, "caption", {0, 0}, {400, 100}, "Preview", 58, {1, 1, 1, 1}, true);
   badge.setActive(false);

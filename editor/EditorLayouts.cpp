@@ -5,6 +5,7 @@
 #include "editor/pref_selectItemPanel.h"
 #include "platform/Button.h"
 #include "platform/ColorPicker.h"
+#include "platform/Clip.h"
 #include "platform/Image.h"
 #include "platform/Object.h"
 #include "platform/ScrollList.h"
@@ -76,6 +77,8 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
   root.size = {1500, 1100};
   auto& canvas = root.add<obj_tiaraPanel>();
   canvas.m_isMain = isMain;
+  // A small preview keeps its jewels inside its own box, however far out a design put them.
+  if (!isMain) root.add<Clip>();
   Handle<Object>* layers[] = {&canvas.m_base1, &canvas.m_base2, &canvas.m_base3};
   Handle<Image>* images[] = {&canvas.m_img_base1, &canvas.m_img_base2, &canvas.m_img_base3};
   for (int k = 0; k < 3; ++k) {
