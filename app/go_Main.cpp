@@ -290,16 +290,21 @@ void go_Main::onLoad() {
 
 // ---- gallery and upload ----
 
-void go_Main::onNetwork() {
-  util::showAppXLog("onNetwork");
+bool go_Main::serverUsable() {
   if (util_Net::g_uuid.empty()) {
     if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Server connection failure");
-    return;
+    return false;
   }
   if (util_Net::DATA_versionChk_server != util_Net::DATA_versionChk) {
     if (m_newVarAppPael) m_newVarAppPael->openPanl();
-    return;
+    return false;
   }
+  return true;
+}
+
+void go_Main::onNetwork() {
+  util::showAppXLog("onNetwork");
+  if (!serverUsable()) return;
   if (m_obj_networkPanel) m_obj_networkPanel->openPanl();
   show(m_cautionImg, false);
   ++util_Net::g_netAccCnt;
@@ -310,14 +315,7 @@ void go_Main::onNetwork() {
 
 void go_Main::onNetworkUpload() {
   util::showAppXLog("onNetworkUpload");
-  if (util_Net::g_uuid.empty()) {
-    if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Server connection failure");
-    return;
-  }
-  if (util_Net::DATA_versionChk_server != util_Net::DATA_versionChk) {
-    if (m_newVarAppPael) m_newVarAppPael->openPanl();
-    return;
-  }
+  if (!serverUsable()) return;
   constexpr int64_t kInterval = 3598;
   const int64_t elapsed = int64_t(util::GetUnixTimeNOW()) - engine().prefs().getInt(util_Net::KEY_UploadTime, 0);
   if (elapsed >= kInterval) {

@@ -123,6 +123,9 @@ class go_Main : public Component {
   std::string appUrl;
 
  private:
+  // The gallery and the upload need a device id and a server of this app's version; otherwise
+  // this says why and returns false.
+  bool serverUsable();
   void applyRotation();
   void setFrame(float x, float y, float s);
   static void show(const Handle<Object>& o, bool on) {

@@ -297,11 +297,8 @@ void obj_networkPanel::onGood(const saveItemInfo& in_saveItemInfo) {
 void obj_networkPanel::onGood2() { run(startGoodItem()); }
 
 Task obj_networkPanel::startGoodItem() {
-  auto req = util_Net::postSigned(kGoodScript, {{"infoNo", std::to_string(m_saveItemInfogood.infoNo)}});
-  co_await waitFor(req);
-  const util_Net::SignedResult res = util_Net::validateSigned(*req, true);
-  req.reset();
-  endGoodItem(res.status, res.code);
+  return util_Net::signedRequest(kGoodScript, {{"infoNo", std::to_string(m_saveItemInfogood.infoNo)}}, true,
+                                 [this](int64_t s, int32_t c) { endGoodItem(s, c); });
 }
 
 void obj_networkPanel::endGoodItem(int64_t retStatus, int32_t retCode) {
@@ -324,11 +321,8 @@ void obj_networkPanel::onTuuhou() {
 void obj_networkPanel::onTuuho2() { run(startTuuhoItem()); }
 
 Task obj_networkPanel::startTuuhoItem() {
-  auto req = util_Net::postSigned(kTuuhouScript, {{"infoNo", std::to_string(m_saveItemInfoTuuhou.infoNo)}});
-  co_await waitFor(req);
-  const util_Net::SignedResult res = util_Net::validateSigned(*req, true);
-  req.reset();
-  endTuuhoItem(res.status, res.code);
+  return util_Net::signedRequest(kTuuhouScript, {{"infoNo", std::to_string(m_saveItemInfoTuuhou.infoNo)}}, true,
+                                 [this](int64_t s, int32_t c) { endTuuhoItem(s, c); });
 }
 
 void obj_networkPanel::endTuuhoItem(int64_t retStatus, int32_t retCode) {
@@ -353,7 +347,6 @@ void obj_networkPanel::onAddDlCnt2() {
 }
 
 Task obj_networkPanel::startAddDlCnt() {
-  auto req = util_Net::postSigned(kDlScript, {{"infoNo", std::to_string(m_saveItemInfogood.infoNo)}});
-  // The panel hides right after this request goes out, which ends the task here.
-  co_await waitFor(req);
+  // The panel hides right after this request goes out, which ends the task; its answer is unused.
+  return util_Net::signedRequest(kDlScript, {{"infoNo", std::to_string(m_saveItemInfogood.infoNo)}}, true, {});
 }

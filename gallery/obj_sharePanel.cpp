@@ -74,11 +74,8 @@ FormFields obj_sharePanel::designForm(const obj_tiaraPanel& canvas) {
 Task obj_sharePanel::startUpdateData() {
   FormFields form;
   if (m_obj_tiaraPanel) form = designForm(*m_obj_tiaraPanel);
-  auto req = util_Net::postSigned(SCRIPT, form);
-  co_await waitFor(req);
-  const util_Net::SignedResult res = util_Net::validateSigned(*req, false);
-  req.reset();
-  endUpdateData(res.status, res.code);
+  return util_Net::signedRequest(SCRIPT, std::move(form), false,
+                                 [this](int64_t s, int32_t c) { endUpdateData(s, c); });
 }
 
 void obj_sharePanel::endUpdateData(int64_t retStatus, int32_t retCode) {

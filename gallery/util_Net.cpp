@@ -112,6 +112,14 @@ std::shared_ptr<HttpRequest> util_Net::postSigned(const std::string& script, con
   return Engine::current().http().post(DATA_HOSTURL() + script + getAddPrm(), all, kTimeoutSeconds);
 }
 
+Task util_Net::signedRequest(std::string script, FormFields fields, bool statusMustBeSuccess, Callback done) {
+  auto req = postSigned(script, fields);
+  co_await waitFor(req);
+  const SignedResult res = validateSigned(*req, statusMustBeSuccess);
+  req.reset();
+  if (done) done(res.status, res.code);
+}
+
 util_Net::SignedResult util_Net::validateSigned(const HttpRequest& req, bool statusMustBeSuccess) {
   SignedResult r;
   if (req.networkError || req.body.empty()) {

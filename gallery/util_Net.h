@@ -57,6 +57,11 @@ class util_Net {
     std::string serverKey;
     Json body;
   };
+  // A task that posts to a signed script, validates the answer and hands (status, code) to
+  // `done` (which may be empty). Run it as a task of the panel it reports to: hiding or
+  // destroying that panel ends it before `done` runs.
+  static Task signedRequest(std::string script, FormFields fields, bool statusMustBeSuccess, Callback done);
+
   // Validates a finished signed request. `statusMustBeSuccess` adds the last step of the
   // list and action requests: a result status other than 1 becomes error 20000.
   static SignedResult validateSigned(const HttpRequest& req, bool statusMustBeSuccess);
