@@ -20,20 +20,6 @@ constexpr float kEntryW = 620, kEntryH = 560;
 constexpr float kEntryPreviewScale = 0.37f;
 constexpr float kConfirmPreviewScale = 0.7f;
 
-// A yes / no question; the root starts hidden.
-Object& question(Object& parent, const std::string& name, const std::string& text, Handle<Component> target,
-                 const std::string& yesOp, const std::string& yesText, const std::string& yesIcon,
-                 const std::string& noOp) {
-  Object& root = parent.addChild(name);
-  Object& card = ui::dialog(root, 1100, 640);
-  card.get<Shape>()->fill.a = 1;
-  ui::label(card, "text", {0, 90}, {980, 300}, text, 64, Theme::ink, true);
-  ui::button(card, noOp, {-250, -200}, {420, 140}, "Cancel", "ui/close", target, noOp, Style::Secondary);
-  ui::button(card, yesOp, {250, -200}, {420, 140}, yesText, yesIcon, target, yesOp);
-  root.setActive(false);
-  return root;
-}
-
 obj_tiaraPanel& previewCanvas(Object& parent, const std::string& name, Vec2 pos, float scale) {
   Object& holder = parent.addChild(name + "Rect");
   holder.position = {pos.x, pos.y, 0};
@@ -94,8 +80,6 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
   panel.m_obj_tiaraPanel = mainCanvas.handleAs<obj_tiaraPanel>();
 
   Object& card = ui::dialog(root, 1380, 2460);
-  // Opaque, as are the gallery's questions: what lies beneath would show through.
-  card.get<Shape>()->fill.a = 1;
   ui::label(card, "title", {0, 1120}, {1000, 120}, "Gallery", 80, Theme::ink, true);
   ui::button(card, "hidePanl", {590, 1120}, {120, 120}, "", "ui/close", self, "hidePanl", Style::Icon);
 
@@ -125,7 +109,6 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
   // The download confirmation, with a larger preview of the design.
   Object& dl = root.addChild("m_dlDataKakuninnPanel");
   Object& dlCard = ui::dialog(dl, 1240, 1420);
-  dlCard.get<Shape>()->fill.a = 1;
   ui::box(dlCard, "stage", {0, 200}, {1120, 830}, {1, 1, 1, 0.9f}, 36, Theme::paperEdge, 4);
   panel.m_obj_tiaraPanelNW =
       previewCanvas(dlCard, "m_obj_tiaraPanelNW", {0, 200}, kConfirmPreviewScale).handleAs<obj_tiaraPanel>();
@@ -137,8 +120,8 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
   dl.setActive(false);
   panel.m_dlDataKakuninnPanel = dl.handle();
 
-  panel.m_tuuhouKakuninnPanel = question(root, "m_tuuhouKakuninnPanel", "Report this design\nas inappropriate?", self,
-                                         "onTuuhou", "Report", "ui/report", "closeTuuhou")
+  panel.m_tuuhouKakuninnPanel = ui::question(root, "m_tuuhouKakuninnPanel", "Report this design\nas inappropriate?", self,
+                                             "onTuuhou", "Report", "closeTuuhou", "ui/report")
                                     .handle();
   Object& indicator = buildIndicator(root, "m_Indicator", "Loading", true);
   panel.m_Indicator = indicator.handle();

@@ -37,6 +37,18 @@ Object& dialog(Object& root, float w, float h) {
   return box(root, "card", {0, 0}, {w, h});
 }
 
+Object& question(Object& parent, const std::string& name, const std::string& text, Handle<Component> target,
+                 const std::string& yesOp, const std::string& yesText, const std::string& noOp,
+                 const std::string& yesIcon) {
+  Object& root = parent.addChild(name);
+  Object& card = dialog(root, 1100, 640);
+  label(card, "text", {0, 90}, {980, 300}, text, 64, Theme::ink, true);
+  button(card, noOp, {-250, -200}, {420, 140}, "Cancel", "ui/close", target, noOp, Style::Secondary);
+  button(card, yesOp, {250, -200}, {420, 140}, yesText, yesIcon, target, yesOp);
+  root.setActive(false);
+  return root;
+}
+
 Object& label(Object& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& text, float fontSize,
               Color color, bool bold) {
   Object& o = parent.addChild(name);

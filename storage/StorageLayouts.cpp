@@ -11,18 +11,6 @@ using ui::Theme;
 
 namespace {
 
-// A yes / no question; the root starts hidden.
-Object& question(Object& parent, const std::string& name, const std::string& text, Handle<Component> target,
-                 const std::string& yesOp, const std::string& yesText, const std::string& noOp) {
-  Object& root = parent.addChild(name);
-  Object& card = ui::dialog(root, 1100, 640);
-  ui::label(card, "text", {0, 90}, {980, 300}, text, 64, Theme::ink, true);
-  ui::button(card, noOp, {-250, -200}, {420, 140}, "Cancel", "ui/close", target, noOp, Style::Secondary);
-  ui::button(card, yesOp, {250, -200}, {420, 140}, yesText, "ui/check", target, yesOp);
-  root.setActive(false);
-  return root;
-}
-
 constexpr float kEntryW = 620, kEntryH = 520;
 // The canvas is 1500 x 1100; this fits it into an entry with a margin.
 constexpr float kPreviewScale = 0.38f;
@@ -49,7 +37,7 @@ pref_loadItemPanel& buildEntry(Object& parent, int index, Vec2 pos) {
 }  // namespace
 
 Object& buildSaveKakuninPanel(Object& parent, Handle<Component> main) {
-  return question(parent, "m_saveKakuninPanel", "Save this design?", main, "doSave", "Save", "hideSave");
+  return ui::question(parent, "m_saveKakuninPanel", "Save this design?", main, "doSave", "Save", "hideSave");
 }
 
 obj_selectDataPanel& buildSelectDataPanel(Object& parent, Handle<Component> main, obj_tiaraPanel& mainCanvas) {
@@ -70,11 +58,11 @@ obj_selectDataPanel& buildSelectDataPanel(Object& parent, Handle<Component> main
   }
 
   panel.m_loadDataKakuninnPanel =
-      question(root, "m_loadDataKakuninnPanel", "Load this design?\nThe design in the editor\nwill be replaced.", self,
+      ui::question(root, "m_loadDataKakuninnPanel", "Load this design?\nThe design in the editor\nwill be replaced.", self,
                "selectItem2", "Load", "selectItemClose")
           .handle();
   panel.m_delKakuninPanel =
-      question(root, "m_delKakuninPanel", "Delete this design?", self, "delItem2", "Delete", "hideKakuninn").handle();
+      ui::question(root, "m_delKakuninPanel", "Delete this design?", self, "delItem2", "Delete", "hideKakuninn").handle();
   root.setActive(false);
   return panel;
 }
