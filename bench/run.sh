@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the editor benchmarks and prints ours against plain SDL drawing the same quads. The
 # frames are drawn in a real window on a private Xvfb display (:99) when one can be had, and
-# headless on the software renderer otherwise. Then runs the server benchmark if present.
+# headless on the software renderer otherwise. Then runs the save-file and server benchmarks.
 #   bench/run.sh BUILD_DIR   (relative to the repository or absolute)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -73,6 +73,12 @@ for label, name in rows:
         continue
     print(f"{label:48} {ours:8.2f} {plain:10.2f} {ours / plain:7.2f}")
 PY
+
+if [ -x "$build/bench/storage_bench" ]; then
+  echo
+  echo "save files: saveData of six designs of 100 jewels next to a plain write, flush and rename"
+  "$build/bench/storage_bench" --benchmark_min_time="${BENCH_MIN_TIME:-1}"
+fi
 
 if [ -x "$root/bench/server/run.sh" ]; then
   echo
