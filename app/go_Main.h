@@ -128,9 +128,6 @@ class go_Main : public Component {
   bool serverUsable();
   void applyRotation();
   void setFrame(float x, float y, float s);
-  static void show(const Handle<Object>& o, bool on) {
-    if (o) o->setActive(on);
-  }
   // Sharing: the screenshot share task (first = from onShare), onTest's task, the album load.
   Task shareScreenshot(std::string shareText, bool first);
   Task testScreenshot();

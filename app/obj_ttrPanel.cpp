@@ -6,12 +6,6 @@
 #include "platform/Engine.h"
 #include "storage/util_SaveData.h"
 
-namespace {
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->setActive(on);
-}
-}  // namespace
-
 void obj_ttrPanel::awake() {
   const std::pair<const char*, void (obj_ttrPanel::*)()> ops[] = {
       {"showPanel", &obj_ttrPanel::showPanel}, {"hidePanel", &obj_ttrPanel::hidePanel},

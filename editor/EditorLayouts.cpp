@@ -132,7 +132,6 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   pickerObj.size = {930, 280};
   auto& picker = pickerObj.add<ColorPicker>();
   panel.m_colorPicker = picker.handleAs<ColorPicker>();
-  canvas.m_keyFocusPicker = panel.m_colorPicker;
   panel.m_colorBtn1 = colourButton(root, 1, {355, 190}, panel, panel.m_img_colorBtn1, panel.m_colorBtnWaku1).handle();
   panel.m_colorBtn2 = colourButton(root, 2, {480, 190}, panel, panel.m_img_colorBtn2, panel.m_colorBtnWaku2).handle();
   panel.m_colorBtn3 = colourButton(root, 3, {605, 190}, panel, panel.m_img_colorBtn3, panel.m_colorBtnWaku3).handle();

@@ -5,12 +5,6 @@
 
 #include "app/util/util.h"
 
-namespace {
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->setActive(on);
-}
-}  // namespace
-
 void obj_backColorPanel::awake() {
   op("openPanel", [this] { openPanel(); });
   op("hidePanel", [this] { hidePanel(); });

@@ -9,9 +9,6 @@
 using M = util_ItemInfo;
 
 namespace {
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->setActive(on);
-}
 void tint(const Handle<Image>& img, Color c) {
   if (img) img->tint = c;
 }

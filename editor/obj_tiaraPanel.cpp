@@ -219,12 +219,6 @@ void obj_tiaraPanel::doColor(Color in_Color) {
 
 // ---- move-button panel ----
 
-namespace {
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->setActive(on);
-}
-}  // namespace
-
 void obj_tiaraPanel::onmoveBtnPanel() {
   show(m_moveBtnPanel, true);
   show(m_btnPanelMove, true);
@@ -292,8 +286,6 @@ pref_jewelItemPanel& obj_tiaraPanel::makeJewelView() {
 
 bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
   if (!m_isMain) return false;
-  // While the picker takes typed text, the keys are its.
-  if (m_keyFocusPicker && m_keyFocusPicker->editing()) return false;
   void (obj_tiaraPanel::*fn)() = nullptr;
   switch (key) {
     case SDLK_DELETE:
@@ -311,8 +303,18 @@ bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
     case SDLK_RIGHTBRACKET: fn = &obj_tiaraPanel::onRRoBtn; break;
     default: return false;
   }
-  // Without a selected jewel the key is left to others.
-  if (!selected()) return false;
+  // Without a selected jewel, or while a panel covers it, the key is left to others.
+  pref_jewelItemPanel* sel = selected();
+  if (!sel) return false;
+  Object& view = sel->object();
+  const Vec2 centre = view.worldPoint({(0.5f - view.pivot.x) * view.size.x, (0.5f - view.pivot.y) * view.size.y});
+  // Covered means something outside this canvas takes a tap there (a jewel whose picture is
+  // clear at its centre lets the tap fall through to nothing).
+  Object* hit = engine().hitTest(centre);
+  bool reachable = hit == nullptr;
+  for (Object* o = hit; o && !reachable; o = o->parent())
+    if (o == &object()) reachable = true;
+  if (!reachable) return false;
   (this->*fn)();
   return true;
 }

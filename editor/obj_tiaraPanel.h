@@ -17,7 +17,6 @@
 #include "platform/Object.h"
 #include "platform/Text.h"
 
-class ColorPicker;
 class pref_jewelItemPanel;
 
 class obj_tiaraPanel : public Component, public KeyTarget {
@@ -68,7 +67,7 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   pref_jewelItemPanel* selected() const;
 
   // Desktop keys on the main canvas: Delete, arrows, + and -, [ and ]. They go to the selected
-  // jewel; without one, or while m_keyFocusPicker takes typed text, they are left to others.
+  // jewel; without one, or while a panel covers it, they are left to others.
   bool keyDown(SDL_Keycode key) override;
 
   Handle<Image> m_img_base1, m_img_base2, m_img_base3;
@@ -87,7 +86,6 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   float m_Prescale = 0;
   float m_Prerotate = 0;
   int32_t m_PreItemID = 0;
-  Handle<ColorPicker> m_keyFocusPicker;
 
  private:
   // Second half of showPanelSub: when the list is empty, a view for every slot in use.

@@ -14,9 +14,6 @@ constexpr const char* kGoodScript = "app_updataGoodItemTiara.php";
 constexpr const char* kTuuhouScript = "app_updataTuuhouItemTiara.php";
 constexpr const char* kDlScript = "app_updataDLItemTiara.php";
 
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->setActive(on);
-}
 
 // Reads one required integer key; 32-bit fields take the low 32 bits.
 struct Reader {

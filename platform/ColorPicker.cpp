@@ -130,9 +130,11 @@ void ColorPicker::pointerDown(const PointerEvent& e) {
   if (active_ == Part::Hex) {
     editing_ = true;
     typed_.clear();
+    engine().setKeyFocus(this);
     SDL_StartTextInput();
     return;
   }
+  stopEditing();
   applyAt(p, true);
 }
 
@@ -144,16 +146,21 @@ void ColorPicker::drag(const PointerEvent& e) {
 bool ColorPicker::keyDown(SDL_Keycode key) {
   if (!editing_) return false;
   if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-    editing_ = false;
-    SDL_StopTextInput();
+    stopEditing();
     setHex(typed_);
   } else if (key == SDLK_ESCAPE) {
-    editing_ = false;
-    SDL_StopTextInput();
+    stopEditing();
   } else if (key == SDLK_BACKSPACE && !typed_.empty()) {
     typed_.pop_back();
   }
   return true;
+}
+
+void ColorPicker::stopEditing() {
+  if (!editing_) return;
+  editing_ = false;
+  if (engine().hasKeyFocus(this)) engine().setKeyFocus(nullptr);
+  SDL_StopTextInput();
 }
 
 bool ColorPicker::textInput(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The colour picker: a saturation/value square, a hue bar, an alpha bar, a swatch and a hex
-// field ("#RRGGBBAA"; tap it and type on a desktop). It notifies `onChange` on every change,
+// field ("#RRGGBBAA"; tap it and type on a desktop: it holds the keyboard focus until Enter,
+// Escape, a tap elsewhere on the picker, or the picker being hidden). It notifies `onChange` on every change,
 // including each move while the user drags. The current colour is always readable.
 #include <functional>
 #include <string>
@@ -36,6 +37,8 @@ class ColorPicker : public Component, public PointerTarget, public KeyTarget {
   bool keyDown(SDL_Keycode key) override;
   bool textInput(const std::string& text) override;
   bool editing() const { return editing_; }
+  // A hidden picker stops taking typed text.
+  void onDisable() override { stopEditing(); }
 
  private:
   enum class Part { None, SV, Hue, Alpha, Hex };
@@ -46,6 +49,7 @@ class ColorPicker : public Component, public PointerTarget, public KeyTarget {
   Part partAt(Vec2 local) const;
   void applyAt(Vec2 local, bool notify);
   void changed();
+  void stopEditing();
 
   float h_ = 0, s_ = 0, v_ = 1, a_ = 1;
   Part active_ = Part::None;

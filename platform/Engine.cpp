@@ -43,7 +43,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(opti
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (options_.headless) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, options_.width, options_.height, 32, SDL_PIXELFORMAT_RGBA32);
-    assert(surface_ && "cannot create the headless output surface");
+    if (!surface_) {
+      SDL_Log("cannot create the headless output surface: %s", SDL_GetError());
+      std::exit(2);
+    }
     sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
   } else {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -60,7 +63,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(opti
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
-  assert(sdlRenderer_ && "cannot create an SDL renderer");
+  if (!sdlRenderer_) {
+    SDL_Log("cannot create an SDL renderer: %s", SDL_GetError());
+    std::exit(2);
+  }
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, options_.assetRoot);
   audio_ = std::make_unique<Audio>(!options_.headless);
   shareSheet_ = std::make_unique<ShareSheet>(!options_.headless);
@@ -350,6 +356,10 @@ void Engine::wheel(Vec2 px, float dy) {
 }
 
 void Engine::key(SDL_Keycode k) {
+  if (Component* f = keyFocus_.get(); f && f->activeInHierarchy())
+    if (auto* t = dynamic_cast<KeyTarget*>(f)) {
+      if (t->keyDown(k)) return;
+    }
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i];
     if (c && c->started_ && c->activeInHierarchy())
@@ -359,6 +369,10 @@ void Engine::key(SDL_Keycode k) {
 }
 
 void Engine::textInput(const std::string& text) {
+  if (Component* f = keyFocus_.get(); f && f->activeInHierarchy())
+    if (auto* t = dynamic_cast<KeyTarget*>(f)) {
+      if (t->textInput(text)) return;
+    }
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i];
     if (c && c->started_ && c->activeInHierarchy())

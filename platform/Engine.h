@@ -73,8 +73,12 @@ class Engine {
   void pointerMove(Vec2 px);
   void pointerUp(Vec2 px);
   void wheel(Vec2 px, float dy);
+  // Keys and typed text go first to the component holding the keyboard focus (a field being
+  // typed in), then to the others in creation order until one takes them.
   void key(SDL_Keycode k);
   void textInput(const std::string& text);
+  void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
+  bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
   // The topmost active object whose graphic takes a hit at a world point (UI units).
   Object* hitTest(Vec2 world);
   float dragThreshold = 16;  // UI units
@@ -156,6 +160,7 @@ class Engine {
   uint64_t frame_ = 0;
   double lastFrameMs_ = 0;
   bool quit_ = false;
+  Handle<Component> keyFocus_;
 
   // The one tracked pointer.
   struct Press {

@@ -33,11 +33,16 @@ bool Object::activeInHierarchy() const {
 }
 
 void Object::notifyActive(bool nowActive) {
+  // The children to notify are those active before the hooks run: a hook that switches a
+  // child on reaches it through setActive itself, and must not notify it twice.
+  std::vector<Object*> reached;
+  for (auto& ch : children_)
+    if (ch->active_ && !ch->destroying_) reached.push_back(ch.get());
   for (auto& c : components_) {
     if (!nowActive) ++c->disables_;
     nowActive ? c->onEnable() : c->onDisable();
   }
-  for (auto& ch : children_)
+  for (Object* ch : reached)
     if (ch->active_ && !ch->destroying_) ch->notifyActive(nowActive);
 }
 

@@ -73,6 +73,11 @@ class Object : public Lifetime {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Shows or hides the object behind a handle, when it is still there.
+inline void show(const Handle<Object>& o, bool on) {
+  if (o) o->setActive(on);
+}
+
 template <class T, class... A>
 T& Object::add(A&&... args) {
   auto c = std::make_unique<T>(std::forward<A>(args)...);

@@ -7,12 +7,6 @@
 #include "platform/Engine.h"
 #include "storage/DesignRecord.h"
 
-namespace {
-void show(const Handle<Object>& o, bool on) {
-  if (o) o->setActive(on);
-}
-}  // namespace
-
 void obj_selectDataPanel::awake() {
   op("openPanl", [this] { openPanl(); });
   op("hidePanl", [this] { hidePanl(); });

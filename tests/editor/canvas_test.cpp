@@ -3,7 +3,7 @@
 // window, or loses the edit ids' uniqueness; the remembered scale applying to the wrong kind
 // of jewel or surviving a clear; a load over a fuller canvas leaving stale views or flags;
 // secondary canvases writing the design model or taking touches; edit keys acting with no
-// jewel selected or while the picker takes typed text.
+// jewel selected, while a colour field takes typed text, or behind a dialog.
 #include "EditorFixture.h"
 
 #include "editor/EditorLayouts.h"
@@ -220,4 +220,40 @@ TEST_F(Canvas, DesktopKeysDriveTheSelectedJewel) {
   ASSERT_TRUE(panel().m_colorPicker->editing());
   engine().key(SDLK_BACKSPACE);
   EXPECT_EQ(canvas().selected(), &v) << "Backspace while typing a colour edits the text, not the design";
+}
+
+TEST_F(Canvas, EditKeysLeaveTheJewelAloneWhileAFieldOrAPanelHasTheUser) {
+  // Typing in any picker's hex field: the keys are the field's, whichever panel it is on.
+  struct Case {
+    const char* picker;
+    const char* open;   // the call that shows its panel, if it starts hidden
+    const char* close;  // the call that hides it again
+  } cases[] = {{"m_obj_selectPanel/m_colorPicker", "", "obj_selectPanel.hidePanel"},
+               {"m_backColorPicker", "go_Main.onBackcolor", "obj_backColorPanel.hidePanel"},
+               {"m_backColorPicker2", "go_Main.onBackcolor", "obj_backColorPanel.hidePanel"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picker);
+    pref_jewelItemPanel& v = add();
+    if (*c.open) run(std::string("call ") + c.open);
+    auto* p = obj(c.picker).get<ColorPicker>();
+    ASSERT_NE(p, nullptr);
+    p->pointerDown({{}, p->object().worldPoint({p->object().size.x / 2 - 10, 0}), {}});
+    ASSERT_TRUE(p->editing());
+    for (SDL_Keycode k : {SDLK_BACKSPACE, SDLK_DELETE, SDLK_LEFT, SDLK_PLUS}) engine().key(k);
+    EXPECT_EQ(canvas().selected(), &v);
+    EXPECT_EQ(v.object().position.x, 0);
+    // Hiding the picker's panel ends the typing, and the keys come back to the jewel.
+    run(std::string("call ") + c.close);
+    EXPECT_FALSE(p->editing());
+    engine().key(SDLK_RIGHT);
+    EXPECT_EQ(v.object().position.x, 5);
+    run("call obj_selectPanel.showPanel");
+  }
+  // A dialog over the design: Delete does not reach the jewel hidden behind it.
+  pref_jewelItemPanel& v = add();
+  run("call go_Main.onLoad");
+  const int before = usedSlots();
+  engine().key(SDLK_DELETE);
+  EXPECT_EQ(usedSlots(), before);
+  EXPECT_EQ(canvas().selected(), &v);
 }
