@@ -1,6 +1,7 @@
 #include "platform/AlbumPicker.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "platform/core/ReadFile.h"
 
 extern char** environ;
 
@@ -139,16 +142,21 @@ Status AlbumPicker::answer(const std::string& picturePath) {
   if (!isPictureName(picturePath)) return Error{"not a PNG or JPEG picture: " + picturePath};
   std::error_code ec;
   if (!std::filesystem::is_regular_file(picturePath, ec)) return Error{"no such picture file: " + picturePath};
-  std::ifstream in(picturePath, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  if (!in || bytes.str().empty()) return Error{"cannot read the picture " + picturePath};
+  // A photo is a few megabytes; anything far larger would stall the frame it is read in.
+  constexpr std::uintmax_t kMaxBytes = 64u << 20;
+  if (std::filesystem::file_size(picturePath, ec) > kMaxBytes) return Error{"the picture is too large: " + picturePath};
+  auto read = readWholeFile(picturePath);
+  if (!read || read->empty()) return Error{"cannot read the picture " + picturePath};
+  SDL_RWops* rw = SDL_RWFromConstMem(read->data(), int(read->size()));
+  const bool picture = rw && (IMG_isPNG(rw) || IMG_isJPG(rw));
+  if (rw) SDL_RWclose(rw);
+  if (!picture) return Error{"not a PNG or JPEG picture: " + picturePath};
 
   std::string ext = lowerExtension(picturePath);
   if (ext == ".jpeg") ext = ".jpg";
   for (const char* e : kExtensions) (void)dataDir_.remove(outputName_ + e);
   const std::string name = outputName_ + ext;
-  if (Status st = dataDir_.writeBytes(name, bytes.str()); !st) return st;
+  if (Status st = dataDir_.writeBytes(name, read.value()); !st) return st;
   pending_ = false;
   stopChooser();  // a drop may answer while the chooser is still up
   if (completion_) {

@@ -61,8 +61,15 @@ TEST_F(AlbumPicture, AnUnreadableFileLeavesThePictureAsItWas) {
   writePng(tmp.file("good.png"), 1920, 1080);
   pick(tmp.file("good.png"));
   auto before = main->m_img_albumImg->sprite();
+  // Not a picture at all: the picker refuses it and the pick stays open.
   tmp.write("broken.png", "not a picture");
-  pick(tmp.file("broken.png"));
+  main->OnPressShowPicker();
+  EXPECT_FALSE(engine().albumPicker().answer(tmp.file("broken.png")));
+  EXPECT_TRUE(engine().albumPicker().pending());
+  // A PNG that cannot be decoded gets through the picker but not into the picture.
+  tmp.write("truncated.png", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
+  ASSERT_TRUE(engine().albumPicker().answer(tmp.file("truncated.png")));
+  step(2);
   EXPECT_TRUE(visible("m_obj_albumImg"));
   EXPECT_EQ(main->m_img_albumImg->sprite(), before);
   EXPECT_FLOAT_EQ(scale().y, 0.31640625f);

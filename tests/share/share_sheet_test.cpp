@@ -50,17 +50,20 @@ TEST_F(ShareSheetTest, DropsAnswerOnlyAPendingPickWithAPicture) {
   int completed = 0;
   AlbumPicker& picker = engine().albumPicker();
   picker.setCompletion([&](const std::string&) { ++completed; });
-  tmp.write("x.png", "bytes");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";  // what the picker checks
+  tmp.write("x.png", png);
+  tmp.write("fake.png", "bytes");
   tmp.write("x.sh", "echo no");
   picker.fileDropped(tmp.file("x.png"));  // nothing pending
   EXPECT_EQ(completed, 0);
   picker.open("Select Image", "albumImage");
   picker.fileDropped(tmp.file("x.sh"));
+  picker.fileDropped(tmp.file("fake.png"));  // named like a picture, but is not one
   EXPECT_EQ(completed, 0);
   EXPECT_TRUE(picker.pending());
   picker.fileDropped(tmp.file("x.png"));
   EXPECT_EQ(completed, 1);
-  EXPECT_EQ(tmp.read("albumImage.png"), "bytes");
+  EXPECT_EQ(tmp.read("albumImage.png"), png);
 }
 
 }  // namespace
