@@ -133,6 +133,24 @@ int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdA
 }
 }  // namespace
 
+namespace {
+// A pooled connection that the server lost (a database restart, a dropped link) fails its
+// next use with broken_connection and reconnects on the use after. Nothing was committed
+// then, so the operation is run again, on whichever connection the pool hands out next.
+template <class F>
+auto pgCall(const char* operation, F&& body) {
+  return storeCall(operation, [&] {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return body();
+      } catch (const pqxx::broken_connection&) {
+        if (attempt == 4) throw;
+      }
+    }
+  });
+}
+}  // namespace
+
 struct PostgresStore::Connection : pqxx::connection {
   using pqxx::connection::connection;
 };
@@ -153,7 +171,7 @@ Result<std::unique_ptr<Store>> PostgresStore::open(const std::string& url, int c
 }
 
 Result<Store::Registration> PostgresStore::registerDevice(const std::string& uuid, int64_t now) {
-  return storeCall("registering a device", [&] {
+  return pgCall("registering a device", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     Registration r;
@@ -165,7 +183,7 @@ Result<Store::Registration> PostgresStore::registerDevice(const std::string& uui
 }
 
 Result<std::optional<int64_t>> PostgresStore::findDevice(const std::string& uuid) {
-  return storeCall("looking up a device", [&]() -> std::optional<int64_t> {
+  return pgCall("looking up a device", [&]() -> std::optional<int64_t> {
     auto c = pool_.acquire();
     pqxx::read_transaction w(*c);
     auto r = w.exec_prepared("find_device", uuid);
@@ -175,7 +193,7 @@ Result<std::optional<int64_t>> PostgresStore::findDevice(const std::string& uuid
 }
 
 Result<Store::Page> PostgresStore::list(Sort sort, int64_t offset, int limit, int64_t viewer) {
-  return storeCall("listing designs", [&] {
+  return pgCall("listing designs", [&] {
     auto c = pool_.acquire();
     pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
     Page page;
@@ -199,7 +217,7 @@ Result<Store::Page> PostgresStore::list(Sort sort, int64_t offset, int limit, in
 }
 
 Result<Store::Action> PostgresStore::like(int64_t account, int64_t infoNo) {
-  return storeCall("counting a like", [&] {
+  return pgCall("counting a like", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     auto d = w.exec_prepared("lock_listed", infoNo);
@@ -212,7 +230,7 @@ Result<Store::Action> PostgresStore::like(int64_t account, int64_t infoNo) {
 }
 
 Result<Store::Action> PostgresStore::report(int64_t account, int64_t infoNo, int threshold) {
-  return storeCall("counting a report", [&] {
+  return pgCall("counting a report", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     auto d = w.exec_prepared("lock_listed", infoNo);
@@ -227,7 +245,7 @@ Result<Store::Action> PostgresStore::report(int64_t account, int64_t infoNo, int
 }
 
 Result<Store::Action> PostgresStore::download(int64_t account, int64_t infoNo) {
-  return storeCall("counting a download", [&] {
+  return pgCall("counting a download", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     if (w.exec_prepared("lock_listed", infoNo).empty()) return Action::kNoSuchDesign;
@@ -239,7 +257,7 @@ Result<Store::Action> PostgresStore::download(int64_t account, int64_t infoNo) {
 }
 
 Result<Store::Upload> PostgresStore::upload(int64_t account, const Design& d, int64_t now, int64_t minInterval) {
-  return storeCall("storing an upload", [&] {
+  return pgCall("storing an upload", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     Upload u;
@@ -253,7 +271,7 @@ Result<Store::Upload> PostgresStore::upload(int64_t account, const Design& d, in
 
 Result<int64_t> PostgresStore::insertDesign(int64_t account, const Design& d, int64_t createdAt, int64_t likes,
                                             int64_t downloads) {
-  return storeCall("inserting a design", [&] {
+  return pgCall("inserting a design", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     int64_t id = insert(w, account, d, createdAt, likes, downloads);
@@ -263,7 +281,7 @@ Result<int64_t> PostgresStore::insertDesign(int64_t account, const Design& d, in
 }
 
 Result<std::vector<Store::Reported>> PostgresStore::reported() {
-  return storeCall("listing reported designs", [&] {
+  return pgCall("listing reported designs", [&] {
     auto c = pool_.acquire();
     pqxx::read_transaction w(*c);
     std::vector<Reported> out;
@@ -274,7 +292,7 @@ Result<std::vector<Store::Reported>> PostgresStore::reported() {
 }
 
 Result<bool> PostgresStore::setHidden(int64_t infoNo, bool hidden) {
-  return storeCall(hidden ? "hiding a design" : "restoring a design", [&] {
+  return pgCall(hidden ? "hiding a design" : "restoring a design", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     auto listed = w.exec_prepared("was_listed", infoNo);
@@ -287,7 +305,7 @@ Result<bool> PostgresStore::setHidden(int64_t infoNo, bool hidden) {
 }
 
 Result<bool> PostgresStore::remove(int64_t infoNo) {
-  return storeCall("deleting a design", [&] {
+  return pgCall("deleting a design", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     auto listed = w.exec_prepared("was_listed", infoNo);
@@ -303,7 +321,7 @@ Result<bool> PostgresStore::remove(int64_t infoNo) {
 }
 
 Result<Store::Counts> PostgresStore::counts() {
-  return storeCall("counting", [&] {
+  return pgCall("counting", [&] {
     auto c = pool_.acquire();
     pqxx::read_transaction w(*c);
     auto r = w.exec_prepared1("counts");

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <iostream>
 #include <thread>
 
@@ -93,13 +94,20 @@ int main(int argc, char** argv) {
   if (!port) return fail(port.error());
   std::cerr << "lumitrove-server: serving on port " << *port << " with " << backendName(config->db) << '\n';
 
+  std::atomic<bool> asked{false};
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
+    if (asked.exchange(true)) return;  // woken by main() below: the listener stopped by itself
     std::cerr << "lumitrove-server: stopping\n";
     server.stop();
   });
   server.run();
-  if (stopper.joinable()) stopper.join();
+  // If the listener ended without a stop signal, wake the stopper so the process can exit,
+  // and say that it failed.
+  const bool stoppedBySignal = asked.exchange(true);
+  if (!stoppedBySignal) pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  if (!stoppedBySignal) return fail("the listener stopped unexpectedly");
   return 0;
 }
