@@ -114,8 +114,7 @@ obj_backColorPanel& buildBackColorPanel(Object& parent, const BackLayers& layers
 
   Object& ptnCap = ui::label(card, "patternCaption", {-360, -70}, {600, 70}, "Pattern", 46, Theme::ink, true);
   ptnCap.get<Text>()->align = Text::Align::Left;
-  auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
-  const PartsCatalogue parts = cat ? cat.value() : PartsCatalogue{};
+  const PartsCatalogue& parts = PartsCatalogue::shipped();
   Object& listObj = card.addChild("m_backPtnScrollView");
   listObj.position = {0, -265, 0};
   listObj.size = {kListW, kListH};

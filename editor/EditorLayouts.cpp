@@ -151,8 +151,7 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   }
 
   // The palettes, from the parts catalogue.
-  auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
-  const PartsCatalogue parts = cat ? cat.value() : PartsCatalogue{};
+  const PartsCatalogue& parts = PartsCatalogue::shipped();
   constexpr float baseCellH = 170, jewelCellH = 210;
   ScrollList& bases = makeList(root, "m_baseScrollView", int(parts.bases.size()), baseCellH);
   panel.m_baseScrollView = bases.object().handle();

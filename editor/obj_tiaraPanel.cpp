@@ -193,21 +193,21 @@ void obj_tiaraPanel::delAllJWSub2() {
   m_pref_jewelItemPanelSelect = {};
 }
 
-void obj_tiaraPanel::delAllJWSub() {
-  delAllJWSub2();
+void obj_tiaraPanel::forgetRememberedScale() {
+  // Item id 0 belongs to no jewel, so the remembered scale applies to none until the next edit.
   m_PreisPreSelect = true;
   m_Prescale = 0;
   m_Prerotate = 0;
   m_PreItemID = 0;
 }
 
-void obj_tiaraPanel::delAllJW() {
+void obj_tiaraPanel::delAllJWSub() {
   delAllJWSub2();
-  m_PreisPreSelect = true;
-  m_Prescale = 0;
-  m_Prerotate = 0;
-  m_PreItemID = 0;
-  m_listJewel = {};
+  forgetRememberedScale();
+}
+
+void obj_tiaraPanel::delAllJW() {
+  delAllJWSub();
   M::m_nowItemCnt = 0;
   M::g_structJewelArr = {};
   M::g_objsExist = {};

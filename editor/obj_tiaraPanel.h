@@ -43,6 +43,7 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   void delAllJW();
   void delAllJWSub();
   void delAllJWSub2();
+  void forgetRememberedScale();
   void doColor(Color in_Color);
 
   // Move-button panel.

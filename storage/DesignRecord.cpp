@@ -44,13 +44,6 @@ std::string recordProblem(const saveItemInfo& record) {
 
 namespace {
 
-void resetRememberedScale(obj_tiaraPanel& canvas) {
-  canvas.m_PreisPreSelect = true;
-  canvas.m_Prescale = 0;
-  canvas.m_Prerotate = 0;
-  canvas.m_PreItemID = 0;
-}
-
 bool refuse(obj_tiaraPanel& canvas, const std::string& problem) {
   if (problem.empty()) return false;
   util::showAppXLog(problem);
@@ -124,7 +117,7 @@ void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
   using M = util_ItemInfo;
   if (refuse(canvas, recordProblem(record))) return;
   canvas.delAllJWSub2();
-  resetRememberedScale(canvas);
+  canvas.forgetRememberedScale();
   M::g_baseID = record.baseID;
   M::g_basecolorType = record.basecolorType;
   auto setRgb = [](Color& c, int32_t r, int32_t g, int32_t b) {
@@ -148,7 +141,7 @@ void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
 void setSaveData(obj_tiaraPanel& canvas, saveItemInfo record) {
   if (refuse(canvas, recordProblem(record))) return;
   canvas.delAllJWSub2();
-  resetRememberedScale(canvas);
+  canvas.forgetRememberedScale();
   auto rgb = [](int32_t r, int32_t g, int32_t b) { return Color{fromFixed(r), fromFixed(g), fromFixed(b), 1}; };
   canvas.drawBase(record.baseID, record.basecolorType,
                   rgb(record.baseColor1_r, record.baseColor1_g, record.baseColor1_b),

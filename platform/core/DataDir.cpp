@@ -1,5 +1,7 @@
 #include "platform/core/DataDir.h"
 
+#include "platform/core/ReadFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,15 +40,7 @@ Status DataDir::ensureExists() const {
   return Status::success();
 }
 
-Result<std::string> DataDir::readBytes(std::string_view name) const {
-  const std::string p = path(name);
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return Error{"cannot read " + p};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return Error{"cannot read " + p};
-  return ss.str();
-}
+Result<std::string> DataDir::readBytes(std::string_view name) const { return readWholeFile(path(name)); }
 
 Result<std::string> DataDir::readText(std::string_view name) const {
   auto bytes = readBytes(name);

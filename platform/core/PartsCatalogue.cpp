@@ -43,6 +43,14 @@ Result<PartsCatalogue> PartsCatalogue::parse(const std::string& text) {
   return c;
 }
 
+const PartsCatalogue& PartsCatalogue::shipped() {
+  static const PartsCatalogue parts = [] {
+    auto c = load(defaultPath());
+    return c ? c.value() : PartsCatalogue{};
+  }();
+  return parts;
+}
+
 namespace {
 const CatalogueItem* find(const std::vector<CatalogueItem>& v, int id) {
   auto it = std::find_if(v.begin(), v.end(), [id](const CatalogueItem& i) { return i.id == id; });

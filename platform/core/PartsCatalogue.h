@@ -25,6 +25,8 @@ struct PartsCatalogue {
   static Result<PartsCatalogue> load(const std::string& path);
   static Result<PartsCatalogue> parse(const std::string& text);
   static std::string defaultPath();
+  // The catalogue shipped with the app, read once per process; empty when it cannot be read.
+  static const PartsCatalogue& shipped();
 
   bool hasBase(int id) const;
   bool hasJewel(int id) const;
