@@ -544,7 +544,24 @@ def editor_back():
     return backdrop("#efe6f7", "#fbf3e6", 8, "#b89ad0", 0.45, tiaras=False, glow=("#ffffff", 0.6))
 
 
+def i_mirror():
+    d = icon()
+    fl(d, "M56 24L56 104L14 104Z")
+    st(d, "M72 24L72 104L114 104Z", w=8)
+    for y in range(10, 120, 20):
+        d.rect(61, y, 6, 12 if y < 110 else 10, rx=3, fill=WHITE)
+    return d
+
+
+def i_upright():
+    d = icon()
+    fl(d, "M64 14L92 50H74V92H54V50H36Z")
+    d.rect(22, 102, 84, 12, rx=6, fill=WHITE)
+    return d
+
+
 ICONS = [
+    ("mirror", i_mirror), ("upright", i_upright),
     ("sound_on", i_sound_on), ("sound_off", i_sound_off), ("save", i_save), ("load", i_load),
     ("gallery", i_gallery), ("upload", i_upload), ("share", i_share), ("camera", i_camera_clean),
     ("preview", i_preview), ("next", i_arrow(0)), ("back", i_arrow(180)), ("up", i_chev(-90)),
