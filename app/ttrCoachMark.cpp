@@ -4,17 +4,6 @@
 
 #include "platform/Engine.h"
 
-namespace {
-Vec2 centreOf(const Object& o) {
-  return o.worldPoint({(0.5f - o.pivot.x) * o.size.x, (0.5f - o.pivot.y) * o.size.y});
-}
-bool within(const Object* o, const Object* ancestor) {
-  for (; o; o = o->parent())
-    if (o == ancestor) return true;
-  return false;
-}
-}  // namespace
-
 void ttrCoachMark::update(float dt) {
   time_ += dt;
   refresh();
@@ -29,12 +18,13 @@ void ttrCoachMark::update(float dt) {
 bool ttrCoachMark::targetReachable() const {
   Object* t = target.get();
   if (!t || !t->activeInHierarchy()) return false;
-  return within(engine().hitTest(centreOf(*t)), t);
+  Object* hit = engine().hitTest(t->worldCentre());
+  return hit && hit->isWithin(t);
 }
 
 void ttrCoachMark::refresh() {
   if (!target) return;
   const bool on = targetReachable();
-  if (on) object().setWorldPosition(centreOf(*target) + offset);
+  if (on) object().setWorldPosition(target->worldCentre() + offset);
   if (mark && mark->activeSelf() != on) mark->setActive(on);
 }

@@ -306,15 +306,10 @@ bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
   // Without a selected jewel, or while a panel covers it, the key is left to others.
   pref_jewelItemPanel* sel = selected();
   if (!sel) return false;
-  Object& view = sel->object();
-  const Vec2 centre = view.worldPoint({(0.5f - view.pivot.x) * view.size.x, (0.5f - view.pivot.y) * view.size.y});
   // Covered means something outside this canvas takes a tap there (a jewel whose picture is
   // clear at its centre lets the tap fall through to nothing).
-  Object* hit = engine().hitTest(centre);
-  bool reachable = hit == nullptr;
-  for (Object* o = hit; o && !reachable; o = o->parent())
-    if (o == &object()) reachable = true;
-  if (!reachable) return false;
+  Object* hit = engine().hitTest(sel->object().worldCentre());
+  if (hit && !hit->isWithin(&object())) return false;
   (this->*fn)();
   return true;
 }

@@ -93,11 +93,7 @@ void ColorPicker::changed() {
   if (onChange) onChange();
 }
 
-bool ColorPicker::hitTest(float x, float y) const {
-  const Object& o = object();
-  const float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
-  return x >= x0 && x <= x0 + o.size.x && y >= y0 && y <= y0 + o.size.y;
-}
+bool ColorPicker::hitTest(float x, float y) const { return object().containsLocal({x, y}); }
 
 ColorPicker::Part ColorPicker::partAt(Vec2 p) const {
   const Layout l = layout();

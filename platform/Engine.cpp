@@ -273,10 +273,7 @@ Object* Engine::hitIn(Object& o, const Mat4& parentWorld, Vec2 world, const std:
   if (invertible) local = {inv[0] * world.x + inv[1] * world.y + inv[4], inv[2] * world.x + inv[3] * world.y + inv[5]};
   bool clipped = false;
   for (auto& c : o.components_)
-    if (c->clipsChildren()) {
-      const float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
-      clipped = !invertible || local.x < x0 || local.x > x0 + o.size.x || local.y < y0 || local.y > y0 + o.size.y;
-    }
+    if (c->clipsChildren()) clipped = !invertible || !o.containsLocal(local);
   if (!clipped)
     for (auto it = o.children_.rbegin(); it != o.children_.rend(); ++it)
       if (Object* h = hitIn(**it, m, world, nullptr)) return h;

@@ -84,6 +84,14 @@ Vec2 Object::worldPoint(Vec2 local) const {
   return {w.x, w.y};
 }
 
+Vec2 Object::worldCentre() const { return worldPoint({(0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y}); }
+
+bool Object::isWithin(const Object* ancestor) const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (o == ancestor) return true;
+  return false;
+}
+
 void Object::setWorldPosition(Vec2 world, float localZ) {
   Vec2 local = world;
   if (parent_) parent_->worldToLocal(world, local);

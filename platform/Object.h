@@ -49,6 +49,15 @@ class Object : public Lifetime {
   // Converts a point in UI units of the canvas to this object's local plane.
   bool worldToLocal(Vec2 world, Vec2& local) const;
   Vec2 worldPoint(Vec2 local) const;
+  // True when a point in the object's own units lies inside its rectangle.
+  bool containsLocal(Vec2 p) const {
+    const float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+    return p.x >= x0 && p.x <= x0 + size.x && p.y >= y0 && p.y <= y0 + size.y;
+  }
+  // The centre of the object's rectangle, in world units.
+  Vec2 worldCentre() const;
+  // True when this object is `ancestor` or lies below it.
+  bool isWithin(const Object* ancestor) const;
   // Sets the local position so that the object's origin lands on a world point.
   void setWorldPosition(Vec2 world, float localZ = 0);
 

@@ -38,14 +38,6 @@ bool ancestorsMatch(const Object& o, const std::vector<std::string>& parts) {
     if (p->name == parts[size_t(i)]) --i;
   return i < 0;
 }
-Vec2 centreOf(const Object& o) {
-  return o.worldPoint({(0.5f - o.pivot.x) * o.size.x, (0.5f - o.pivot.y) * o.size.y});
-}
-bool isWithin(const Object* o, const Object* ancestor) {
-  for (; o; o = o->parent())
-    if (o == ancestor) return true;
-  return false;
-}
 }  // namespace
 
 ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
@@ -109,15 +101,15 @@ Status ScriptRunner::tap(const std::string& name) {
   for (Object* p = o->parent(); p; p = p->parent())
     if (auto* list = p->get<ScrollList>()) {
       Vec2 local;
-      if (list->object().worldToLocal(centreOf(*o), local)) {
+      if (list->object().worldToLocal(o->worldCentre(), local)) {
         const float half = (list->vertical ? list->object().size.y : list->object().size.x) / 2;
         const float along = list->vertical ? -local.y : local.x;  // distance from the viewport centre
         if (std::fabs(along) > half * 0.8f) list->setOffset(list->offset() + along);
       }
     }
-  const Vec2 world = centreOf(*o);
+  const Vec2 world = o->worldCentre();
   Object* hit = engine_.hitTest(world);
-  if (!isWithin(hit, o))
+  if (!(hit && hit->isWithin(o)))
     return Error{"\"" + name + "\" is covered at its centre by " + (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps")};
   const Vec2 px = engine_.renderer().uiToPixels(world);
   engine_.pointerDown(px);
@@ -130,9 +122,9 @@ Status ScriptRunner::drag(const std::string& name, float dx, float dy) {
   if (!found) return Error{found.error()};
   Object* o = found.value();
   if (!o->activeInHierarchy()) return Error{"\"" + name + "\" is hidden and cannot be dragged"};
-  const Vec2 start = centreOf(*o);
+  const Vec2 start = o->worldCentre();
   Object* hit = engine_.hitTest(start);
-  if (!isWithin(hit, o)) return Error{"\"" + name + "\" is covered at its centre"};
+  if (!(hit && hit->isWithin(o))) return Error{"\"" + name + "\" is covered at its centre"};
   Renderer& r = engine_.renderer();
   engine_.pointerDown(r.uiToPixels(start));
   constexpr int kSteps = 12;

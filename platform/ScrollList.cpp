@@ -7,11 +7,7 @@
 
 void ScrollList::awake() { content_ = &object().addChild("content"); }
 
-bool ScrollList::hitTest(float x, float y) const {
-  const Object& o = object();
-  const float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
-  return x >= x0 && x <= x0 + o.size.x && y >= y0 && y <= y0 + o.size.y;
-}
+bool ScrollList::hitTest(float x, float y) const { return object().containsLocal({x, y}); }
 
 float ScrollList::maxOffset() const {
   const float view = vertical ? object().size.y : object().size.x;

@@ -39,8 +39,4 @@ void Shape::render(Renderer& r) {
   }
 }
 
-bool Shape::hitTest(float x, float y) const {
-  const Object& o = object();
-  const float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
-  return x >= x0 && x <= x0 + o.size.x && y >= y0 && y <= y0 + o.size.y;
-}
+bool Shape::hitTest(float x, float y) const { return object().containsLocal({x, y}); }

@@ -150,7 +150,9 @@ TEST_F(Upload, TheGalleryAndUploadButtonsCheckTheIdAndTheVersion) {
       util_Net::DATA_versionChk_server = c.version;
       run(std::string("call go_Main.") + button + "\n");
       EXPECT_TRUE(visible(c.shows));
-      if (std::string(c.shows) == "m_obj_msgPanel") EXPECT_EQ(message(), "Server connection failure");
+      if (std::string(c.shows) == "m_obj_msgPanel") {
+        EXPECT_EQ(message(), "Server connection failure");
+      }
       EXPECT_FALSE(visible("m_obj_networkPanel"));
       EXPECT_FALSE(visible("m_obj_sharePanel"));
       EXPECT_FALSE(visible("m_uploadTimeKakuninPanel"));
