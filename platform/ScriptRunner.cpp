@@ -107,11 +107,18 @@ Status ScriptRunner::tap(const std::string& name) {
         if (std::fabs(along) > half * 0.8f) list->setOffset(list->offset() + along);
       }
     }
-  const Vec2 world = o->worldCentre();
-  Object* hit = engine_.hitTest(world);
+  Object* hit = engine_.hitTest(o->worldCentre());
   if (!(hit && hit->isWithin(o)))
     return Error{"\"" + name + "\" is covered at its centre by " + (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps")};
-  const Vec2 px = engine_.renderer().uiToPixels(world);
+  return press(name);
+}
+
+Status ScriptRunner::press(const std::string& name) {
+  auto found = findObject(name);
+  if (!found) return Error{found.error()};
+  Object* o = found.value();
+  if (!o->activeInHierarchy()) return Error{"\"" + name + "\" is hidden and cannot be pressed"};
+  const Vec2 px = engine_.renderer().uiToPixels(o->worldCentre());
   engine_.pointerDown(px);
   engine_.pointerUp(px);
   return Status::success();
@@ -177,6 +184,10 @@ Status ScriptRunner::runLine(const std::string& raw) {
   if (cmd == "tap") {
     if (auto st = need(1); !st) return st;
     return tap(args[0]);
+  }
+  if (cmd == "press") {
+    if (auto st = need(1); !st) return st;
+    return press(args[0]);
   }
   if (cmd == "drag") {
     if (auto st = need(3); !st) return st;

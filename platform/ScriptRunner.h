@@ -3,7 +3,10 @@
 //
 //   call TYPE.OPERATION [ARGS]   an operation of a controller or panel (by class name, or by
 //                                object name where a class has several instances)
-//   tap NAME                     a tap at the object's centre, through real hit testing
+//   tap NAME                     a tap at the object's centre, through real hit testing;
+//                                refused when something else lies on top there
+//   press NAME                   a finger's press and release at the object's centre, whatever
+//                                lies on top: it reaches what is drawn there
 //   drag NAME DX DY              press at its centre, move by DX DY UI units, release
 //   key KEYNAME                  a desktop key ("Delete", "Left", "+", "[")
 //   wait SECONDS                 frames of 1/60 s on the virtual clock
@@ -42,6 +45,7 @@ class ScriptRunner {
   Result<Object*> findObject(const std::string& name) const;
   Result<Component*> findComponentWithOp(const std::string& target, const std::string& op) const;
   Status tap(const std::string& name);
+  Status press(const std::string& name);
   Status drag(const std::string& name, float dx, float dy);
   void wait(float seconds);
 
