@@ -42,6 +42,7 @@ Object& hand(Object& parent, Vec2 pos, float angle) {
 
 Object& card(Object& parent, Vec2 pos, Vec2 size, const std::string& text, float fontSize) {
   Object& c = ui::box(parent, "card", pos, size, Theme::accent, std::min(size.x, size.y) / 2, kWhite, 6);
+  c.get<Shape>()->raycastTarget = false;  // only the step control takes the press
   ui::label(c, "caption", {0, 0}, {size.x - 60, size.y - 20}, text, fontSize, kWhite, true);
   return c;
 }
@@ -111,7 +112,9 @@ obj_ttrPanel& buildTtrPanel(Object& parent, go_Main& main, obj_selectPanel& sele
     catcher.fill = {0, 0, 0, 0};
     catcher.raycastTarget = true;
     Object& mark = o.addChild("mark");
-    Object& c = ui::box(mark, "card", {0, 0}, {1160, 320}, Theme::accent, 80, kWhite, 6);
+    // Nearly square corners: the veil's hole is the card's rectangle.
+    Object& c = ui::box(mark, "card", {0, 0}, {1160, 320}, Theme::accent, 16, kWhite, 6);
+    c.get<Shape>()->raycastTarget = false;
     ui::label(c, "title", {0, 55}, {1080, 110}, "You're ready!", 84, kWhite, true);
     ui::label(c, "caption", {0, -65}, {1080, 80}, "Tap to start designing", 54, kWhite, false);
     Object& h = hand(mark, {470, -200}, 20);

@@ -41,8 +41,6 @@ void ttrVeil::render(Renderer& r) {
   }
   const float x0 = std::clamp(h[0], X0, X1), y0 = std::clamp(h[1], Y0, Y1);
   const float x1 = std::clamp(h[2], X0, X1), y1 = std::clamp(h[3], Y0, Y1);
-  r.drawQuad(r.world(), X0, y1, X1, Y1, nullptr, dim);  // above the hole
-  r.drawQuad(r.world(), X0, Y0, X1, y0, nullptr, dim);  // below
-  r.drawQuad(r.world(), X0, y0, x0, y1, nullptr, dim);  // left
-  r.drawQuad(r.world(), x1, y0, X1, y1, nullptr, dim);  // right
+  // One strip between the screen's outline and the hole's, so no seam shows between pieces.
+  r.fillStrip(r.world(), {{X0, Y0}, {X1, Y0}, {X1, Y1}, {X0, Y1}}, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, dim);
 }

@@ -16,7 +16,7 @@ class ttrVeil : public Component {
   bool hitTest(float x, float y) const override;
 
   std::vector<Handle<Object>> steps;  // the hole follows the first one shown
-  Color dim{0.10f, 0.05f, 0.16f, 0.5f};
+  Color dim{0.10f, 0.05f, 0.16f, 0.62f};
 
  private:
   // The shown step's rectangle in this object's units: x0, y0, x1, y1. False without one.
