@@ -1,6 +1,7 @@
 #include "platform/ScriptRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -144,8 +145,23 @@ Status ScriptRunner::drag(const std::string& name, float dx, float dy) {
 }
 
 void ScriptRunner::wait(float s) {
+  if (!engine_.headless()) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(s);
+    engine_.runWindow([end] { return std::chrono::steady_clock::now() >= end; });
+    return;
+  }
   const int frames = std::max(1, int(std::lround(s * 60)));
   for (int i = 0; i < frames; ++i) engine_.step(1.0f / 60.0f);
+}
+
+bool ScriptRunner::waitUntil(const std::function<bool()>& done, float s) {
+  if (!engine_.headless()) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(s);
+    engine_.runWindow([&] { return done() || std::chrono::steady_clock::now() >= end; });
+    return done();
+  }
+  for (int i = 0; i < std::max(1, int(std::lround(s * 60))) && !done(); ++i) engine_.step(1.0f / 60.0f);
+  return done();
 }
 
 Status ScriptRunner::run(std::istream& script) {
@@ -206,6 +222,38 @@ Status ScriptRunner::runLine(const std::string& raw) {
     }
     return Status::success();
   }
+  if (cmd == "wait-until") {
+    if (auto st = need(3); !st) return st;
+    if (args[0] != "visible" && args[0] != "hidden") return Error{"wait-until takes visible or hidden, then NAME SECONDS"};
+    const bool wantShown = args[0] == "visible";
+    float seconds = 0;
+    try {
+      seconds = std::stof(args[2]);
+    } catch (...) {
+      return Error{"wait-until takes a number of seconds"};
+    }
+    auto shown = [&] {
+      auto o = findObject(args[1]);
+      return o && o.value()->activeInHierarchy();
+    };
+    if (!waitUntil([&] { return shown() == wantShown; }, seconds))
+      return Error{"\"" + args[1] + "\" was not " + args[0] + " within " + args[2] + " s"};
+    return Status::success();
+  }
+  if (cmd == "resize") {
+    if (auto st = need(2); !st) return st;
+    int w = 0, h = 0;
+    try {
+      w = std::stoi(args[0]), h = std::stoi(args[1]);
+    } catch (...) {
+      return Error{"resize takes W H in window coordinates"};
+    }
+    engine_.resizeWindow(w, h);
+    if (!waitUntil([&] { return engine_.windowSize() == Vec2{float(w), float(h)}; }, 5))
+      return Error{"the window did not take the size " + args[0] + "x" + args[1]};
+    wait(0.2f);  // let the layout follow
+    return Status::success();
+  }
   if (cmd == "key") {
     if (auto st = need(1); !st) return st;
     SDL_Keycode k = SDL_GetKeyFromName(args[0].c_str());
@@ -223,6 +271,23 @@ Status ScriptRunner::runLine(const std::string& raw) {
     Json j;
     if (what == "scene") j = {{"scene", engine_.sceneName()}};
     else if (what == "prefs") j = engine_.prefs().toJson();
+    else if (what == "window") {
+      const Vec2 w = engine_.windowSize();
+      j = {{"w", w.x}, {"h", w.y}, {"outputW", engine_.renderer().outputWidth()},
+           {"outputH", engine_.renderer().outputHeight()}};
+    } else if (what == "where" || what == "bounds") {
+      if (auto st = need(2); !st) return st;
+      auto o = findObject(args[1]);
+      if (!o) return Error{o.error()};
+      Object* obj = o.value();
+      const Vec2 c = engine_.uiToWindow(obj->worldCentre());
+      const float x0 = -obj->pivot.x * obj->size.x, y0 = -obj->pivot.y * obj->size.y;
+      const Vec2 a = engine_.uiToWindow(obj->worldPoint({x0, y0}));
+      const Vec2 b = engine_.uiToWindow(obj->worldPoint({x0 + obj->size.x, y0 + obj->size.y}));
+      const Vec2 at = engine_.windowPosition();
+      j = {{what, args[1]}, {"x", c.x}, {"y", c.y}, {"w", std::fabs(b.x - a.x)}, {"h", std::fabs(b.y - a.y)},
+           {"screenX", at.x + c.x}, {"screenY", at.y + c.y}, {"visible", obj->activeInHierarchy()}};
+    }
     else if (what == "visible" || what == "text") {
       if (auto st = need(2); !st) return st;
       auto o = findObject(args[1]);
