@@ -250,7 +250,8 @@ class Session : public std::enable_shared_from_this<Session> {
       self->server_.log.request(self->method_, self->path_, self->status_, self->body_->size(), micros);
       self->body_.reset();
       self->start_ = {};
-      if (ec || close) return self->close();
+      if (ec) return self->close();
+      if (close) return self->status_ >= 400 ? self->lingerClose() : self->close();
       self->awaitRequest();
     });
   }
@@ -274,6 +275,25 @@ class Session : public std::enable_shared_from_this<Session> {
     timer_.cancel();
   }
 
+  // After refusing a request the client may still be sending its body. Closing with unread
+  // bytes would reset the connection and could destroy the reply before the client reads it,
+  // so stop sending, then read and drop what comes for a moment before closing.
+  void lingerClose() {
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    buffer_.clear();
+    arm(2, true);
+    drain();
+  }
+  void drain() {
+    if (buffer_.size() > 0) buffer_.consume(buffer_.size());
+    socket_.async_read_some(buffer_.prepare(16384), [self = shared_from_this()](error_code ec, size_t n) {
+      if (ec || (self->drained_ += n) > (4u << 20)) return self->close();
+      self->buffer_.commit(n);
+      self->drain();
+    });
+  }
+
   void close() {
     disarm();
     error_code ignored;
@@ -293,6 +313,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const std::string> body_;
   std::chrono::steady_clock::time_point start_{};
   uint64_t generation_ = 0;
+  size_t drained_ = 0;
   int served_ = 0, status_ = 0;
   bool timedOut_ = false, keepAlive_ = true, busy_ = false;
 };

@@ -112,6 +112,7 @@ class ServerHarness {
     int status = 0;
     Json json;
     std::string contentEncoding;
+    std::string retryAfter;
   };
 
   // Opens the database and starts serving; check ok() (ASSERT) before use.
@@ -167,6 +168,8 @@ class ServerHarness {
   }
 
   bool ok() const { return error_.empty(); }
+  int port() const { return port_; }
+  GalleryServer& gallery() { return *server_; }
   const std::string& error() const { return error_; }
   Store& store() { return *store_; }
   const PartsCatalogue& catalogue() const { return catalogue_; }
@@ -174,10 +177,10 @@ class ServerHarness {
   int64_t now() const { return now_; }
   void advance(int64_t seconds) { now_ += seconds; }
 
-  Reply postRaw(const std::string& script, const std::string& body, bool gzip = false) {
+  Reply postRaw(const std::string& script, const std::string& body, bool gzip = false,
+                httplib::Headers headers = {}) {
     httplib::Client cli("127.0.0.1", port_);
     cli.set_decompress(false);
-    httplib::Headers headers;
     if (gzip) headers.emplace("Accept-Encoding", "gzip");
     const char* join = script.find('?') == std::string::npos ? "?" : "&";
     auto res = cli.Post(("/tiara/" + script + join + "t=" + std::to_string(now_)).c_str(), headers, body,
@@ -186,11 +189,14 @@ class ServerHarness {
     if (!res) return r;
     r.status = res->status;
     r.contentEncoding = res->get_header_value("Content-Encoding");
+    r.retryAfter = res->get_header_value("Retry-After");
     if (r.contentEncoding.empty()) r.json = Json::parse(res->body, nullptr, false);
     else r.json = res->body;  // left compressed for the test to inspect
     return r;
   }
-  Reply post(const std::string& script, const Fields& fields) { return postRaw(script, formEncode(fields)); }
+  Reply post(const std::string& script, const Fields& fields, httplib::Headers headers = {}) {
+    return postRaw(script, formEncode(fields), false, std::move(headers));
+  }
 
   // Registers a new device and returns its id.
   std::string newDevice() {
@@ -204,10 +210,20 @@ class ServerHarness {
     std::string t = std::to_string(sendtime.value_or(now_.load()));
     return {{"uuid", uuid}, {"chkKey", Signature::of(t, uuid, config_.checkKey)}, {"sendtime", t}};
   }
-  Reply signedPost(const std::string& script, const std::string& uuid, const Fields& fields) {
+  Reply signedPost(const std::string& script, const std::string& uuid, const Fields& fields,
+                   httplib::Headers headers = {}) {
     Fields all = envelope(uuid);
     all.insert(all.end(), fields.begin(), fields.end());
-    return post(script, all);
+    return post(script, all, std::move(headers));
+  }
+  // A registration body for `uuid` ("" asks for a new id).
+  static std::string registrationBody(const std::string& uuid) {
+    return formEncode({{"uuid", uuid}, {"osInfo", "test"}, {"sendtime", "1"}, {"OS", "20"}});
+  }
+  int64_t devices() {
+    auto c = store_->counts();
+    EXPECT_TRUE(c) << c.error();
+    return c ? c->devices : -1;
   }
 
   // A valid upload form for a design with `jewels` catalogue jewels.
