@@ -1,7 +1,9 @@
 #pragma once
 // A real lumitrove-server in the test process: a fresh database (a temporary SQLite file, or a
 // schema of its own in the PostgreSQL named by LUMI_PG_URL), the real HTTP stack on an
-// ephemeral loopback port, and a clock the test moves. Requests go through httplib::Client.
+// ephemeral loopback port, and a clock the test moves. Requests go through httplib::Client,
+// straight to the server or, with LUMI_VIA_NGINX set, over TLS through the shipped nginx
+// configuration (NginxFront).
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "server/ServerConfig.h"
 #include "server/Signature.h"
 #include "server/Store.h"
+#include "tests/server/NginxFront.h"
 
 enum class Backend { kSqlite, kPostgres };
 
@@ -121,6 +124,7 @@ class ServerHarness {
       error_ = kNoPostgres;
       return;
     }
+    if (NginxFront::wanted()) config_.trustedProxies.push_back("127.0.0.1");
     auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
     if (!cat) {
       error_ = cat.error();
@@ -151,8 +155,13 @@ class ServerHarness {
     }
     port_ = port.value();
     thread_ = std::thread([this] { server_->run(); });
+    if (NginxFront::wanted()) {
+      nginx_ = std::make_unique<NginxFront>(port_);
+      if (!nginx_->error().empty()) error_ = nginx_->error();
+    }
   }
   ~ServerHarness() {
+    nginx_ = nullptr;
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -179,7 +188,9 @@ class ServerHarness {
 
   Reply postRaw(const std::string& script, const std::string& body, bool gzip = false,
                 httplib::Headers headers = {}) {
-    httplib::Client cli("127.0.0.1", port_);
+    httplib::Client cli(nginx_ ? "https://127.0.0.1:" + std::to_string(nginx_->port())
+                               : "http://127.0.0.1:" + std::to_string(port_));
+    if (nginx_) cli.enable_server_certificate_verification(false);
     cli.set_decompress(false);
     if (gzip) headers.emplace("Accept-Encoding", "gzip");
     const char* join = script.find('?') == std::string::npos ? "?" : "&";
@@ -288,6 +299,7 @@ class ServerHarness {
   std::unique_ptr<GalleryService> service_;
   std::unique_ptr<GalleryServer> server_;
   std::thread thread_;
+  std::unique_ptr<NginxFront> nginx_;
   int port_ = 0;
   std::string error_;
 };
