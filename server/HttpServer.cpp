@@ -66,8 +66,8 @@ struct HttpServer::Impl {
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
-      : config(c), log(l), pool(static_cast<size_t>(c.threads)), acceptor(asio::make_strand(io)),
-        addresses(c.trustedProxies) {}
+      : config(c), log(l), addresses(c.trustedProxies), pool(static_cast<size_t>(c.threads)),
+        acceptor(asio::make_strand(io)) {}
 
   const Handler* find(const std::string& method, const std::string& path) const {
     const Route* best = nullptr;
@@ -83,21 +83,23 @@ struct HttpServer::Impl {
   void admit(tcp::socket socket);
   void release(Session* s, const std::string& key, bool counted);
 
-  const ServerConfig& config;
-  AccessLog& log;
-  asio::io_context io;
-  asio::thread_pool pool;
-  tcp::acceptor acceptor;
-  asio::steady_timer acceptPause{io};
-  ClientAddress addresses;
-  std::vector<Route> routes;
-  ErrorReply errorReply;
-
+  // Declared before the io_context: a session that io's destructor drops still counts
+  // itself out under this mutex.
   std::mutex mutex;  // guards the counters and the session list
   int open = 0;
   std::unordered_map<std::string, int> perAddress;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   std::atomic<bool> stopping{false};
+
+  const ServerConfig& config;
+  AccessLog& log;
+  ClientAddress addresses;
+  std::vector<Route> routes;
+  ErrorReply errorReply;
+  asio::io_context io;
+  asio::thread_pool pool;
+  tcp::acceptor acceptor;
+  asio::steady_timer acceptPause{io};
 };
 
 // One connection. Every step runs on the connection's strand; a step that waits holds a

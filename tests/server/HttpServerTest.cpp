@@ -5,7 +5,7 @@
 // - a refused request changing the database;
 // - slow or idle clients that stall everybody else by holding the handler threads;
 // - a request that may take for ever: no whole-request deadline;
-// - one address opening connections without bound;
+// - one address opening connections without bound, or a trusted proxy capped as one client;
 // - keep-alive and pipelining broken by the above (the control case).
 #include <gtest/gtest.h>
 
@@ -179,6 +179,18 @@ TEST_P(HttpServerTest, OneAddressCannotHoldMoreThanItsConnections) {
     if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(served);
+}
+
+TEST_P(HttpServerTest, ATrustedProxyIsNotCappedAsOneAddress) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.maxConnectionsPerAddress = 1;
+  config.trustedProxies = {"127.0.0.9"};
+  start(config);
+  RawConnection first(server->port(), "127.0.0.9"), second(server->port(), "127.0.0.9");
+  for (RawConnection* c : {&first, &second}) {
+    ASSERT_TRUE(c->send(registration()));
+    EXPECT_EQ(c->readReplies(1).rfind("HTTP/1.1 200", 0), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HttpServerTest, testing::Values(Backend::kSqlite, Backend::kPostgres), backendName);
