@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <cassert>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -89,7 +90,7 @@ struct HttpServer::Impl {
   int open = 0;
   std::unordered_map<std::string, int> perAddress;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
-  std::atomic<bool> stopping{false};
+  std::atomic<bool> stopping{false}, running{false};
 
   const ServerConfig& config;
   AccessLog& log;
@@ -371,10 +372,13 @@ HttpServer::~HttpServer() {
   impl_->pool.join();
 }
 
+// Sessions hold pointers into the route table, so it must be complete before run().
 void HttpServer::route(const std::string& method, const std::string& path, Handler handler) {
+  assert(!impl_->running && "HttpServer::route: register every route before run()");
   impl_->routes.push_back({method, path, false, std::move(handler)});
 }
 void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler) {
+  assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
   impl_->routes.push_back({method, prefix, true, std::move(handler)});
 }
 void HttpServer::onError(ErrorReply reply) { impl_->errorReply = std::move(reply); }
@@ -409,6 +413,7 @@ Result<int> HttpServer::bind(const std::string& listen) {
 
 void HttpServer::run() {
   if (impl_->stopping || !impl_->acceptor.is_open()) return;
+  impl_->running = true;
   asio::post(impl_->acceptor.get_executor(), [this] { impl_->accept(); });
   std::vector<std::thread> extra;
   for (int i = 1; i < impl_->config.ioThreads; ++i) extra.emplace_back([this] { impl_->io.run(); });

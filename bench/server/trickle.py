@@ -28,16 +28,19 @@ async def trickler(port, ready):
             first = False
         else:
             stats["reopened"] += 1
+        # Whatever the server answers (a 408 at its deadline) ends in its close.
+        closed = asyncio.create_task(reader.read())
         try:
             for i in range(len(REQUEST)):
                 writer.write(REQUEST[i:i + 1])
                 await writer.drain()
                 stats["bytes"] += 1
-                if reader.at_eof():
+                await asyncio.wait([closed], timeout=1.0)
+                if closed.done():
                     break
-                await asyncio.sleep(1.0)
         except (ConnectionError, OSError):
             pass
+        closed.cancel()
         stats["open"] -= 1
         writer.close()
 
