@@ -188,8 +188,15 @@ class Session : public std::enable_shared_from_this<Session> {
     req.method = method_;
     req.path = path_;
     req.body = std::move(message.body());
-    for (const auto& f : message) req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-    req.client = server_.addresses.client(peer_, std::string(message["X-Forwarded-For"]));
+    // Several X-Forwarded-For fields make one list, in order: the proxy's own entry is last
+    // whichever way it wrote it, and a field the client added cannot hide it.
+    std::string forwardedFor;
+    for (const auto& f : message) {
+      req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+      if (beast::iequals(f.name_string(), "X-Forwarded-For"))
+        forwardedFor += (forwardedFor.empty() ? "" : ", ") + std::string(f.value());
+    }
+    req.client = server_.addresses.client(peer_, forwardedFor);
     busy_ = true;
     // The work guard keeps the I/O threads running until the reply has been queued to them.
     asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = handler_,

@@ -89,6 +89,8 @@ TEST_P(GalleryServiceLimitsTest, ForwardedForCountsOnlyFromATrustedProxy) {
     // of the proxy's does not buy a new one.
     EXPECT_EQ(registerFrom("", "203.0.113.8").status, trusted ? 200 : 429);
     EXPECT_EQ(registerFrom("", "198.51.100.1, 203.0.113.8").status, 429);
+    httplib::Headers twoFields = {{"X-Forwarded-For", "198.51.100.2"}, {"X-Forwarded-For", "203.0.113.8"}};
+    EXPECT_EQ(server->postRaw("app_init.php", ServerHarness::registrationBody(""), false, twoFields).status, 429);
   }
 }
 
