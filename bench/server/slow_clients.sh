@@ -4,11 +4,12 @@
 # request one byte a second (bench/server/trickle.py). Prints the normal clients' requests per
 # second and p99 in both runs, and their ratios. Loopback only, about half a minute.
 #   bench/server/slow_clients.sh BUILD_DIR
+# BENCH_SERVER_BIN names another server binary to measure (an older build, for comparison).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
-server_bin="$build/server/lumitrove-server"
+server_bin=${BENCH_SERVER_BIN:-$build/server/lumitrove-server}
 [ -x "$server_bin" ] || { echo "no $server_bin: build the lumitrove-server target first" >&2; exit 1; }
 for tool in wrk python3 curl; do command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }; done
 DURATION=${BENCH_DURATION:-10s}
@@ -42,8 +43,10 @@ check_key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["che
 server_pid=$!
 for _ in $(seq 1 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break; sleep 0.1; done
 
-uuid=$(curl -s -X POST -d 'uuid=&osInfo=bench&sendtime=0&OS=20' "http://127.0.0.1:$PORT/tiara/app_init.php" |
-  python3 -c 'import json,sys; print(json.load(sys.stdin)["uuid"])')
+kill -0 "$server_pid" 2>/dev/null || { echo "the server did not start: $(cat "$work/server.log")" >&2; exit 1; }
+reply=$(curl -s -X POST -d 'uuid=&osInfo=bench&sendtime=0&OS=20' "http://127.0.0.1:$PORT/tiara/app_init.php")
+uuid=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["uuid"])' "$reply") ||
+  { echo "registration failed: $reply $(cat "$work/server.log")" >&2; exit 1; }
 now=$(date +%s)
 sig=$(printf '%s%s%s' "$now" "$uuid" "$check_key" | md5sum | cut -d' ' -f1)
 cat >"$work/list.lua" <<LUA
