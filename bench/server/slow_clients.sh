@@ -64,8 +64,11 @@ run_wrk() { wrk -t4 -c"$CONNECTIONS" -d"$DURATION" -s "$work/list.lua" "http://1
 
 echo "== warming up" >&2
 wrk -t4 -c"$CONNECTIONS" -d3s -s "$work/list.lua" "http://127.0.0.1:$PORT/tiara/app_getDataListTiara.php" >/dev/null
+rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$server_pid/status"; }
+threads() { awk '/^Threads/ {print $2}' "/proc/$server_pid/status"; }
 echo "== $CONNECTIONS normal clients alone, $DURATION" >&2
 read -r base_rps base_p99 base_non2xx base_err < <(run_wrk)
+base_rss=$(rss_kib) base_threads=$(threads)
 
 echo "== opening $SLOW trickling connections" >&2
 python3 "$root/bench/server/trickle.py" "$PORT" "$SLOW" >"$work/trickle.out" &
@@ -74,6 +77,7 @@ for _ in $(seq 1 300); do grep -q ready "$work/trickle.out" 2>/dev/null && break
 grep -q ready "$work/trickle.out" || { echo "the trickling connections did not all connect" >&2; exit 1; }
 echo "== $CONNECTIONS normal clients with $SLOW trickling, $DURATION" >&2
 read -r slow_rps slow_p99 slow_non2xx slow_err < <(run_wrk)
+slow_rss=$(rss_kib) slow_threads=$(threads)
 kill "$trickle_pid"; wait "$trickle_pid" 2>/dev/null || true; trickle_pid=""
 
 echo
@@ -82,5 +86,6 @@ printf '%-26s %10s %9s %7s %7s\n' run req/s p99_ms non2xx sockerr
 printf '%-26s %10s %9s %7s %7s\n' "alone" "$base_rps" "$base_p99" "$base_non2xx" "$base_err"
 printf '%-26s %10s %9s %7s %7s\n' "with $SLOW trickling" "$slow_rps" "$slow_p99" "$slow_non2xx" "$slow_err"
 grep trickle: "$work/trickle.out" || true
+echo "server: $((base_rss / 1024)) MiB and $base_threads threads alone, $((slow_rss / 1024)) MiB and $slow_threads threads with $SLOW trickling"
 python3 -c "import sys; b, s, bp, sp = map(float, sys.argv[1:]); print('with the trickling connections: %.1f%% of the requests per second, p99 %.2fx' % (100 * s / b, sp / bp))" \
   "$base_rps" "$slow_rps" "$base_p99" "$slow_p99"
