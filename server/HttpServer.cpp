@@ -110,7 +110,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(HttpServer::Impl& server, tcp::socket socket, std::string peer, std::string key, bool counted)
       : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)),
         key_(std::move(key)), counted_(counted) {}
-  ~Session() { server_.release(this, key_, counted_); }
+  ~Session() { countOut(); }
 
   asio::any_io_executor executor() { return socket_.get_executor(); }
 
@@ -251,6 +251,9 @@ class Session : public std::enable_shared_from_this<Session> {
     head_ += "Content-Length: " + std::to_string(body_->size()) + "\r\n";
     head_ += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     status_ = reply.status;
+    // The client may reconnect as soon as it has read a closing reply, before the write's
+    // completion runs here: its slot is free from now on.
+    if (close) countOut();
     arm(server_.config.writeTimeoutSeconds, true);
     const std::array<asio::const_buffer, 2> out = {asio::buffer(head_), asio::buffer(*body_)};
     asio::async_write(socket_, out, [self = shared_from_this(), close](error_code ec, size_t) {
@@ -290,6 +293,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // so stop sending, then read and drop what comes for a moment before closing.
   void lingerClose() {
     error_code ignored;
+    countOut();
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
     buffer_.clear();
     arm(2, true);
@@ -304,11 +308,19 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  // Counted out before the client can see the close: a client at its cap that reconnects at
+  // once must find its slot free, not wait for the last pending handler to let go.
   void close() {
     disarm();
     error_code ignored;
+    countOut();
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
+  }
+  void countOut() {
+    if (countedOut_) return;
+    countedOut_ = true;
+    server_.release(this, key_, counted_);
   }
 
   HttpServer::Impl& server_;
@@ -325,7 +337,7 @@ class Session : public std::enable_shared_from_this<Session> {
   uint64_t generation_ = 0;
   size_t drained_ = 0;
   int served_ = 0, status_ = 0;
-  bool timedOut_ = false, keepAlive_ = true, busy_ = false;
+  bool timedOut_ = false, keepAlive_ = true, busy_ = false, countedOut_ = false;
 };
 
 void HttpServer::Impl::accept() {
