@@ -6,7 +6,7 @@
 // - slow or idle clients that stall everybody else by holding the handler threads;
 // - a request that may take for ever: no whole-request deadline;
 // - one address opening connections without bound, or a trusted proxy capped as one client;
-// - keep-alive and pipelining broken by the above (the control case).
+// - keep-alive, pipelining or "Expect: 100-continue" broken by the above (the control cases).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -95,6 +95,20 @@ TEST_P(HttpServerTest, PipelinedRequestsOnAGoodConnectionAreAllAnswered) {
   EXPECT_NE(replies.find("HTTP/1.1 200", 10), std::string::npos) << replies;
   EXPECT_EQ(server->devices(), before + 2);
   EXPECT_FALSE(conn.closed());
+}
+
+TEST_P(HttpServerTest, AClientThatWaitsFor100ContinueGetsIt) {
+  RawConnection conn(server->port());
+  ASSERT_TRUE(conn.connected());
+  const std::string body = ServerHarness::registrationBody("");
+  ASSERT_TRUE(conn.send("POST /tiara/app_init.php HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n"));
+  EXPECT_EQ(conn.readReplies(1).rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u);
+  ASSERT_TRUE(conn.send(body));
+  const std::string reply = conn.readReplies(1);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  EXPECT_NE(reply.find("\"retstatus\":1"), std::string::npos) << reply;
 }
 
 TEST_P(HttpServerTest, ARequestMustArriveWithinItsDeadline) {
