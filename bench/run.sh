@@ -88,3 +88,8 @@ if [ -x "$root/bench/server/run.sh" ]; then
   echo
   "$root/bench/server/run.sh" "$build"
 fi
+
+if [ -x "$root/bench/server/slow_clients.sh" ]; then
+  echo
+  "$root/bench/server/slow_clients.sh" "$build"
+fi
