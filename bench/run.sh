@@ -74,11 +74,11 @@ if ! run_bench "${gbench_args[@]}" --benchmark_out="$work/editor.json" \
 fi
 
 rows="$root/bench/gbench_rows.py"
-"$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: delete + rebuild at 99 jewels, with its frame ($mode)" \
-  BM_DeleteAndRebuild99 BM_DeleteAndRebuild99_PlainSDL -
+"$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: rebuild of 99 jewel views vs a raw frame ($mode)" \
+  BM_DeleteAndRebuild99 BM_DeleteAndRebuild99_PlainSDL 0.25
 "$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: frame, canvas with 100 jewels ($mode)" \
   BM_Frame100Jewels BM_Frame100Jewels_PlainSDL 1.2
-"$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: frame, whole editor screen ($mode)" \
+"$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: frame, 100 jewels and 6 gallery previews ($mode)" \
   BM_EditorScreenFrame BM_EditorScreenFrame_PlainSDL 1.2
 
 # Idle CPU of the window on the title screen: one row of REPEATS samples of 2 s each (10 s in all).
