@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the editor benchmarks and prints ours against plain SDL drawing the same quads. The
 # frames are drawn in a real window on a private Xvfb display (:99) when one can be had, and
-# headless on the software renderer otherwise. Then runs the save-file and server benchmarks.
+# headless on the software renderer otherwise. Then runs the save-file, album-memory and
+# server benchmarks.
 #   bench/run.sh BUILD_DIR   (relative to the repository or absolute)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,6 +79,11 @@ if [ -x "$build/bench/storage_bench" ]; then
   echo
   echo "save files: saveData of six designs of 100 jewels next to a plain write, flush and rename"
   "$build/bench/storage_bench" --benchmark_min_time="${BENCH_MIN_TIME:-1}"
+fi
+
+if [ -x "$build/bench/album_memory_bench" ]; then
+  echo
+  "$build/bench/album_memory_bench" "$build/lumitrove" 400
 fi
 
 if [ -x "$root/bench/server/run.sh" ]; then

@@ -109,7 +109,7 @@ std::shared_ptr<Sprite> SpriteCache::load(const std::string& resourcePath) {
   for (const char* ext : {".svg", ".png"}) {
     const std::string file = root_ + "/" + resourcePath + ext;
     if (std::filesystem::exists(file)) {
-      auto s = loadFrom(file, resourcePath);
+      auto s = loadFrom(file, resourcePath).sprite;
       if (s) {
         cache_[resourcePath] = s;
         return s;
@@ -120,27 +120,28 @@ std::shared_ptr<Sprite> SpriteCache::load(const std::string& resourcePath) {
   return nullptr;
 }
 
-std::shared_ptr<Sprite> SpriteCache::loadFile(const std::string& filePath) { return loadFrom(filePath, filePath); }
-
-std::shared_ptr<Sprite> SpriteCache::loadFrom(const std::string& file, const std::string& key) {
+PictureLoad SpriteCache::loadFrom(const std::string& file, const std::string& key) {
   auto s = std::shared_ptr<Sprite>(new Sprite());
   s->path_ = key;
   const bool isSvg = file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0;
   if (isSvg) {
     auto text = readWholeFile(file);
-    if (!text) return nullptr;
+    if (!text) return {nullptr, PictureFault::NotAPicture, text.error()};
     s->svgText_ = std::move(text.value());
-    if (!svgSize(s->svgText_, s->width_, s->height_)) return nullptr;
-    return s;
+    if (!svgSize(s->svgText_, s->width_, s->height_))
+      return {nullptr, PictureFault::Damaged, "the SVG " + file + " names no size"};
+    s->sourceWidth_ = s->width_;
+    s->sourceHeight_ = s->height_;
+    return {s, PictureFault::None, ""};
   }
-  SDL_Surface* img = IMG_Load(file.c_str());
-  if (!img) return nullptr;
-  s->bitmap_ = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(img);
-  if (!s->bitmap_) return nullptr;
+  DecodedPicture d = decodePicture(file);
+  if (!d) return {nullptr, d.fault, d.detail};
+  s->bitmap_ = d.surface.release();
   s->width_ = s->bitmap_->w;
   s->height_ = s->bitmap_->h;
-  return s;
+  s->sourceWidth_ = d.sourceWidth;
+  s->sourceHeight_ = d.sourceHeight;
+  return {s, PictureFault::None, ""};
 }
 
 void SpriteCache::releaseUnused() {
