@@ -103,6 +103,15 @@ SpriteCache::~SpriteCache() = default;
 
 std::string SpriteCache::defaultAssetRoot() { return std::string(LUMITROVE_SOURCE_DIR) + "/assets"; }
 
+Status SpriteCache::checkArtFolder(const std::string& root) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return Error{"the art folder " + root + " cannot be found"};
+  for (const char* sub : {"tiara/base", "tiara/jewel", "back"})
+    if (!std::filesystem::is_directory(root + "/" + sub, ec))
+      return Error{"the art folder " + root + " has no " + sub + " folder (" + root + "/" + sub + ")"};
+  return Status::success();
+}
+
 std::shared_ptr<Sprite> SpriteCache::load(const std::string& resourcePath) {
   if (auto it = cache_.find(resourcePath); it != cache_.end()) return it->second;
   if (missing_.count(resourcePath)) return nullptr;

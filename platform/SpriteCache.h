@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/PictureDecoder.h"
+#include "platform/core/Result.h"
 
 class Sprite {
  public:
@@ -60,6 +61,9 @@ class SpriteCache {
   size_t size() const { return cache_.size(); }
   const std::string& assetRoot() const { return root_; }
   static std::string defaultAssetRoot();
+  // Whether `root` is an art folder: a directory with the picture folders that resource paths
+  // start with (tiara/base, tiara/jewel, back). The error names the path that is missing.
+  static Status checkArtFolder(const std::string& root);
 
  private:
   PictureLoad loadFrom(const std::string& file, const std::string& key);
