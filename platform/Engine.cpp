@@ -32,9 +32,12 @@ void useRealVideoDrivers() {
 }
 
 [[noreturn]] void noWindow(const std::string& reason) {
-  const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr, "lumitrove: cannot open a window: %s%s\n", reason.c_str(),
-               noDisplay ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : "");
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  std::string where = " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (x || w) where = std::string(" (") + (x ? "DISPLAY=" + std::string(x) : "") + (x && w ? ", " : "") +
+                      (w ? "WAYLAND_DISPLAY=" + std::string(w) : "") + ")";
+  std::fprintf(stderr, "lumitrove: cannot open a window: %s%s\n", reason.c_str(), where.c_str());
   std::fprintf(stderr, "lumitrove: to run without a display, use --headless --script FILE\n");
   std::exit(2);
 }
