@@ -5,6 +5,7 @@
 // NAME` only asks where a thing is).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,16 +19,20 @@
 
 class XvfbDisplay {
  public:
-  // Xvfb servers started at the same moment can race for one display number, and the loser's
-  // cleanup can leave the number reported to us unreachable: a display is taken only once a
-  // client (xdotool) has reached it, and Xvfb is started again otherwise.
+  // Xvfb servers started at the same moment race for one display number (with -displayfd no
+  // lock file guards it), which can leave a test with an unreachable display or another test's
+  // server. Starts are taken one at a time, across processes, under a lock file, and a display
+  // is taken only once a client (xdotool) has reached it; otherwise Xvfb is started again.
   XvfbDisplay() {
+    const int lock = open("/tmp/lumitrove-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0) flock(lock, LOCK_EX);
     for (int attempt = 0; attempt < 4 && display_.empty(); ++attempt) {
       start();
       if (display_.empty() || reachable()) break;
       stop();
       display_.clear();
     }
+    if (lock >= 0) close(lock);  // releases the lock
   }
   ~XvfbDisplay() { stop(); }
   // Empty when Xvfb could not start (make test installs it).

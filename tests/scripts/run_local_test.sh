@@ -20,7 +20,7 @@ taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 free_port() {
   local p
   while :; do
-    p=$((20000 + RANDOM % 30000))
+    p=$((20000 + RANDOM % 12000))  # below the kernel's ephemeral ports
     taken "$p" || { echo "$p"; return; }
   done
 }
@@ -43,12 +43,23 @@ window=$(grep -n "cannot open a window" "$work/out.txt" | cut -d: -f1)
 if taken "$port"; then fail "the server still listens on $port"; fi
 
 # A taken port: a clear message naming it, and neither server nor app is started.
-port=$(free_port)
-"$build/server/lumitrove-server" --settings "$src/config/settings.json" --db "sqlite:$work/holder.db" \
-  --listen "127.0.0.1:$port" >/dev/null 2>&1 &
-holder=$!
-for _ in $(seq 100); do taken "$port" && break; sleep 0.1; done
-taken "$port" || fail "could not take port $port for the test"
+# (The holder is a server of our own; should its port be grabbed meanwhile, another is tried.)
+for attempt in 1 2 3 4 5; do
+  port=$(free_port)
+  "$build/server/lumitrove-server" --settings "$src/config/settings.json" --db "sqlite:$work/holder$attempt.db" \
+    --listen "127.0.0.1:$port" >"$work/holder$attempt.log" 2>&1 &
+  holder=$!
+  for _ in $(seq 200); do
+    taken "$port" && break
+    kill -0 "$holder" 2>/dev/null || break
+    sleep 0.05
+  done
+  taken "$port" && break
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  holder=""
+done
+[ -n "$holder" ] || { cat "$work"/holder*.log >&2; fail "could not take a port for the test"; }
 set +e
 env -u DISPLAY LUMI_RUN_DATA="$work/data2" timeout 60 bash "$src/scripts/run-local.sh" "$build" "$port" >"$work/out.txt" 2>&1
 rc=$?
