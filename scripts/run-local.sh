@@ -1,11 +1,44 @@
 #!/usr/bin/env bash
 # Starts lumitrove-server on SQLite in server-data/ and opens the app against it.
+#   scripts/run-local.sh [BUILD_DIR] [PORT]     (make run PORT=8765)
+# The port must be free on 127.0.0.1; the app opens only once the server answers there.
+# LUMI_RUN_DATA names the server's data folder (default server-data/ in the repository).
 set -euo pipefail
 build=${1:-build}
+port=${2:-8765}
 root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$root/server-data"
-"$root/$build/server/lumitrove-server" --settings "$root/config/settings.json" \
-  --db "sqlite:$root/server-data/lumitrove.db" --listen 127.0.0.1:8765 &
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+case "$port" in
+  ''|*[!0-9]*) echo "run-local: PORT must be a number from 1 to 65535, not '$port'" >&2; exit 2 ;;
+esac
+if [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+  echo "run-local: PORT must be a number from 1 to 65535, not '$port'" >&2
+  exit 2
+fi
+# Something already listening would take the app's requests, or stop the server binding.
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "run-local: port $port on 127.0.0.1 is already taken by another program; choose another, e.g. make run PORT=$((port + 1))" >&2
+  exit 1
+fi
+data=${LUMI_RUN_DATA:-$root/server-data}
+mkdir -p "$data"
+"$build/server/lumitrove-server" --settings "$root/config/settings.json" \
+  --db "sqlite:$data/lumitrove.db" --listen "127.0.0.1:$port" &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-"$root/$build/lumitrove" --settings "$root/config/settings.json" --server http://127.0.0.1:8765/tiara/
+trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
+# Any HTTP answer means the server is up; give it ten seconds.
+deadline=$((SECONDS + 10))
+until [ "$(curl -s -o /dev/null -m 1 -w '%{http_code}' "http://127.0.0.1:$port/" || true)" != "000" ]; do
+  if ! kill -0 "$server" 2>/dev/null; then
+    wait "$server" || true
+    echo "run-local: the server stopped before it answered on port $port (see its messages above)" >&2
+    exit 1
+  fi
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    echo "run-local: the server did not answer on 127.0.0.1:$port within 10 seconds" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+echo "run-local: server answering on http://127.0.0.1:$port/"
+"$build/lumitrove" --settings "$root/config/settings.json" --server "http://127.0.0.1:$port/tiara/"
