@@ -1,8 +1,9 @@
-// Guards against: a save button that saves without asking or asks when the slots are full; a
-// list that shows free slots, loses the slot order or shows no hint when empty; a load that
-// does not replace the design or does not enter preview with the picked-design caption; a save
-// right after a deletion losing the other jewels; a cancelled confirmation that changes
-// something; a delete that does not reopen the list; a failed write that keeps the changed mark or the changed files, or shows no "Save failed".
+// Guards against: a save button that saves without asking or asks when the slots are full; a list
+// that shows free slots, loses the slot order or shows no hint when empty; a load that does not
+// replace the design or does not enter preview with the picked-design caption; a save right after a
+// deletion losing the other jewels; a cancelled confirmation that changes something; a delete that
+// does not reopen the list; a failed write that keeps the changed mark or the changed files, or
+// shows no "Save failed".
 #include <gtest/gtest.h>
 
 #include "editor/pref_jewelItemPanel.h"
