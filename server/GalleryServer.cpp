@@ -56,7 +56,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   // (Content-Length) and while reading (chunked bodies).
   const size_t limit = static_cast<size_t>(config.maxBodyBytes);
   for (auto [path, handler] : routes)
-    s.Post(path, [&service, handler, limit](const httplib::Request&, httplib::Response& res,
+    s.Post(path, [&service, handler = handler, limit](const httplib::Request&, httplib::Response& res,
                                             const httplib::ContentReader& content) {
       std::string body;
       bool tooLarge = false;
