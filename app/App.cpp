@@ -58,7 +58,7 @@ int runApp(int argc, char** argv) {
   cli.add_option("--data-dir", dataDir, "persistent data directory");
   cli.add_option("--size", size, "output size WxH in pixels");
   cli.add_flag("--headless", headless, "run without a window on the virtual clock");
-  cli.add_option("--script", script, "automation script to run (headless)");
+  cli.add_option("--script", script, "automation script to run (headless, or in the window in real time)");
   CLI11_PARSE(cli, argc, argv);
 
   auto settings = Settings::load(settingsPath);
@@ -86,7 +86,7 @@ int runApp(int argc, char** argv) {
   registerScenes(engine);
   engine.loadScene("S_Start");
 
-  if (!headless) {
+  if (!headless && script.empty()) {
     engine.runWindow();
     return 0;
   }
