@@ -31,8 +31,8 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       {"/tiara/app_updataDLItemTiara.php", &GalleryService::download},
       {"/tiara/app_updataTiaraData.php", &GalleryService::upload},
   };
-  for (auto [path, script] : routes)
-    http_.route("POST", path, [&service, script](const HttpRequest& req) {
+  for (const auto& [path, handler] : routes)
+    http_.route("POST", path, [&service, script = handler](const HttpRequest& req) {
       return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
     });
   // A body over the limit is never read; its reply is the signed one for the empty id.

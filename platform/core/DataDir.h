@@ -1,6 +1,8 @@
 #pragma once
 // Files in the app's persistent data directory. Every write goes to a temporary name, is
-// flushed to disk and renamed into place, so a reader sees either the old file or the new one.
+// flushed to disk, renamed into place and the directory synced, so a reader sees either the old
+// file or the new one, and a write reported done survives a power cut. Every change to the disk
+// goes through FileOps, where tests count, fail or drop the steps.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,11 +23,14 @@ class DataDir {
   Status writeText(std::string_view name, std::string_view text) const;
   Result<std::string> readBytes(std::string_view name) const;
   Status writeBytes(std::string_view name, std::string_view bytes) const;
+  // Removes the file; a missing file is no failure. Durable after sync().
   Status remove(std::string_view name) const;
   bool exists(std::string_view name) const;
   // Renames `from` to `to` inside the directory, replacing `to`. The fault hook is asked
-  // ("rename", to) first.
+  // ("rename", to) first. Durable after sync().
   Status rename(std::string_view from, std::string_view to) const;
+  // Makes the renames and removals done so far in the directory durable.
+  Status sync() const;
 
   // Tests inject failures here: the hook is asked before each step of a write ("write",
   // "flush", "rename") with the final file name and fails the step by returning false.

@@ -38,7 +38,7 @@ void Preferences::clear() { values_.clear(); }
 
 Json Preferences::toJson() const {
   Json j = Json::object();
-  for (auto& [k, v] : values_) std::visit([&](auto& x) { j[k] = x; }, v);
+  for (auto& [k, v] : values_) std::visit([&j, &key = k](auto& x) { j[key] = x; }, v);
   return j;
 }
 
