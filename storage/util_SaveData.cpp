@@ -294,8 +294,10 @@ Status util_SaveData::saveData(const DataDir& dir) {
     dropPending(dir);
     return st;
   };
-  if (Status st = dir.writeText(saveNew, text); !st) return failed(st);
-  if (Status st = dir.writeText(chkNew, checkText(text)); !st) return failed(st);
+  // Two flushed files and one directory sync: a load verifies every pair, so the staged
+  // files need no temporary names of their own.
+  if (Status st = dir.stageText(saveNew, text); !st) return failed(st);
+  if (Status st = dir.stageText(chkNew, checkText(text)); !st) return failed(st);
   // Commit point: from here on a load finds the new table, through the mixed pair if need be.
   if (Status st = dir.rename(saveNew, FILENAME_SAVEDATA); !st) return failed(st);
   (void)dir.rename(chkNew, FILENAME_CHK);

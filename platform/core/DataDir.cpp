@@ -58,34 +58,48 @@ Status DataDir::writeText(std::string_view name, std::string_view text) const {
 
 Status DataDir::writeBytes(std::string_view name, std::string_view bytes) const { return atomicWrite(name, bytes); }
 
-Status DataDir::atomicWrite(std::string_view name, std::string_view bytes) const {
+Status DataDir::writeFlushed(const std::string& filePath, std::string_view name, std::string_view bytes) const {
   FileOps& ops = FileOps::current();
-  const std::string finalPath = path(name);
-  const std::string tmpPath = finalPath + ".tmp";
-  int fd = ops.openForWrite(tmpPath);
-  if (fd < 0) return sysError("cannot create", tmpPath);
+  int fd = ops.openForWrite(filePath);
+  if (fd < 0) return sysError("cannot create", filePath);
   auto fail = [&](Error e) {
     ops.close(fd);
-    ops.unlink(tmpPath);
+    ops.unlink(filePath);
     return Status(std::move(e));
   };
-  if (!allowed("write", name)) return fail(Error{"cannot write " + tmpPath + ": injected fault"});
+  if (!allowed("write", name)) return fail(Error{"cannot write " + filePath + ": injected fault"});
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(sysError("cannot write", tmpPath));
+      return fail(sysError("cannot write", filePath));
     }
     done += static_cast<size_t>(n);
   }
-  if (!allowed("flush", name)) return fail(Error{"cannot flush " + tmpPath + ": injected fault"});
-  if (ops.fsync(fd) != 0) return fail(sysError("cannot flush", tmpPath));
+  if (!allowed("flush", name)) return fail(Error{"cannot flush " + filePath + ": injected fault"});
+  if (ops.fsync(fd) != 0) return fail(sysError("cannot flush", filePath));
   if (ops.close(fd) != 0) {
-    Error e = sysError("cannot close", tmpPath);
-    ops.unlink(tmpPath);
+    Error e = sysError("cannot close", filePath);
+    ops.unlink(filePath);
     return e;
   }
+  return Status::success();
+}
+
+Status DataDir::stageText(std::string_view name, std::string_view text) const {
+  std::string bytes;
+  bytes.reserve(kBom.size() + text.size());
+  bytes.append(kBom);
+  bytes.append(text);
+  return writeFlushed(path(name), name, bytes);
+}
+
+Status DataDir::atomicWrite(std::string_view name, std::string_view bytes) const {
+  const std::string finalPath = path(name);
+  const std::string tmpPath = finalPath + ".tmp";
+  if (Status st = writeFlushed(tmpPath, name, bytes); !st) return st;
+  FileOps& ops = FileOps::current();
   if (!allowed("rename", name)) {
     ops.unlink(tmpPath);
     return Error{"cannot rename " + tmpPath + ": injected fault"};

@@ -21,6 +21,10 @@ class DataDir {
   // Whole-file UTF-8 text; a leading byte-order mark is skipped on read and written on write.
   Result<std::string> readText(std::string_view name) const;
   Status writeText(std::string_view name, std::string_view text) const;
+  // Writes the file in place and flushes its bytes to disk, without the directory sync: for a
+  // file that is renamed into place afterwards and made durable, with its siblings, by one
+  // sync(). A write cut off leaves it partial, so only files that a reader verifies are staged.
+  Status stageText(std::string_view name, std::string_view text) const;
   Result<std::string> readBytes(std::string_view name) const;
   Status writeBytes(std::string_view name, std::string_view bytes) const;
   // Removes the file; a missing file is no failure. Durable after sync().
@@ -41,5 +45,7 @@ class DataDir {
 
  private:
   Status atomicWrite(std::string_view name, std::string_view bytes) const;
+  // Writes and flushes `bytes` to `filePath`; the fault hook is asked as for `name`.
+  Status writeFlushed(const std::string& filePath, std::string_view name, std::string_view bytes) const;
   std::string root_;
 };

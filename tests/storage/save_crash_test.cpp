@@ -3,7 +3,8 @@
 // or leaving files that load neither the old table nor the new one; a save reported done that a
 // power cut undoes (a missing fsync of a file or of the directory); a start that recovers from a
 // cut save and is itself cut; a load that cannot finish a save cut off between its two renames;
-// leftovers of a cut save that break the next save.
+// leftovers of a cut save that break the next save; a save that waits for the disk more than
+// three times (two files and the directory once).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -240,3 +241,20 @@ TEST_F(SaveCrash, AKillAtARandomMomentLeavesTheOldOrTheNewTable) {
 }
 
 }  // namespace
+
+// A save flushes its two files and then the directory once: three waits for the disk, no more.
+TEST_F(SaveCrash, ASaveWaitsForTheDiskThreeTimes) {
+  TempDir tmp;
+  const DataDir dir(tmp.path());
+  std::string a, b;
+  ASSERT_NO_FATAL_FAILURE(saveAThenTakeB(dir, true, a, b));
+  CrashFileOps ops(tmp.path(), CrashFileOps::Mode::kError, 0);
+  ASSERT_TRUE(S::saveData(dir));
+  int fsyncs = 0, dirSyncs = 0;
+  for (const std::string& s : ops.log()) {
+    fsyncs += s.rfind("fsync", 0) == 0;
+    dirSyncs += s.rfind("syncdir", 0) == 0;
+  }
+  EXPECT_EQ(fsyncs, 2);
+  EXPECT_EQ(dirSyncs, 1);
+}
