@@ -1,7 +1,9 @@
 #include "editor/obj_tiaraPanel.h"
 
+#include <algorithm>
 #include <string>
 
+#include "editor/obj_backColorPanel.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "platform/Button.h"
@@ -32,6 +34,13 @@ void obj_tiaraPanel::awake() {
       {"onLRoBtn", &obj_tiaraPanel::onLRoBtn},
       {"onRRoBtn", &obj_tiaraPanel::onRRoBtn},
       {"onDelBtn", &obj_tiaraPanel::onDelBtn},
+      {"onUndoBtn", &obj_tiaraPanel::onUndoBtn},
+      {"onRedoBtn", &obj_tiaraPanel::onRedoBtn},
+      {"onDuplicateBtn", &obj_tiaraPanel::onDuplicateBtn},
+      {"onForwardBtn", &obj_tiaraPanel::onForwardBtn},
+      {"onBackwardBtn", &obj_tiaraPanel::onBackwardBtn},
+      {"onFrontBtn", &obj_tiaraPanel::onFrontBtn},
+      {"onToBackBtn", &obj_tiaraPanel::onToBackBtn},
   };
   for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
 }
@@ -107,6 +116,7 @@ void obj_tiaraPanel::addItem(structJewel in_structJewel) {
   // The new jewel's list entry would stop a pending rebuild, and the other jewels would have
   // no views.
   ensureJewelViews();
+  noteEdit(DesignHistory::Kind::Single);
   int32_t slot = -1;
   if (M::m_nowItemCnt < M::MAXItemCnt)
     for (int32_t i = 0; i < M::MAXItemCnt; ++i)
@@ -179,6 +189,7 @@ void obj_tiaraPanel::jewelInfoChg(int32_t index, float rotate, float sacle, Vec2
 }
 
 void obj_tiaraPanel::onDellItem(int32_t itemIndex, pref_jewelItemPanel* in_pref_jewelItemPanel) {
+  noteEdit(DesignHistory::Kind::Single);
   if (in_pref_jewelItemPanel && m_pref_jewelItemPanelSelect.is(in_pref_jewelItemPanel)) m_pref_jewelItemPanelSelect = {};
   if (m_isMain) {
     if (itemIndex >= 0 && itemIndex < M::MAXItemCnt) M::g_objsExist[size_t(itemIndex)] = false;
@@ -212,6 +223,7 @@ void obj_tiaraPanel::delAllJWSub() {
 }
 
 void obj_tiaraPanel::delAllJW() {
+  noteEdit(DesignHistory::Kind::Single);
   delAllJWSub();
   M::m_nowItemCnt = 0;
   M::g_structJewelArr = {};
@@ -219,7 +231,10 @@ void obj_tiaraPanel::delAllJW() {
 }
 
 void obj_tiaraPanel::doColor(Color in_Color) {
-  if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) s->doColor(in_Color);
+  if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) {
+    noteEdit(DesignHistory::Kind::Tint);
+    s->doColor(in_Color);
+  }
 }
 
 // ---- move-button panel ----
@@ -250,18 +265,21 @@ void obj_tiaraPanel::offzyuuziBtn() {
   show(m_zyuuziBtnOff, false);
 }
 
-#define FORWARD(NAME)                                         \
-  void obj_tiaraPanel::NAME() {                               \
-    if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) s->NAME(); \
+#define FORWARD(NAME, KIND)                                      \
+  void obj_tiaraPanel::NAME() {                                  \
+    if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) { \
+      noteEdit(DesignHistory::Kind::KIND);                       \
+      s->NAME();                                                 \
+    }                                                            \
   }
-FORWARD(onzoomBtn)
-FORWARD(onpannBtn)
-FORWARD(onupBtn)
-FORWARD(ondownBtn)
-FORWARD(onLeftBtn)
-FORWARD(onRightBtn)
-FORWARD(onLRoBtn)
-FORWARD(onRRoBtn)
+FORWARD(onzoomBtn, Scale)
+FORWARD(onpannBtn, Scale)
+FORWARD(onupBtn, Nudge)
+FORWARD(ondownBtn, Nudge)
+FORWARD(onLeftBtn, Nudge)
+FORWARD(onRightBtn, Nudge)
+FORWARD(onLRoBtn, Turn)
+FORWARD(onRRoBtn, Turn)
 #undef FORWARD
 
 void obj_tiaraPanel::onDelBtn() {
@@ -299,8 +317,21 @@ pref_jewelItemPanel& obj_tiaraPanel::makeJewelView() {
 
 bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
   if (!m_isMain || m_editLocked) return false;
+  const Uint16 mods = engine().keyMods();
+  const bool ctrl = (mods & KMOD_CTRL) != 0, shift = (mods & KMOD_SHIFT) != 0;
+  if (ctrl && (key == SDLK_z || key == SDLK_y)) {
+    if (key == SDLK_y || shift) onRedoBtn();
+    else onUndoBtn();
+    return true;
+  }
   void (obj_tiaraPanel::*fn)() = nullptr;
+  if (ctrl && key != SDLK_d) return false;
   switch (key) {
+    case SDLK_d: fn = &obj_tiaraPanel::onDuplicateBtn; break;
+    case SDLK_PAGEUP: fn = &obj_tiaraPanel::onForwardBtn; break;
+    case SDLK_PAGEDOWN: fn = &obj_tiaraPanel::onBackwardBtn; break;
+    case SDLK_HOME: fn = &obj_tiaraPanel::onFrontBtn; break;
+    case SDLK_END: fn = &obj_tiaraPanel::onToBackBtn; break;
     case SDLK_DELETE:
     case SDLK_BACKSPACE: fn = &obj_tiaraPanel::onDelBtn; break;
     case SDLK_UP: fn = &obj_tiaraPanel::onupBtn; break;
@@ -316,6 +347,7 @@ bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
     case SDLK_RIGHTBRACKET: fn = &obj_tiaraPanel::onRRoBtn; break;
     default: return false;
   }
+  if (key == SDLK_d && !ctrl) return false;
   // Without a selected jewel, or while a panel covers it, the key is left to others.
   pref_jewelItemPanel* sel = selected();
   if (!sel) return false;
@@ -325,4 +357,164 @@ bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
   if (hit && !hit->isWithin(&object())) return false;
   (this->*fn)();
   return true;
+}
+
+// ---- history ----
+
+DesignHistory* obj_tiaraPanel::history() {
+  if (!m_isMain) return nullptr;
+  if (!m_history)
+    m_history = std::make_unique<DesignHistory>([this] { return captureState(); },
+                                                [this](const DesignState& st) { restoreState(st); },
+                                                [this] { return engine().time(); });
+  return m_history.get();
+}
+
+void obj_tiaraPanel::noteEdit(DesignHistory::Kind kind) {
+  if (DesignHistory* h = history()) h->noteEdit(kind);
+}
+
+DesignState obj_tiaraPanel::captureState() {
+  DesignState st;
+  st.base = {M::g_baseID, M::g_basecolorType, M::g_baseColor1, M::g_baseColor2, M::g_baseColor3};
+  if (m_backPanel) st.back = m_backPanel->layers();
+  st.jewels = m_listJewel;
+  // Inside the tenth of a second after a deletion the list is empty and the views are yet to
+  // come back: they will be the slots in use, in slot order. Reading must not bring them early.
+  if (st.jewels.empty())
+    for (int32_t slot = 0; slot < M::MAXItemCnt; ++slot)
+      if (M::g_objsExist[size_t(slot)]) {
+        st.jewels.push_back(M::g_structJewelArr[size_t(slot)]);
+        st.jewels.back().indexPos = slot;
+      }
+  return st;
+}
+
+void obj_tiaraPanel::showListViews() {
+  for (const structJewel& rec : m_listJewel) {
+    pref_jewelItemPanel& view = makeJewelView();
+    view.showObj(this, rec, rec.indexPos);
+    view.setWaku(false);
+  }
+}
+
+void obj_tiaraPanel::restoreState(const DesignState& st) {
+  const pref_jewelItemPanel* sel = selected();
+  const int32_t selectedID = sel ? sel->m_structJewel.itemAddID : 0;
+  M::g_baseID = st.base.id;
+  M::g_basecolorType = st.base.colorType;
+  M::g_baseColor1 = st.base.c1;
+  M::g_baseColor2 = st.base.c2;
+  M::g_baseColor3 = st.base.c3;
+  if (m_backPanel) m_backPanel->restoreLayers(st.back);
+  delAllJWSub2();
+  M::g_objsExist.fill(false);
+  for (const structJewel& rec : st.jewels) {
+    M::g_objsExist[size_t(rec.indexPos)] = true;
+    M::g_structJewelArr[size_t(rec.indexPos)] = rec;
+  }
+  m_listJewel = st.jewels;
+  showListViews();
+  drawBase(M::g_baseID, M::g_basecolorType, M::g_baseColor1, M::g_baseColor2, M::g_baseColor3);
+  updateCnt();
+  pref_jewelItemPanel* again = nullptr;
+  if (selectedID && m_Rect_jewePanel)
+    for (auto& child : m_Rect_jewePanel->children())
+      if (auto* v = child->destroying() ? nullptr : child->get<pref_jewelItemPanel>())
+        if (v->m_structJewel.itemAddID == selectedID) again = v;
+  if (again) setSelect(again);
+  else show(m_moveBtnPanel, false);
+  if (m_onRestored) m_onRestored();
+}
+
+void obj_tiaraPanel::onUndoBtn() {
+  if (m_editLocked) return;
+  if (DesignHistory* h = history()) h->undo();
+}
+
+void obj_tiaraPanel::onRedoBtn() {
+  if (m_editLocked) return;
+  if (DesignHistory* h = history()) h->redo();
+}
+
+// ---- duplicate and layer order ----
+
+void obj_tiaraPanel::onDuplicateBtn() {
+  pref_jewelItemPanel* s = selected();
+  if (!s || m_editLocked) return;
+  const int32_t at = selectedIndexInList();
+  if (at < 0) return;
+  structJewel copy = m_listJewel[size_t(at)];
+  // A little down and to the right, or the other way where that would leave the nudge box, so
+  // the copy is never dropped on the delete zone.
+  constexpr float kOffset = 40;
+  copy.pos.x += copy.pos.x + kOffset < pref_jewelItemPanel::PosMaxX ? kOffset : -kOffset;
+  copy.pos.y += copy.pos.y - kOffset > -pref_jewelItemPanel::PosMaxY ? -kOffset : kOffset;
+  addItem(copy);
+}
+
+int32_t obj_tiaraPanel::selectedIndexInList() const {
+  const pref_jewelItemPanel* s = selected();
+  if (!s) return -1;
+  for (size_t i = 0; i < m_listJewel.size(); ++i)
+    if (m_listJewel[i].itemAddID == s->m_structJewel.itemAddID) return int32_t(i);
+  return -1;
+}
+
+void obj_tiaraPanel::onForwardBtn() { moveInOrder(selectedIndexInList() + 1); }
+void obj_tiaraPanel::onBackwardBtn() { moveInOrder(selectedIndexInList() - 1); }
+void obj_tiaraPanel::onFrontBtn() { moveInOrder(int32_t(m_listJewel.size()) - 1); }
+void obj_tiaraPanel::onToBackBtn() { moveInOrder(0); }
+
+void obj_tiaraPanel::moveInOrder(int32_t to) {
+  if (m_editLocked || !m_isMain) return;
+  ensureJewelViews();
+  const int32_t from = selectedIndexInList();
+  if (from < 0) return;
+  to = std::clamp(to, 0, int32_t(m_listJewel.size()) - 1);
+  if (to == from) return;
+  noteEdit(DesignHistory::Kind::Single);
+  const int32_t id = m_listJewel[size_t(from)].itemAddID;
+  structJewel moved = m_listJewel[size_t(from)];
+  m_listJewel.erase(m_listJewel.begin() + from);
+  m_listJewel.insert(m_listJewel.begin() + to, moved);
+  // The slots in use, lowest first, take the jewels in drawing order.
+  std::vector<int32_t> slots;
+  for (const structJewel& e : m_listJewel) slots.push_back(e.indexPos);
+  std::sort(slots.begin(), slots.end());
+  for (size_t i = 0; i < m_listJewel.size(); ++i) {
+    m_listJewel[i].indexPos = slots[i];
+    M::g_structJewelArr[size_t(slots[i])] = m_listJewel[i];
+  }
+  const std::vector<structJewel> list = m_listJewel;
+  delAllJWSub2();
+  m_listJewel = list;
+  showListViews();
+  if (m_Rect_jewePanel)
+    for (auto& child : m_Rect_jewePanel->children())
+      if (auto* v = child->destroying() ? nullptr : child->get<pref_jewelItemPanel>())
+        if (v->m_structJewel.itemAddID == id) setSelect(v);
+}
+
+// ---- dragging ----
+
+void obj_tiaraPanel::dragBegan(pref_jewelItemPanel& view) {
+  if (DesignHistory* h = history()) h->beginGesture();
+  dragMoved(view);
+}
+
+void obj_tiaraPanel::dragMoved(pref_jewelItemPanel& view) {
+  if (!m_isMain || !m_deleteZone) return;
+  m_deleteZone->setActive(true);
+  const bool lit = view.object().position.y < kDeleteBelowY;
+  if (m_deleteZoneShape) m_deleteZoneShape->fill = lit ? Color{0.86f, 0.18f, 0.26f, 0.55f} : Color{0.86f, 0.18f, 0.26f, 0.18f};
+}
+
+void obj_tiaraPanel::dragEnded(bool deleted) {
+  if (m_deleteZone) m_deleteZone->setActive(false);
+  if (DesignHistory* h = history()) h->endGesture();
+  if (deleted && m_undoNotice)
+    m_undoNotice->openNotice("Jewel deleted", [c = handleAs<obj_tiaraPanel>()] {
+      if (c) c->onUndoBtn();
+    });
 }

@@ -352,7 +352,8 @@ void Engine::wheel(Vec2 px, float dy) {
         if (t->scroll(dy)) return;
 }
 
-void Engine::key(SDL_Keycode k) {
+void Engine::key(SDL_Keycode k, Uint16 mods) {
+  keyMods_ = mods;
   if (Component* f = keyFocus_.get(); f && f->activeInHierarchy())
     if (auto* t = dynamic_cast<KeyTarget*>(f)) {
       if (t->keyDown(k)) return;
@@ -427,7 +428,7 @@ bool Engine::runWindow(const std::function<bool()>& until) {
           wheel({mx * sx, my * sy}, ev.wheel.preciseY);
           break;
         }
-        case SDL_KEYDOWN: key(ev.key.keysym.sym); break;
+        case SDL_KEYDOWN: key(ev.key.keysym.sym, ev.key.keysym.mod); break;
         case SDL_TEXTINPUT: textInput(ev.text.text); break;
         case SDL_DROPFILE:
           if (ev.drop.file) {

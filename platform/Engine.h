@@ -83,7 +83,10 @@ class Engine {
   void wheel(Vec2 px, float dy);
   // Keys and typed text go first to the component holding the keyboard focus (a field being
   // typed in), then to the others in creation order until one takes them.
-  void key(SDL_Keycode k);
+  void key(SDL_Keycode k, Uint16 mods = KMOD_NONE);
+  // The modifier keys (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT) held with the key being handled, or
+  // held now in a window.
+  Uint16 keyMods() const { return keyMods_; }
   void textInput(const std::string& text);
   void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
   bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
@@ -169,6 +172,7 @@ class Engine {
   double lastFrameMs_ = 0;
   bool quit_ = false;
   Handle<Component> keyFocus_;
+  Uint16 keyMods_ = KMOD_NONE;
 
   // The one tracked pointer.
   struct Press {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "platform/ScrollList.h"
@@ -256,9 +257,24 @@ Status ScriptRunner::runLine(const std::string& raw) {
   }
   if (cmd == "key") {
     if (auto st = need(1); !st) return st;
-    SDL_Keycode k = SDL_GetKeyFromName(args[0].c_str());
+    // Modifiers come first, each followed by '+': "ctrl+shift+z", "shift+wheelup", "ctrl++".
+    std::string rest = args[0];
+    Uint16 mods = KMOD_NONE;
+    const std::pair<const char*, Uint16> known[] = {{"ctrl+", KMOD_LCTRL}, {"shift+", KMOD_LSHIFT}, {"alt+", KMOD_LALT}};
+    for (bool more = true; more;) {
+      more = false;
+      for (auto [prefix, bit] : known) {
+        const size_t n = std::strlen(prefix);
+        if (rest.size() > n && SDL_strncasecmp(rest.c_str(), prefix, n) == 0) {
+          mods |= bit;
+          rest = rest.substr(n);
+          more = true;
+        }
+      }
+    }
+    SDL_Keycode k = SDL_GetKeyFromName(rest.c_str());
     if (k == SDLK_UNKNOWN) return Error{"unknown key " + args[0]};
-    engine_.key(k);
+    engine_.key(k, mods);
     return Status::success();
   }
   if (cmd == "screenshot") {

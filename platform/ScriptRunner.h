@@ -8,7 +8,8 @@
 //   press NAME                   a finger's press and release at the object's centre, whatever
 //                                lies on top: it reaches what is drawn there
 //   drag NAME DX DY              press at its centre, move by DX DY UI units, release
-//   key KEYNAME                  a desktop key ("Delete", "Left", "+", "[")
+//   key [MODS+]KEYNAME           a desktop key ("Delete", "Left", "+", "["), with modifiers
+//                                before it ("ctrl+z", "ctrl+shift+z", "ctrl++")
 //   wait SECONDS                 frames of 1/60 s on the virtual clock; in a window, real time
 //                                with the window's own events
 //   wait-until visible|hidden NAME SECONDS

@@ -117,6 +117,8 @@ void doSaveData(obj_tiaraPanel& canvas) {
 void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
   using M = util_ItemInfo;
   if (refuse(canvas, recordProblem(record))) return;
+  // A load replaces the design as one step that can be undone.
+  canvas.noteEdit(DesignHistory::Kind::Single);
   canvas.delAllJWSub2();
   canvas.forgetRememberedScale();
   M::g_baseID = record.baseID;
