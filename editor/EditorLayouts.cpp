@@ -106,6 +106,20 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
   Object& jewels = root.addChild("m_Rect_jewePanel");
   jewels.size = {1600, 2440};
   canvas.m_Rect_jewePanel = jewels.handle();
+  if (isMain) {
+    // Snapping guides over the jewels: the centre line, and the line to a jewel's mirror place.
+    auto guide = [&](const char* name, Vec2 size) {
+      Object& g = root.addChild(name);
+      g.size = size;
+      auto& line = g.add<Shape>();
+      line.fill = Theme::gold;
+      line.radius = 0;
+      g.setActive(false);
+      return g.handle();
+    };
+    canvas.m_guideCentre = guide("m_guideCentre", {8, 2440});
+    canvas.m_guideMirror = guide("m_guideMirror", {100, 8});
+  }
   return canvas;
 }
 
@@ -148,10 +162,13 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   });
 
   // Undo and redo, at the right of the canvas; hidden with the panel in preview.
-  ui::button(root, "onUndoBtn", {640, 1000}, {112, 112}, "", "ui/undo", canvas.handleAs<Component>(), "onUndoBtn",
+  ui::button(root, "onUndoBtn", {640, 1250}, {112, 112}, "", "ui/undo", canvas.handleAs<Component>(), "onUndoBtn",
              Style::Icon);
-  ui::button(root, "onRedoBtn", {640, 870}, {112, 112}, "", "ui/redo", canvas.handleAs<Component>(), "onRedoBtn",
+  ui::button(root, "onRedoBtn", {640, 1120}, {112, 112}, "", "ui/redo", canvas.handleAs<Component>(), "onRedoBtn",
              Style::Icon);
+  Object& symmetry = ui::button(root, "onSymmetryBtn", {640, 990}, {112, 112}, "", "ui/symmetry",
+                                canvas.handleAs<Component>(), "onSymmetryBtn", Style::Icon);
+  canvas.m_symmetryBtnShape = symmetry.get<Shape>()->handleAs<Shape>();
 
   // Colour row: the picker and colour buttons 1 to 3.
   Object& pickerObj = root.addChild("m_colorPicker");

@@ -1,6 +1,7 @@
 #include "editor/obj_tiaraPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "editor/obj_backColorPanel.h"
@@ -41,6 +42,7 @@ void obj_tiaraPanel::awake() {
       {"onBackwardBtn", &obj_tiaraPanel::onBackwardBtn},
       {"onFrontBtn", &obj_tiaraPanel::onFrontBtn},
       {"onToBackBtn", &obj_tiaraPanel::onToBackBtn},
+      {"onSymmetryBtn", &obj_tiaraPanel::onSymmetryBtn},
   };
   for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
 }
@@ -137,6 +139,7 @@ void obj_tiaraPanel::addItem(structJewel in_structJewel) {
     m_pref_jewelItemPanelSelect = view.handleAs<pref_jewelItemPanel>();
     onmoveBtnPanel();
     m_listJewel.push_back(in_structJewel);
+    if (m_symmetry && !m_mirroring && in_structJewel.pos.x != 0) mirrorToTwin(in_structJewel.itemAddID);
   }
   updateCnt();
 }
@@ -186,10 +189,13 @@ void obj_tiaraPanel::jewelInfoChg(int32_t index, float rotate, float sacle, Vec2
     m_Prerotate = rotate;
     m_PreItemID = M::g_structJewelArr[size_t(index)].itemID;
   }
+  if (m_isMain && m_symmetry && !m_mirroring) mirrorToTwin(itemAddID);
 }
 
 void obj_tiaraPanel::onDellItem(int32_t itemIndex, pref_jewelItemPanel* in_pref_jewelItemPanel) {
   noteEdit(DesignHistory::Kind::Single);
+  // Deleting one twin leaves the other, unlinked.
+  if (in_pref_jewelItemPanel) unlink(in_pref_jewelItemPanel->m_structJewel.itemAddID);
   if (in_pref_jewelItemPanel && m_pref_jewelItemPanelSelect.is(in_pref_jewelItemPanel)) m_pref_jewelItemPanelSelect = {};
   if (m_isMain) {
     if (itemIndex >= 0 && itemIndex < M::MAXItemCnt) M::g_objsExist[size_t(itemIndex)] = false;
@@ -224,6 +230,7 @@ void obj_tiaraPanel::delAllJWSub() {
 
 void obj_tiaraPanel::delAllJW() {
   noteEdit(DesignHistory::Kind::Single);
+  clearTwins();
   delAllJWSub();
   M::m_nowItemCnt = 0;
   M::g_structJewelArr = {};
@@ -371,6 +378,7 @@ DesignHistory* obj_tiaraPanel::history() {
 }
 
 void obj_tiaraPanel::noteEdit(DesignHistory::Kind kind) {
+  if (m_mirroring) return;  // a twin's change belongs to the step of the jewel it follows
   if (DesignHistory* h = history()) h->noteEdit(kind);
 }
 
@@ -504,7 +512,13 @@ void obj_tiaraPanel::dragBegan(pref_jewelItemPanel& view) {
 }
 
 void obj_tiaraPanel::dragMoved(pref_jewelItemPanel& view) {
-  if (!m_isMain || !m_deleteZone) return;
+  if (!m_isMain) return;
+  snap(view);
+  // The twin follows live; the model takes both when the drag ends.
+  if (m_symmetry)
+    if (pref_jewelItemPanel* t = viewOf(twinOf(view.m_structJewel.itemAddID)))
+      t->object().position = {0.0f - view.object().position.x, view.object().position.y, 0};
+  if (!m_deleteZone) return;
   m_deleteZone->setActive(true);
   const bool lit = view.object().position.y < kDeleteBelowY;
   if (m_deleteZoneShape) m_deleteZoneShape->fill = lit ? Color{0.86f, 0.18f, 0.26f, 0.55f} : Color{0.86f, 0.18f, 0.26f, 0.18f};
@@ -512,9 +526,103 @@ void obj_tiaraPanel::dragMoved(pref_jewelItemPanel& view) {
 
 void obj_tiaraPanel::dragEnded(bool deleted) {
   if (m_deleteZone) m_deleteZone->setActive(false);
+  hideGuides();
   if (DesignHistory* h = history()) h->endGesture();
   if (deleted && m_undoNotice)
     m_undoNotice->openNotice("Jewel deleted", [c = handleAs<obj_tiaraPanel>()] {
       if (c) c->onUndoBtn();
     });
+}
+
+// ---- symmetry and snapping ----
+
+void obj_tiaraPanel::onSymmetryBtn() { setSymmetry(!m_symmetry); }
+
+void obj_tiaraPanel::setSymmetry(bool on) {
+  m_symmetry = on;
+  if (!on) clearTwins();
+  if (m_symmetryBtnShape) m_symmetryBtnShape->fill = on ? ui::Theme::gold : ui::Theme::soft;
+}
+
+int32_t obj_tiaraPanel::twinOf(int32_t itemAddID) const {
+  auto it = m_twins.find(itemAddID);
+  return it == m_twins.end() ? 0 : it->second;
+}
+
+void obj_tiaraPanel::unlink(int32_t itemAddID) {
+  if (const int32_t t = twinOf(itemAddID)) m_twins.erase(t);
+  m_twins.erase(itemAddID);
+}
+
+pref_jewelItemPanel* obj_tiaraPanel::viewOf(int32_t itemAddID) const {
+  if (!itemAddID || !m_Rect_jewePanel) return nullptr;
+  for (auto& child : m_Rect_jewePanel->children())
+    if (auto* v = child->destroying() ? nullptr : child->get<pref_jewelItemPanel>())
+      if (v->m_structJewel.itemAddID == itemAddID) return v;
+  return nullptr;
+}
+
+const structJewel* obj_tiaraPanel::entryOf(int32_t itemAddID) const {
+  for (const structJewel& e : m_listJewel)
+    if (e.itemAddID == itemAddID) return &e;
+  return nullptr;
+}
+
+void obj_tiaraPanel::mirrorToTwin(int32_t itemAddID) {
+  const structJewel* rec = entryOf(itemAddID);
+  if (!rec) return;
+  structJewel twin = *rec;
+  twin.pos.x = 0.0f - rec->pos.x;
+  twin.rotate = 0.0f - rec->rotate;  // a mirror turns the other way; 0 stays +0
+  m_mirroring = true;
+  if (pref_jewelItemPanel* tv = viewOf(twinOf(itemAddID))) {
+    const structJewel* mine = entryOf(tv->m_structJewel.itemAddID);
+    twin.itemAddID = mine->itemAddID;
+    twin.indexPos = mine->indexPos;
+    tv->applyRecord(twin);
+  } else if (rec->pos.x != 0 && M::m_nowItemCnt < M::MAXItemCnt) {
+    // The first move off the centre line brings the twin; the moved jewel stays selected.
+    unlink(itemAddID);
+    const int32_t selectedID = selected() ? selected()->m_structJewel.itemAddID : 0;
+    const size_t before = m_listJewel.size();
+    addItem(twin);
+    if (m_listJewel.size() > before) {
+      const int32_t twinID = m_listJewel.back().itemAddID;
+      m_twins[itemAddID] = twinID;
+      m_twins[twinID] = itemAddID;
+    }
+    if (pref_jewelItemPanel* sv = viewOf(selectedID)) setSelect(sv);
+  }
+  m_mirroring = false;
+}
+
+void obj_tiaraPanel::snap(pref_jewelItemPanel& view) {
+  hideGuides();
+  if (engine().keyMods() & KMOD_ALT) return;
+  Vec3& p = view.object().position;
+  const int32_t self = view.m_structJewel.itemAddID, twin = m_symmetry ? twinOf(self) : 0;
+  for (const structJewel& e : m_listJewel) {
+    if (e.itemAddID == self || e.itemAddID == twin) continue;
+    const Vec2 m{0.0f - e.pos.x, e.pos.y};
+    if (std::fabs(p.x - m.x) <= kSnapDistance && std::fabs(p.y - m.y) <= kSnapDistance && m.x != e.pos.x) {
+      p.x = m.x;
+      p.y = m.y;
+      if (m_guideMirror) {
+        m_guideMirror->position = {0, m.y, 0};
+        m_guideMirror->size.x = std::fabs(m.x - e.pos.x);
+        m_guideMirror->setActive(true);
+      }
+      show(m_guideCentre, true);
+      return;
+    }
+  }
+  if (std::fabs(p.x) <= kSnapDistance) {
+    p.x = 0;
+    show(m_guideCentre, true);
+  }
+}
+
+void obj_tiaraPanel::hideGuides() {
+  show(m_guideCentre, false);
+  show(m_guideMirror, false);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/panels/obj_msgPanel.h"
@@ -123,6 +124,22 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   void dragMoved(pref_jewelItemPanel& view);
   void dragEnded(bool deleted);
   static constexpr float kDeleteBelowY = -1130.0f;
+
+  // ---- symmetry and snapping ----
+  // With symmetry on, adding or moving a jewel off the centre line places or moves its twin at
+  // (-x, y); scaling, turning (mirrored) and tinting one twin change the other. Twins are linked
+  // only while the design is edited: a load, a clear or switching symmetry off unlinks all.
+  void onSymmetryBtn();
+  void setSymmetry(bool on);
+  bool symmetry() const { return m_symmetry; }
+  // The edit id of a jewel's twin, or 0.
+  int32_t twinOf(int32_t itemAddID) const;
+  void clearTwins() { m_twins.clear(); }
+  // A dragged jewel snaps to the centre line and to the mirror place of another jewel when
+  // within this many jewel-layer units; Alt held drags freely. Guides show where.
+  static constexpr float kSnapDistance = 24;
+  Handle<Object> m_guideCentre, m_guideMirror;
+  Handle<Shape> m_symmetryBtnShape;
   Handle<Object> m_deleteZone;
   Handle<Shape> m_deleteZoneShape;
 
@@ -146,6 +163,16 @@ class obj_tiaraPanel : public Component, public KeyTarget {
  private:
   bool m_editLocked = false;
   std::unique_ptr<DesignHistory> m_history;
+  bool m_symmetry = false;
+  bool m_mirroring = false;  // a twin being brought along: its own report does not mirror back
+  std::unordered_map<int32_t, int32_t> m_twins;  // edit id -> twin's edit id, both ways
+  pref_jewelItemPanel* viewOf(int32_t itemAddID) const;
+  const structJewel* entryOf(int32_t itemAddID) const;
+  // Places or moves the twin of a jewel after its record changed.
+  void mirrorToTwin(int32_t itemAddID);
+  void unlink(int32_t itemAddID);
+  void snap(pref_jewelItemPanel& view);
+  void hideGuides();
   // Makes views for the list's records in list order, frames off.
   void showListViews();
   int32_t selectedIndexInList() const;

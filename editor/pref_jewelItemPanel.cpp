@@ -98,6 +98,12 @@ void pref_jewelItemPanel::doColor(Color in_Color) {
   report();
 }
 
+void pref_jewelItemPanel::applyRecord(const structJewel& rec) {
+  if (!m_obj_tiaraPanel) return;
+  showObj(m_obj_tiaraPanel.get(), rec, m_setIndex);
+  report();
+}
+
 void pref_jewelItemPanel::beginDrag(const PointerEvent& e) {
   prevPos = e.world;
   prevPos3 = object().position;
@@ -115,6 +121,7 @@ void pref_jewelItemPanel::endDrag(const PointerEvent& e) {
   object().setWorldPosition(e.world, prevPos3.z);
   // The canvas is held by handle: deleting rebuilds every view, this one included.
   Handle<obj_tiaraPanel> canvas = m_obj_tiaraPanel;
+  if (canvas) canvas->dragMoved(*this);  // the drop snaps as the last move did
   if (object().position.y < obj_tiaraPanel::kDeleteBelowY) {
     doDel();
     if (canvas) canvas->dragEnded(true);

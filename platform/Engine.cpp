@@ -345,15 +345,21 @@ void Engine::pointerUp(Vec2 px) {
   if (auto* t = dynamic_cast<PointerTarget*>(p.target.get())) t->pointerUp(e);
 }
 
-void Engine::wheel(Vec2 px, float dy) {
+void Engine::wheel(Vec2 px, float dy, Uint16 mods) {
+  const ModsScope held(*this, mods);
   for (Object* o = hitTest(renderer_->pixelsToUi(px)); o; o = o->parent_)
     for (auto& c : o->components_)
       if (auto* t = dynamic_cast<PointerTarget*>(c.get()))
         if (t->scroll(dy)) return;
 }
 
+Uint16 Engine::keyMods() const {
+  if (inKey_) return keyMods_;
+  return window_ ? Uint16(SDL_GetModState()) : heldMods_;
+}
+
 void Engine::key(SDL_Keycode k, Uint16 mods) {
-  keyMods_ = mods;
+  const ModsScope held(*this, mods);
   if (Component* f = keyFocus_.get(); f && f->activeInHierarchy())
     if (auto* t = dynamic_cast<KeyTarget*>(f)) {
       if (t->keyDown(k)) return;
@@ -425,7 +431,7 @@ bool Engine::runWindow(const std::function<bool()>& until) {
         case SDL_MOUSEWHEEL: {
           int mx, my;
           SDL_GetMouseState(&mx, &my);
-          wheel({mx * sx, my * sy}, ev.wheel.preciseY);
+          wheel({mx * sx, my * sy}, ev.wheel.preciseY, Uint16(SDL_GetModState()));
           break;
         }
         case SDL_KEYDOWN: key(ev.key.keysym.sym, ev.key.keysym.mod); break;

@@ -80,13 +80,14 @@ class Engine {
   void pointerDown(Vec2 px);
   void pointerMove(Vec2 px);
   void pointerUp(Vec2 px);
-  void wheel(Vec2 px, float dy);
+  void wheel(Vec2 px, float dy, Uint16 mods = KMOD_NONE);
   // Keys and typed text go first to the component holding the keyboard focus (a field being
   // typed in), then to the others in creation order until one takes them.
   void key(SDL_Keycode k, Uint16 mods = KMOD_NONE);
-  // The modifier keys (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT) held with the key being handled, or
-  // held now in a window.
-  Uint16 keyMods() const { return keyMods_; }
+  // The modifier keys (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT) held with the key or wheel turn being
+  // handled; otherwise those held now (in a window, the keyboard's; headless, setHeldMods's).
+  Uint16 keyMods() const;
+  void setHeldMods(Uint16 mods) { heldMods_ = mods; }
   void textInput(const std::string& text);
   void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
   bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
@@ -172,7 +173,17 @@ class Engine {
   double lastFrameMs_ = 0;
   bool quit_ = false;
   Handle<Component> keyFocus_;
-  Uint16 keyMods_ = KMOD_NONE;
+  Uint16 keyMods_ = KMOD_NONE, heldMods_ = KMOD_NONE;
+  bool inKey_ = false;
+  // The modifiers of the key or wheel event being handled, for as long as it is handled.
+  struct ModsScope {
+    Engine& e;
+    ModsScope(Engine& engine, Uint16 mods) : e(engine) {
+      e.keyMods_ = mods;
+      e.inKey_ = true;
+    }
+    ~ModsScope() { e.inKey_ = false; }
+  };
 
   // The one tracked pointer.
   struct Press {

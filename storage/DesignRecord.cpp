@@ -119,6 +119,7 @@ void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
   if (refuse(canvas, recordProblem(record))) return;
   // A load replaces the design as one step that can be undone.
   canvas.noteEdit(DesignHistory::Kind::Single);
+  canvas.clearTwins();  // a loaded design has no twins
   canvas.delAllJWSub2();
   canvas.forgetRememberedScale();
   M::g_baseID = record.baseID;
