@@ -88,6 +88,9 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
     *layers[k] = layer.handle();
     *images[k] = img.handleAs<Image>();
   }
+  // The main canvas's first layer takes the pointer, so the wheel and gestures over the design
+  // reach the canvas.
+  if (isMain) canvas.m_img_base1->raycastTarget = true;
   if (isMain) {
     // Above the base and under the jewels, in the jewel layer's units (both sit at the canvas's
     // origin): the band a dragged jewel is deleted in, shown only while dragging.

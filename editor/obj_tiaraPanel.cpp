@@ -626,3 +626,63 @@ void obj_tiaraPanel::hideGuides() {
   show(m_guideCentre, false);
   show(m_guideMirror, false);
 }
+
+// ---- wheel and touch gestures ----
+
+bool obj_tiaraPanel::scroll(float dy) {
+  if (!m_isMain || dy == 0) return false;
+  if (m_editLocked || !selected()) return true;  // over the design the wheel scrolls nothing else
+  const bool turn = (engine().keyMods() & KMOD_SHIFT) != 0;
+  // One step per notch; wheel up grows, or turns counter-clockwise.
+  const int notches = std::max(1, int(std::lround(std::fabs(dy))));
+  for (int i = 0; i < notches; ++i) {
+    if (turn) dy > 0 ? onRRoBtn() : onLRoBtn();
+    else dy > 0 ? onzoomBtn() : onpannBtn();
+  }
+  return true;
+}
+
+bool obj_tiaraPanel::pinchBegin() {
+  pref_jewelItemPanel* s = selected();
+  if (!m_isMain || m_editLocked || !s) return false;
+  m_pinch = {s->handleAs<pref_jewelItemPanel>(), s->m_nowSacle, 0};
+  if (DesignHistory* h = history()) h->beginGesture();
+  return true;
+}
+
+void obj_tiaraPanel::pinch(float factor, float degrees) {
+  pref_jewelItemPanel* s = m_pinch.jewel.get();
+  if (!s || s != selected() || m_editLocked) return;
+  // Scale steps towards the pinched scale, each refused at the limit as a press would be.
+  const float target = m_pinch.startScale * factor;
+  for (int guard = 0; guard < 1000; ++guard) {
+    const float before = s->m_nowSacle;
+    if (before < target - 0.01f) onzoomBtn();
+    else if (before > target + 0.01f) onpannBtn();
+    else break;
+    if (s->m_nowSacle == before) break;
+  }
+  // Whole steps of 5 degrees, towards zero; a hair over for the rounding of the fingers' angle.
+  const int want = int(degrees / 5 + (degrees > 0 ? 1e-3f : -1e-3f));
+  while (m_pinch.turned < want) {
+    onRRoBtn();
+    ++m_pinch.turned;
+  }
+  while (m_pinch.turned > want) {
+    onLRoBtn();
+    --m_pinch.turned;
+  }
+}
+
+void obj_tiaraPanel::pinchEnd() {
+  m_pinch = {};
+  if (DesignHistory* h = history()) h->endGesture();
+}
+
+bool obj_tiaraPanel::fingerTap(int fingers) {
+  if (!m_isMain) return false;
+  if (fingers == 2) onUndoBtn();
+  else if (fingers == 3) onRedoBtn();
+  else return false;
+  return true;
+}

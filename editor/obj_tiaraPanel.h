@@ -20,13 +20,14 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Object.h"
+#include "platform/Pointer.h"
 #include "platform/Shape.h"
 #include "platform/Text.h"
 
 class pref_jewelItemPanel;
 class obj_backColorPanel;
 
-class obj_tiaraPanel : public Component, public KeyTarget {
+class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget, public GestureTarget {
  public:
   static constexpr float SAVE_PRM = 100000.0f;
   static constexpr float SAVE_PRM2 = 100000.0f;
@@ -125,6 +126,16 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   void dragEnded(bool deleted);
   static constexpr float kDeleteBelowY = -1130.0f;
 
+  // ---- wheel and touch gestures (main canvas) ----
+  // The wheel scales the selected jewel, with Shift it turns it; a pinch scales and a twist
+  // turns it, as one history step; a two-finger tap undoes, a three-finger tap redoes. All go
+  // through the edit buttons' operations, so their limits hold.
+  bool scroll(float dy) override;
+  bool pinchBegin() override;
+  void pinch(float factor, float degrees) override;
+  void pinchEnd() override;
+  bool fingerTap(int fingers) override;
+
   // ---- symmetry and snapping ----
   // With symmetry on, adding or moving a jewel off the centre line places or moves its twin at
   // (-x, y); scaling, turning (mirrored) and tinting one twin change the other. Twins are linked
@@ -164,6 +175,11 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   bool m_editLocked = false;
   std::unique_ptr<DesignHistory> m_history;
   bool m_symmetry = false;
+  struct Pinch {
+    Handle<pref_jewelItemPanel> jewel;
+    float startScale = 1;
+    int turned = 0;  // turn steps taken in this gesture, + counter-clockwise
+  } m_pinch;
   bool m_mirroring = false;  // a twin being brought along: its own report does not mirror back
   std::unordered_map<int32_t, int32_t> m_twins;  // edit id -> twin's edit id, both ways
   pref_jewelItemPanel* viewOf(int32_t itemAddID) const;

@@ -81,6 +81,14 @@ class Engine {
   void pointerMove(Vec2 px);
   void pointerUp(Vec2 px);
   void wheel(Vec2 px, float dy, Uint16 mods = KMOD_NONE);
+  // Touch fingers, by SDL finger id, in output pixels. Two fingers make a pinch and twist for
+  // the GestureTarget under their midpoint; a quick touch of two or more fingers that hardly
+  // moves is a tap of that many fingers. One finger is left to the pointer (SDL turns it into
+  // mouse events); a second one cancels a press that has not become a drag.
+  void fingerDown(int64_t id, Vec2 px);
+  void fingerMove(int64_t id, Vec2 px);
+  void fingerUp(int64_t id, Vec2 px);
+  static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 12;  // pixels
   // Keys and typed text go first to the component holding the keyboard focus (a field being
   // typed in), then to the others in creation order until one takes them.
   void key(SDL_Keycode k, Uint16 mods = KMOD_NONE);
@@ -184,6 +192,20 @@ class Engine {
     }
     ~ModsScope() { e.inKey_ = false; }
   };
+
+  struct Finger {
+    Vec2 start, now;
+  };
+  std::map<int64_t, Finger> fingers_;
+  struct Touch {
+    double began = 0;
+    int most = 0;
+    float moved = 0;
+    bool pinching = false;
+    float startDist = 1, startAngle = 0;
+    Handle<Component> target;  // GestureTarget
+  } touch_;
+  void pinchStep();
 
   // The one tracked pointer.
   struct Press {
