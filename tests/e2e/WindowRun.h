@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,12 @@ struct WindowRun {
   int clicks = 0;
 };
 
+// A test's own answer to a printed line (a drag or a key through xdotool), given the line
+// and the display; it runs while the app goes on in real time.
+using LineHandler = std::function<void(const Json& line, const std::string& display)>;
+
 inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::path& dir, const std::string& script,
-                             const std::string& args = "") {
+                             const std::string& args = "", const LineHandler& onLine = {}) {
   std::filesystem::create_directories(dir / "data");
   const auto scriptPath = dir / "window-script.txt", errPath = dir / "window-stderr.txt";
   std::ofstream(scriptPath) << script;
@@ -82,6 +87,7 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
                                 std::to_string(int(j["screenY"].get<double>())) + " click 1";
       if (std::system(click.c_str()) == 0) ++r.clicks;
     }
+    if (onLine) onLine(j, display.name());
     r.lines.push_back(std::move(j));
   }
   const int status = pclose(out);
