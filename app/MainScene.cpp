@@ -189,10 +189,15 @@ void buildMainScene(Object& root) {
   main.m_indecator = buildIndicator(root, "m_indecator", "Preparing", true).handle();
   canvas.m_undoNotice = buildUndoNotice(root, "m_undoNotice").handleAs<obj_undoNotice>();
   main.m_uploadTimeKakuninPanel = buildMsgPanel(root, "m_uploadTimeKakuninPanel").handleAs<obj_msgPanel>();
+  main.m_restorePanel = buildConfirmPanel(root, "m_restorePanel").handleAs<obj_confirmPanel>();
   main.m_obj_msgPanel = buildMsgPanel(root, "m_obj_msgPanel").handleAs<obj_msgPanel>();
   canvas.m_obj_msgPanel = main.m_obj_msgPanel;
   wireSelectDataPanel(saves, main.m_obj_msgPanel);
   wireGalleryPanels(gallery, upload, main.m_obj_msgPanel);
+
+  auto& keep = root.addChild("m_obj_autoSave").add<obj_autoSave>();
+  keep.m_obj_tiaraPanel = canvas.handleAs<obj_tiaraPanel>();
+  main.m_obj_autoSave = keep.handleAs<obj_autoSave>();
 
   Object& camera = root.addChild("camera");
   capcamera& cap = camera.add<capcamera>();

@@ -88,3 +88,16 @@ obj_undoNotice& buildUndoNotice(Object& parent, const std::string& name) {
   root.setActive(false);
   return notice;
 }
+
+obj_confirmPanel& buildConfirmPanel(Object& parent, const std::string& name) {
+  Object& root = parent.addChild(name);
+  auto& panel = root.add<obj_confirmPanel>();
+  Object& card = ui::dialog(root, 1100, 640);
+  Object& text = ui::label(card, "m_expText", {0, 90}, {980, 300}, "", 66, Theme::ink, true);
+  panel.m_expText = text.get<Text>()->handleAs<Text>();
+  ui::button(card, "onNo", {-250, -200}, {420, 140}, "No", "ui/close", panel.handleAs<Component>(), "onNo",
+             Style::Secondary);
+  ui::button(card, "onYes", {250, -200}, {420, 140}, "Yes", "ui/check", panel.handleAs<Component>(), "onYes");
+  root.setActive(false);
+  return panel;
+}

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/panels/newVarAppPael.h"
+#include "app/panels/obj_confirmPanel.h"
 #include "app/panels/obj_gamePanel.h"
 #include "app/panels/obj_msgPanel.h"
 #include "app/panels/obj_reviewPanel.h"
@@ -19,3 +20,5 @@ newVarAppPael& buildNewVersionPanel(Object& parent, const std::string& name);
 Object& buildIndicator(Object& parent, const std::string& name, const std::string& caption, bool blocking);
 // The "Undo" notice: a slim bar near the top of the screen that leaves the rest usable.
 obj_undoNotice& buildUndoNotice(Object& parent, const std::string& name);
+// A yes/no question over the screen.
+obj_confirmPanel& buildConfirmPanel(Object& parent, const std::string& name);
