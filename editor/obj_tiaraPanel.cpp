@@ -379,6 +379,8 @@ DesignHistory* obj_tiaraPanel::history() {
 
 void obj_tiaraPanel::noteEdit(DesignHistory::Kind kind) {
   if (m_mirroring) return;  // a twin's change belongs to the step of the jewel it follows
+  // The notice's Undo stands for the edit it told of; after another edit it would undo that one.
+  if (m_undoNotice && m_undoNotice->object().activeSelf()) m_undoNotice->hideNotice();
   if (DesignHistory* h = history()) h->noteEdit(kind);
 }
 

@@ -78,9 +78,17 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
   FILE* out = popen(cmd.c_str(), "r");
   if (!out) return r;
   char line[4096];
+  bool mapped = false;
   while (fgets(line, sizeof line, out)) {
     Json j = Json::parse(line, nullptr, false);
     if (j.is_discarded()) continue;
+    if (!mapped && (j.contains("where") || j.contains("bounds"))) {
+      // A click before the window is mapped is lost; under load the first frames can come first.
+      const std::string wait = "DISPLAY=" + display.name() +
+                               " timeout 10 xdotool search --sync --onlyvisible --name Lumitrove >/dev/null 2>&1";
+      mapped = std::system(wait.c_str()) == 0;
+      usleep(200000);
+    }
     if (j.contains("where")) {
       const std::string click = "DISPLAY=" + display.name() + " xdotool mousemove --sync " +
                                 std::to_string(int(j["screenX"].get<double>())) + " " +

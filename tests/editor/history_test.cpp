@@ -146,6 +146,12 @@ TEST_F(History, ClearAndDropOnTheZoneOfferUndoInANoticeThatGoesByItself) {
   EXPECT_EQ(views(canvas()).size(), 3u);
   EXPECT_FALSE(visible("m_undoNotice"));
 
+  ASSERT_TRUE(tap("delAllJW"));
+  canvas().onDellItem(0, nullptr);  // any other edit takes the notice away
+  EXPECT_FALSE(visible("m_undoNotice"));
+  run("key ctrl+z\nkey ctrl+z\n");
+  ASSERT_EQ(usedSlots(), 3);
+
   run("drag jewel_slot2 0 -900\n");
   wait(0.2f);
   EXPECT_EQ(usedSlots(), 2);
