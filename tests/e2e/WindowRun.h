@@ -62,6 +62,16 @@ struct WindowRun {
   int clicks = 0;
 };
 
+// Runs an xdotool command line, trying again a few times: on a loaded machine a connection to
+// the display is now and then refused.
+inline bool xdotool(const std::string& command) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (std::system(command.c_str()) == 0) return true;
+    usleep(200000);
+  }
+  return false;
+}
+
 // A test's own answer to a printed line (a drag or a key through xdotool), given the line
 // and the display; it runs while the app goes on in real time.
 using LineHandler = std::function<void(const Json& line, const std::string& display)>;
@@ -93,7 +103,7 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
       const std::string click = "DISPLAY=" + display.name() + " xdotool mousemove --sync " +
                                 std::to_string(int(j["screenX"].get<double>())) + " " +
                                 std::to_string(int(j["screenY"].get<double>())) + " click 1";
-      if (std::system(click.c_str()) == 0) ++r.clicks;
+      if (xdotool(click)) ++r.clicks;
     }
     if (onLine) onLine(j, display.name());
     r.lines.push_back(std::move(j));

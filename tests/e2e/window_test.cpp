@@ -174,7 +174,7 @@ print model
 )";
   int cue = 0;
   auto sh = [](const std::string& display, const std::string& args) {
-    return std::system(("DISPLAY=" + display + " xdotool " + args).c_str());
+    return xdotool("DISPLAY=" + display + " xdotool " + args) ? 0 : 1;
   };
   WindowRun r = runInWindow(display_, dirs.workDir(), script, "", [&](const Json& j, const std::string& display) {
     if (!j.contains("bounds")) return;

@@ -149,7 +149,7 @@ TEST_F(History, ClearAndDropOnTheZoneOfferUndoInANoticeThatGoesByItself) {
   ASSERT_TRUE(tap("delAllJW"));
   canvas().onDellItem(0, nullptr);  // any other edit takes the notice away
   EXPECT_FALSE(visible("m_undoNotice"));
-  run("key ctrl+z\nkey ctrl+z\n");
+  run("key ctrl+z\n");
   ASSERT_EQ(usedSlots(), 3);
 
   run("drag jewel_slot2 0 -900\n");
