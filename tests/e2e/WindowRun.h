@@ -32,7 +32,19 @@ class XvfbDisplay {
       const int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 1);
       dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
+      // A display number of its own, far above those that scripts start Xvfb on by number, so
+      // a server started elsewhere at the same moment does not take this one's socket.
+      std::string number;
+      for (int n = 300 + int(getpid() % 600), tries = 0; tries < 600; ++tries, n = 300 + (n - 299) % 600)
+        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+          number = ":" + std::to_string(n);
+          break;
+        }
+      if (!number.empty())
+        execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+               nullptr);
+      else
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     close(fds[1]);
