@@ -165,6 +165,14 @@ void buildMainScene(Object& root) {
 
   main.m_obj_backColorPanel =
       buildBackColorPanel(root, backLayers, backdrop.get<Image>()->handleAs<Image>()).handleAs<obj_backColorPanel>();
+  // The edit history records the background too, and the palette follows an undo.
+  canvas.m_backPanel = main.m_obj_backColorPanel;
+  main.m_obj_backColorPanel->m_noteEdit = [c = canvas.handleAs<obj_tiaraPanel>()](DesignHistory::Kind k) {
+    if (c) c->noteEdit(k);
+  };
+  canvas.m_onRestored = [s = select.handleAs<obj_selectPanel>()] {
+    if (s) s->designRestored();
+  };
 
   main.m_obj_gamePanel = buildGamePanel(root, "m_obj_gamePanel").handleAs<obj_gamePanel>();
   main.m_obj_reviewPanel = buildReviewPanel(root, "m_obj_reviewPanel").handleAs<obj_reviewPanel>();
@@ -179,11 +187,17 @@ void buildMainScene(Object& root) {
   // The tutorial lies above every panel but the message panels.
   main.m_obj_ttrPanel = buildTtrPanel(root, main, select).handleAs<obj_ttrPanel>();
   main.m_indecator = buildIndicator(root, "m_indecator", "Preparing", true).handle();
+  canvas.m_undoNotice = buildUndoNotice(root, "m_undoNotice").handleAs<obj_undoNotice>();
   main.m_uploadTimeKakuninPanel = buildMsgPanel(root, "m_uploadTimeKakuninPanel").handleAs<obj_msgPanel>();
+  main.m_restorePanel = buildConfirmPanel(root, "m_restorePanel").handleAs<obj_confirmPanel>();
   main.m_obj_msgPanel = buildMsgPanel(root, "m_obj_msgPanel").handleAs<obj_msgPanel>();
   canvas.m_obj_msgPanel = main.m_obj_msgPanel;
   wireSelectDataPanel(saves, main.m_obj_msgPanel);
   wireGalleryPanels(gallery, upload, main.m_obj_msgPanel);
+
+  auto& keep = root.addChild("m_obj_autoSave").add<obj_autoSave>();
+  keep.m_obj_tiaraPanel = canvas.handleAs<obj_tiaraPanel>();
+  main.m_obj_autoSave = keep.handleAs<obj_autoSave>();
 
   Object& camera = root.addChild("camera");
   capcamera& cap = camera.add<capcamera>();

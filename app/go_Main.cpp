@@ -73,10 +73,43 @@ void go_Main::start() {
   if (m_obj_selectPanel) m_obj_selectPanel->showPanel();
   if (util_Net::g_netAccCnt == 0) show(m_cautionImg, true);
   if (util_SaveData::g_TtrEnd == 0 && m_obj_ttrPanel) m_obj_ttrPanel->showPanel();
+  // After every start-up step, the other panels' starts included (they run after this one).
+  after(0, [this] { askRestore(); });
+}
+
+bool go_Main::g_restoreAsked = false;
+
+void go_Main::askRestore() {
+  obj_autoSave* keep = m_obj_autoSave.get();
+  if (!keep) return;
+  // The tutorial's design is not kept; its end deletes the file.
+  if (util_SaveData::g_TtrEnd == 0) return;
+  auto kept = keep->stored();
+  if (g_restoreAsked || !kept || !m_restorePanel || obj_autoSave::textOf(kept.value()) == keep->currentText()) {
+    g_restoreAsked = true;
+    keep->arm();
+    return;
+  }
+  g_restoreAsked = true;
+  m_restorePanel->openPanl(
+      "Restore your last design?",
+      [this, record = kept.value()] {
+        if (m_obj_tiaraPanel) {
+          showPanel2(*m_obj_tiaraPanel, record);
+          m_obj_tiaraPanel->updateCnt();
+        }
+        if (m_obj_autoSave) m_obj_autoSave->arm();
+      },
+      [this] {
+        if (!m_obj_autoSave) return;
+        m_obj_autoSave->forget();
+        m_obj_autoSave->arm();
+      });
 }
 
 void go_Main::onReset() {
   util::showAppXLog("onReset");
+  if (m_obj_autoSave) m_obj_autoSave->forget();
   util_ItemInfo::resetData();
   engine().loadScene("S_Start");
 }

@@ -6,6 +6,7 @@
 
 #include "app/obj_ttrPanel.h"
 #include "app/panels/newVarAppPael.h"
+#include "app/panels/obj_confirmPanel.h"
 #include "app/panels/obj_gamePanel.h"
 #include "app/panels/obj_msgPanel.h"
 #include "app/panels/obj_reviewPanel.h"
@@ -21,6 +22,7 @@
 #include "platform/Object.h"
 #include "platform/Task.h"
 #include "share/capcamera.h"
+#include "storage/obj_autoSave.h"
 #include "storage/obj_selectDataPanel.h"
 
 class go_Main : public Component {
@@ -123,6 +125,14 @@ class go_Main : public Component {
   float m_NowPosX = 0;
   float m_NowPosY = 580.0f;
   std::string appUrl;
+  // The design kept for a crash or a quit, and the question that offers it back.
+  Handle<obj_autoSave> m_obj_autoSave;
+  Handle<obj_confirmPanel> m_restorePanel;
+  // Once per process, after the start-up steps and outside the tutorial: offers the kept
+  // design back; yes loads it as a slot load does, without preview; no deletes it.
+  void askRestore();
+  // Whether this process has offered the kept design already (tests start a new "process").
+  static bool g_restoreAsked;
 
  private:
   // The gallery and the upload need a device id and a server of this app's version; otherwise

@@ -79,6 +79,7 @@ void obj_ttrPanel::onBtn6() {
   prefs.setInt(util_SaveData::KEY_KeyTtrEnd, 1);
   (void)prefs.flush();
   util_SaveData::g_TtrEnd = 1;
+  if (m_go_Main && m_go_Main->m_obj_autoSave) m_go_Main->m_obj_autoSave->forget();
   util_ItemInfo::resetData();
   engine().loadScene("S_Start");
 }

@@ -97,6 +97,12 @@ if [ -x "$build/bench/album_memory_bench" ]; then
     { cat "$work/album.txt" >&2; echo "album picture memory above its limit" >&2; }
 fi
 
+if [ -x "$build/bench/history_bench" ]; then
+  echo
+  echo "edit history: undo of a clear of 100 jewels; memory after 200 steps (history_bytes)"
+  "$build/bench/history_bench" --benchmark_min_time="${BENCH_MIN_TIME:-1}"
+fi
+
 if [ -x "$root/bench/server/run.sh" ]; then
   echo
   "$root/bench/server/run.sh" "$build"

@@ -100,6 +100,7 @@ obj_backColorPanel& buildBackColorPanel(Object& parent, const BackLayers& layers
   panel.m_backImg = layers.colour->get<Image>()->handleAs<Image>();
   panel.m_backImg2 = layers.pattern->get<Image>()->handleAs<Image>();
   panel.m_toumeiImg = backdrop;
+  panel.m_nowPtnID = kFirstBackPattern;
 
   Object& title = ui::label(card, "title", {-360, 370}, {600, 90}, "Background", 60, Theme::ink, true);
   title.get<Text>()->align = Text::Align::Left;

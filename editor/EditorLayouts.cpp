@@ -88,9 +88,41 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
     *layers[k] = layer.handle();
     *images[k] = img.handleAs<Image>();
   }
+  // The main canvas's first layer takes the pointer, so the wheel and gestures over the design
+  // reach the canvas.
+  if (isMain) canvas.m_img_base1->raycastTarget = true;
+  if (isMain) {
+    // Above the base and under the jewels, in the jewel layer's units (both sit at the canvas's
+    // origin): the band a dragged jewel is deleted in, shown only while dragging.
+    Object& zone = root.addChild("m_deleteZone");
+    zone.position = {0, obj_tiaraPanel::kDeleteBelowY - 600, 0};
+    zone.size = {2400, 1200};
+    auto& shape = zone.add<Shape>();
+    shape.radius = 0;
+    shape.border = {0.86f, 0.18f, 0.26f, 0.9f};
+    shape.borderWidth = 6;
+    ui::label(zone, "caption", {0, 480}, {1400, 140}, "Drop here to delete", 84, {0.55f, 0.05f, 0.12f, 1}, true);
+    zone.setActive(false);
+    canvas.m_deleteZone = zone.handle();
+    canvas.m_deleteZoneShape = shape.handleAs<Shape>();
+  }
   Object& jewels = root.addChild("m_Rect_jewePanel");
   jewels.size = {1600, 2440};
   canvas.m_Rect_jewePanel = jewels.handle();
+  if (isMain) {
+    // Snapping guides over the jewels: the centre line, and the line to a jewel's mirror place.
+    auto guide = [&](const char* name, Vec2 size) {
+      Object& g = root.addChild(name);
+      g.size = size;
+      auto& line = g.add<Shape>();
+      line.fill = Theme::gold;
+      line.radius = 0;
+      g.setActive(false);
+      return g.handle();
+    };
+    canvas.m_guideCentre = guide("m_guideCentre", {8, 2440});
+    canvas.m_guideMirror = guide("m_guideMirror", {100, 8});
+  }
   return canvas;
 }
 
@@ -121,10 +153,25 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   Object& clear = ui::button(root, "delAllJW", {190, 370}, {220, 96}, "Clear", "ui/clear", {}, "", Style::Secondary);
   clear.get<Button>()->onClick([c = canvas.handleAs<obj_tiaraPanel>()] {
     if (!c) return;
+    c->ensureJewelViews();
+    const bool hadJewels = !c->m_listJewel.empty();
     c->delAllJW();
     c->updateCnt();
     if (c->m_moveBtnPanel) c->m_moveBtnPanel->setActive(false);
+    if (hadJewels && c->m_undoNotice)
+      c->m_undoNotice->openNotice("Design cleared", [c] {
+        if (c) c->onUndoBtn();
+      });
   });
+
+  // Undo and redo, at the right of the canvas; hidden with the panel in preview.
+  ui::button(root, "onUndoBtn", {640, 1250}, {112, 112}, "", "ui/undo", canvas.handleAs<Component>(), "onUndoBtn",
+             Style::Icon);
+  ui::button(root, "onRedoBtn", {640, 1120}, {112, 112}, "", "ui/redo", canvas.handleAs<Component>(), "onRedoBtn",
+             Style::Icon);
+  Object& symmetry = ui::button(root, "onSymmetryBtn", {640, 990}, {112, 112}, "", "ui/symmetry",
+                                canvas.handleAs<Component>(), "onSymmetryBtn", Style::Icon);
+  canvas.m_symmetryBtnShape = symmetry.get<Shape>()->handleAs<Shape>();
 
   // Colour row: the picker and colour buttons 1 to 3.
   Object& pickerObj = root.addChild("m_colorPicker");
@@ -215,9 +262,12 @@ Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
   canvas.m_btnPanelMove = pad.handle();
   const std::pair<const char*, const char*> arrows[] = {
       {"onLeftBtn", "ui/left"}, {"onupBtn", "ui/up"}, {"ondownBtn", "ui/down"}, {"onRightBtn", "ui/right"}};
+  // Nudge, scale and turn repeat while held.
   for (int i = 0; i < 4; ++i)
     ui::button(pad, arrows[i].first, {-480.0f + 125 * i, 0}, kBtn, "", arrows[i].second, c, arrows[i].first,
-               Style::Icon);
+               Style::Icon)
+        .get<Button>()
+        ->repeats = true;
 
   struct Item {
     const char* op;
@@ -231,7 +281,18 @@ Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
   for (auto& it : edits) {
     Object& b = ui::button(root, it.op, {it.x, 0}, kBtn, "", it.icon, c, it.op, Style::Icon);
     if (std::string(it.op) == "onDelBtn") b.get<Shape>()->fill = {1.0f, 0.88f, 0.90f, 0.95f};
+    else b.get<Button>()->repeats = true;
   }
+
+  // The selected jewel's copy and layer order, in a column at the left of the canvas.
+  const std::pair<const char*, const char*> column[] = {{"onDuplicateBtn", "ui/duplicate"},
+                                                         {"onFrontBtn", "ui/layer_front"},
+                                                         {"onForwardBtn", "ui/layer_forward"},
+                                                         {"onBackwardBtn", "ui/layer_backward"},
+                                                         {"onToBackBtn", "ui/layer_back"}};
+  for (size_t i = 0; i < std::size(column); ++i)
+    ui::button(root, column[i].first, {-640, 720.0f - 130 * float(i)}, kBtn, "", column[i].second, c, column[i].first,
+               Style::Icon);
   root.setActive(false);
   canvas.m_moveBtnPanel = root.handle();
   return root;

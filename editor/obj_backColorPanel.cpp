@@ -36,14 +36,36 @@ void obj_backColorPanel::openPanel() { object().setActive(true); }
 void obj_backColorPanel::hidePanel() { object().setActive(false); }
 
 void obj_backColorPanel::doColorPick() {
+  if (m_noteEdit) m_noteEdit(DesignHistory::Kind::BackColor);
   if (m_colorPicker && m_backImg) m_backImg->tint = m_colorPicker->color();
 }
 
 void obj_backColorPanel::doColorPick2() {
+  if (m_noteEdit) m_noteEdit(DesignHistory::Kind::PatternColor);
   if (m_colorPicker2 && m_backImg2) m_backImg2->tint = m_colorPicker2->color();
 }
 
+DesignState::Back obj_backColorPanel::layers() const {
+  DesignState::Back b;
+  if (m_backImg) b.colour = m_backImg->tint;
+  if (m_backImg2) b.pattern = m_backImg2->tint;
+  b.patternID = m_nowPtnID;
+  return b;
+}
+
+void obj_backColorPanel::restoreLayers(const DesignState::Back& back) {
+  if (m_backImg) m_backImg->tint = back.colour;
+  if (m_backImg2) m_backImg2->tint = back.pattern;
+  if (back.patternID != m_nowPtnID && back.patternID != 0) {
+    auto note = std::move(m_noteEdit);
+    doSelectItem(back.patternID);
+    m_noteEdit = std::move(note);
+  }
+}
+
 void obj_backColorPanel::doSelectItem(int32_t itemID) {
+  if (m_noteEdit) m_noteEdit(DesignHistory::Kind::Single);
+  m_nowPtnID = itemID;
   if (itemID == NO_BACK_ID) {
     // The pattern layer keeps its picture for the next pattern choice.
     show(m_obj_backImg, false);

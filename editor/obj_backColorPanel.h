@@ -3,8 +3,10 @@
 // tinted by its own picker. Pattern 110001 means no background (both layers hidden). The
 // background is not part of the design: it lives as long as the editor screen.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "editor/DesignHistory.h"
 #include "platform/ColorPicker.h"
 #include "platform/Component.h"
 #include "platform/Image.h"
@@ -24,6 +26,14 @@ class obj_backColorPanel : public Component {
   void doColorPick();
   void doColorPick2();
   void doSelectItem(int32_t itemID);
+  // The two layers' tints and the chosen pattern, as the edit history keeps them, and putting
+  // them back without touching either picker.
+  DesignState::Back layers() const;
+  void restoreLayers(const DesignState::Back& back);
+  // Told before each change of the background, so the edit history can record it.
+  std::function<void(DesignHistory::Kind)> m_noteEdit;
+  // The chosen pattern id (0 until one is chosen: the layout's first pattern shows).
+  int32_t m_nowPtnID = 0;
 
   Handle<Image> m_backImg;
   Handle<Image> m_backImg2;

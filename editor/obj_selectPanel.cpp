@@ -63,6 +63,7 @@ void obj_selectPanel::doSelect(int32_t itemID, int32_t itemType, int32_t itemCol
     const Color c = m_img_colorBtn1 ? m_img_colorBtn1->tint : M::g_jewelColor1;
     if (m_obj_tiaraPanel) m_obj_tiaraPanel->addJewel(itemID, itemColortype, defaultscale, c);
   } else if (itemType == 1) {
+    if (m_obj_tiaraPanel) m_obj_tiaraPanel->noteEdit(DesignHistory::Kind::Single);
     M::g_baseID = itemID;
     M::g_basecolorType = itemColortype;
     for (auto& b : m_pref_selectItembaseArr)
@@ -123,6 +124,10 @@ void obj_selectPanel::doColorPick() {
     M::g_jewelColor1 = c;
     if (m_obj_tiaraPanel) m_obj_tiaraPanel->doColor(c);
   } else if (m_selectMode == MODE_BASE) {
+    if (m_obj_tiaraPanel && m_nowColorMode >= 1 && m_nowColorMode <= 3)
+      m_obj_tiaraPanel->noteEdit(m_nowColorMode == 1   ? DesignHistory::Kind::BaseColor1
+                                 : m_nowColorMode == 2 ? DesignHistory::Kind::BaseColor2
+                                                       : DesignHistory::Kind::BaseColor3);
     if (m_nowColorMode == 1) M::g_baseColor1 = c;
     else if (m_nowColorMode == 2) M::g_baseColor2 = c;
     else if (m_nowColorMode == 3) M::g_baseColor3 = c;
@@ -131,6 +136,17 @@ void obj_selectPanel::doColorPick() {
     m_obj_tiaraPanel->showPanelSub();
     m_obj_tiaraPanel->updateCnt();
   }
+}
+
+void obj_selectPanel::designRestored() {
+  if (m_selectMode == MODE_BASE) {
+    offSelectWaku();
+    for (auto& b : m_pref_selectItembaseArr)
+      if (b && b->m_itemID == M::g_baseID) b->setSelect(true);
+    if (m_nowColorMode > M::g_basecolorType) m_nowColorMode = 1;
+    setColorBtn();
+  }
+  setBtnColor();
 }
 
 void obj_selectPanel::onColorBtn1() {

@@ -98,24 +98,37 @@ void pref_jewelItemPanel::doColor(Color in_Color) {
   report();
 }
 
+void pref_jewelItemPanel::applyRecord(const structJewel& rec) {
+  if (!m_obj_tiaraPanel) return;
+  showObj(m_obj_tiaraPanel.get(), rec, m_setIndex);
+  report();
+}
+
 void pref_jewelItemPanel::beginDrag(const PointerEvent& e) {
   prevPos = e.world;
   prevPos3 = object().position;
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->dragBegan(*this);
 }
 
 void pref_jewelItemPanel::drag(const PointerEvent& e) {
   // No offset is kept between finger and jewel: the centre jumps under the finger.
   object().setWorldPosition(e.world, 0);
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->dragMoved(*this);
 }
 
 void pref_jewelItemPanel::endDrag(const PointerEvent& e) {
   util::showAppXLog("OnEndDrag x:" + std::to_string(object().position.x) + " y:" + std::to_string(object().position.y));
   object().setWorldPosition(e.world, prevPos3.z);
-  if (object().position.y < -1130.0f) {
+  // The canvas is held by handle: deleting rebuilds every view, this one included.
+  Handle<obj_tiaraPanel> canvas = m_obj_tiaraPanel;
+  if (canvas) canvas->dragMoved(*this);  // the drop snaps as the last move did
+  if (object().position.y < obj_tiaraPanel::kDeleteBelowY) {
     doDel();
+    if (canvas) canvas->dragEnded(true);
     return;
   }
   report();
+  if (canvas) canvas->dragEnded(false);
 }
 
 void pref_jewelItemPanel::report() {

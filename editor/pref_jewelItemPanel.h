@@ -35,6 +35,9 @@ class pref_jewelItemPanel : public Component, public PointerTarget {
   void onLRoBtn();
   void onRRoBtn();
   void doColor(Color in_Color);
+  // Takes a whole record's place, scale, angle and tint (keeping its slot) and reports it: how
+  // a twin follows its jewel.
+  void applyRecord(const structJewel& rec);
 
   void beginDrag(const PointerEvent& e) override;
   void drag(const PointerEvent& e) override;

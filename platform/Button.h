@@ -16,6 +16,12 @@ class Button : public Component, public ClickTarget {
   const std::string& opName() const { return opName_; }
 
   bool enabled = true;
+  // Held down, the button fires again after kRepeatDelay seconds and then faster and faster;
+  // a release after repeats adds no press of its own.
+  bool repeats = false;
+  static constexpr float kRepeatDelay = 0.4f;
+  static constexpr float kRepeatFirstGap = 0.15f, kRepeatMinGap = 0.04f;
+  void update(float dt) override;
   bool interactable() const override { return enabled; }
   void pressed(bool down) override;
   void click() override;
@@ -25,4 +31,7 @@ class Button : public Component, public ClickTarget {
   std::string opName_;
   std::function<void()> fn_;
   bool down_ = false;
+  float held_ = 0, nextAt_ = 0;
+  int fired_ = 0;  // repeats in the current press
+  void fire();
 };

@@ -376,14 +376,82 @@ void Engine::pointerUp(Vec2 px) {
   if (auto* t = dynamic_cast<PointerTarget*>(p.target.get())) t->pointerUp(e);
 }
 
-void Engine::wheel(Vec2 px, float dy) {
+void Engine::wheel(Vec2 px, float dy, Uint16 mods) {
+  const ModsScope held(*this, mods);
   for (Object* o = hitTest(renderer_->pixelsToUi(px)); o; o = o->parent_)
     for (auto& c : o->components_)
       if (auto* t = dynamic_cast<PointerTarget*>(c.get()))
         if (t->scroll(dy)) return;
 }
 
-void Engine::key(SDL_Keycode k) {
+Uint16 Engine::keyMods() const {
+  if (inKey_) return keyMods_;
+  return window_ ? Uint16(SDL_GetModState()) : heldMods_;
+}
+
+void Engine::fingerDown(int64_t id, Vec2 px) {
+  if (fingers_.empty()) touch_ = {time_, 0, 0, false, 1, 0, {}};
+  fingers_[id] = {px, px};
+  touch_.most = std::max(touch_.most, int(fingers_.size()));
+  if (fingers_.size() == 2) {
+    if (press_.down && !press_.dragging) {
+      if (auto* c = dynamic_cast<ClickTarget*>(press_.click.get())) c->pressed(false);
+      press_ = {};
+    }
+    auto a = fingers_.begin(), b = std::next(a);
+    const Vec2 mid = (a->second.now + b->second.now) * 0.5f;
+    Component* owner = nullptr;
+    if (auto* t = nearest<GestureTarget>(hitTest(renderer_->pixelsToUi(mid)), &owner)) {
+      touch_.target = owner->handleAs<Component>();
+      const Vec2 d = b->second.now - a->second.now;
+      touch_.startDist = std::max(1.0f, d.length());
+      touch_.startAngle = std::atan2(d.y, d.x);
+      touch_.pinching = t->pinchBegin();
+    }
+  }
+}
+
+void Engine::fingerMove(int64_t id, Vec2 px) {
+  auto it = fingers_.find(id);
+  if (it == fingers_.end()) return;
+  it->second.now = px;
+  touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
+  if (fingers_.size() == 2) pinchStep();
+}
+
+void Engine::pinchStep() {
+  auto* t = dynamic_cast<GestureTarget*>(touch_.target.get());
+  if (!t || !touch_.pinching) return;
+  auto a = fingers_.begin(), b = std::next(a);
+  const Vec2 d = b->second.now - a->second.now;
+  // Pixels run downwards, so a turn that is counter-clockwise on the screen lowers the angle.
+  float turn = -(std::atan2(d.y, d.x) - touch_.startAngle) * 180.0f / 3.14159265f;
+  while (turn > 180) turn -= 360;
+  while (turn < -180) turn += 360;
+  t->pinch(d.length() / touch_.startDist, turn);
+}
+
+void Engine::fingerUp(int64_t id, Vec2 px) {
+  auto it = fingers_.find(id);
+  if (it == fingers_.end()) return;
+  touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
+  if (fingers_.size() == 2) {
+    it->second.now = px;
+    pinchStep();
+    if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get()); t && touch_.pinching) t->pinchEnd();
+    touch_.pinching = false;
+  }
+  fingers_.erase(it);
+  if (!fingers_.empty()) return;
+  if (touch_.most >= 2 && time_ - touch_.began <= kFingerTapSeconds && touch_.moved <= kFingerTapSlop) {
+    Component* owner = nullptr;
+    if (auto* t = nearest<GestureTarget>(hitTest(renderer_->pixelsToUi(px)), &owner)) t->fingerTap(touch_.most);
+  }
+  touch_ = {};
+}
+
+void Engine::key(SDL_Keycode k, Uint16 mods) {
+  const ModsScope held(*this, mods);
   if (Component* f = keyFocus_.get(); f && f->activeInHierarchy())
     if (auto* t = dynamic_cast<KeyTarget*>(f)) {
       if (t->keyDown(k)) return;
@@ -475,19 +543,32 @@ bool Engine::runWindow(const std::function<bool()>& until) {
       switch (ev.type) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_MOUSEBUTTONDOWN:
-          if (ev.button.button == SDL_BUTTON_LEFT) pointerDown({ev.button.x * sx, ev.button.y * sy});
+          // While two fingers are down, the mouse SDL makes of the first one is not a pointer.
+          if (ev.button.button == SDL_BUTTON_LEFT && !(ev.button.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1))
+            pointerDown({ev.button.x * sx, ev.button.y * sy});
           break;
-        case SDL_MOUSEMOTION: pointerMove({ev.motion.x * sx, ev.motion.y * sy}); break;
+        case SDL_MOUSEMOTION:
+          if (!(ev.motion.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1)) pointerMove({ev.motion.x * sx, ev.motion.y * sy});
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          const Vec2 at{ev.tfinger.x * float(renderer_->outputWidth()), ev.tfinger.y * float(renderer_->outputHeight())};
+          if (ev.type == SDL_FINGERDOWN) fingerDown(int64_t(ev.tfinger.fingerId), at);
+          else if (ev.type == SDL_FINGERMOTION) fingerMove(int64_t(ev.tfinger.fingerId), at);
+          else fingerUp(int64_t(ev.tfinger.fingerId), at);
+          break;
+        }
         case SDL_MOUSEBUTTONUP:
           if (ev.button.button == SDL_BUTTON_LEFT) pointerUp({ev.button.x * sx, ev.button.y * sy});
           break;
         case SDL_MOUSEWHEEL: {
           int mx, my;
           SDL_GetMouseState(&mx, &my);
-          wheel({mx * sx, my * sy}, ev.wheel.preciseY);
+          wheel({mx * sx, my * sy}, ev.wheel.preciseY, Uint16(SDL_GetModState()));
           break;
         }
-        case SDL_KEYDOWN: key(ev.key.keysym.sym); break;
+        case SDL_KEYDOWN: key(ev.key.keysym.sym, ev.key.keysym.mod); break;
         case SDL_TEXTINPUT: textInput(ev.text.text); break;
         case SDL_DROPFILE:
           if (ev.drop.file) {

@@ -87,10 +87,22 @@ class Engine {
   void pointerDown(Vec2 px);
   void pointerMove(Vec2 px);
   void pointerUp(Vec2 px);
-  void wheel(Vec2 px, float dy);
+  void wheel(Vec2 px, float dy, Uint16 mods = KMOD_NONE);
+  // Touch fingers, by SDL finger id, in output pixels. Two fingers make a pinch and twist for
+  // the GestureTarget under their midpoint; a quick touch of two or more fingers that hardly
+  // moves is a tap of that many fingers. One finger is left to the pointer (SDL turns it into
+  // mouse events); a second one cancels a press that has not become a drag.
+  void fingerDown(int64_t id, Vec2 px);
+  void fingerMove(int64_t id, Vec2 px);
+  void fingerUp(int64_t id, Vec2 px);
+  static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 12;  // pixels
   // Keys and typed text go first to the component holding the keyboard focus (a field being
   // typed in), then to the others in creation order until one takes them.
-  void key(SDL_Keycode k);
+  void key(SDL_Keycode k, Uint16 mods = KMOD_NONE);
+  // The modifier keys (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT) held with the key or wheel turn being
+  // handled; otherwise those held now (in a window, the keyboard's; headless, setHeldMods's).
+  Uint16 keyMods() const;
+  void setHeldMods(Uint16 mods) { heldMods_ = mods; }
   void textInput(const std::string& text);
   void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
   bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
@@ -178,6 +190,31 @@ class Engine {
   bool sceneChanged_ = true;  // a frame has yet to show the latest removal or scene switch
   bool quit_ = false;
   Handle<Component> keyFocus_;
+  Uint16 keyMods_ = KMOD_NONE, heldMods_ = KMOD_NONE;
+  bool inKey_ = false;
+  // The modifiers of the key or wheel event being handled, for as long as it is handled.
+  struct ModsScope {
+    Engine& e;
+    ModsScope(Engine& engine, Uint16 mods) : e(engine) {
+      e.keyMods_ = mods;
+      e.inKey_ = true;
+    }
+    ~ModsScope() { e.inKey_ = false; }
+  };
+
+  struct Finger {
+    Vec2 start, now;
+  };
+  std::map<int64_t, Finger> fingers_;
+  struct Touch {
+    double began = 0;
+    int most = 0;
+    float moved = 0;
+    bool pinching = false;
+    float startDist = 1, startAngle = 0;
+    Handle<Component> target;  // GestureTarget
+  } touch_;
+  void pinchStep();
 
   // The one tracked pointer.
   struct Press {

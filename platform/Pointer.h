@@ -31,3 +31,16 @@ class ClickTarget {
   virtual void pressed(bool down) {}
   virtual void click() = 0;
 };
+
+// A component that takes two-finger gestures: a pinch (the fingers' distance as a factor of
+// where it began) and a twist (their turn in degrees, counter-clockwise on the screen
+// positive), both counted from the gesture's start, and taps of two or more fingers. The
+// nearest one above the object under the fingers' midpoint gets them.
+class GestureTarget {
+ public:
+  virtual ~GestureTarget() = default;
+  virtual bool pinchBegin() { return false; }  // true when it takes the gesture
+  virtual void pinch(float factor, float degrees) {}
+  virtual void pinchEnd() {}
+  virtual bool fingerTap(int fingers) { return false; }
+};

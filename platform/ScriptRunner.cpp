@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "platform/ScrollList.h"
@@ -144,6 +145,33 @@ Status ScriptRunner::drag(const std::string& name, float dx, float dy) {
   return Status::success();
 }
 
+Status ScriptRunner::twoFingers(const std::string& name, float factor, float degrees) {
+  auto found = findObject(name);
+  if (!found) return Error{found.error()};
+  Object* o = found.value();
+  if (!o->activeInHierarchy()) return Error{"\"" + name + "\" is hidden"};
+  const Vec2 c = engine_.renderer().uiToPixels(o->worldCentre());
+  constexpr float kRadius = 100;  // pixels from the centre to each finger at the start
+  constexpr int kSteps = 10;
+  auto at = [&](int finger, float t) {
+    const float r = kRadius * (1 + (factor - 1) * t);
+    // Counter-clockwise on the screen is clockwise in pixels, which run downwards.
+    const float a = -degrees * t * 3.14159265f / 180.0f + (finger ? 3.14159265f : 0.0f);
+    return Vec2{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+  };
+  engine_.fingerDown(1, at(0, 0));
+  engine_.fingerDown(2, at(1, 0));
+  for (int i = 1; i <= kSteps; ++i) {
+    const float t = float(i) / kSteps;
+    engine_.fingerMove(1, at(0, t));
+    engine_.fingerMove(2, at(1, t));
+    engine_.step();
+  }
+  engine_.fingerUp(2, at(1, 1));
+  engine_.fingerUp(1, at(0, 1));
+  return Status::success();
+}
+
 void ScriptRunner::wait(float s) {
   if (!engine_.headless()) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(s);
@@ -256,10 +284,47 @@ Status ScriptRunner::runLine(const std::string& raw) {
   }
   if (cmd == "key") {
     if (auto st = need(1); !st) return st;
-    SDL_Keycode k = SDL_GetKeyFromName(args[0].c_str());
+    // Modifiers come first, each followed by '+': "ctrl+shift+z", "shift+wheelup", "ctrl++".
+    std::string rest = args[0];
+    Uint16 mods = KMOD_NONE;
+    const std::pair<const char*, Uint16> known[] = {{"ctrl+", KMOD_LCTRL}, {"shift+", KMOD_LSHIFT}, {"alt+", KMOD_LALT}};
+    for (bool more = true; more;) {
+      more = false;
+      for (auto [prefix, bit] : known) {
+        const size_t n = std::strlen(prefix);
+        if (rest.size() > n && SDL_strncasecmp(rest.c_str(), prefix, n) == 0) {
+          mods |= bit;
+          rest = rest.substr(n);
+          more = true;
+        }
+      }
+    }
+    if (SDL_strcasecmp(rest.c_str(), "wheelup") == 0 || SDL_strcasecmp(rest.c_str(), "wheeldown") == 0) {
+      // At the object named after it, or at the output's centre.
+      Vec2 px{engine_.renderer().outputWidth() / 2.0f, engine_.renderer().outputHeight() / 2.0f};
+      if (args.size() > 1) {
+        auto o = findObject(args[1]);
+        if (!o) return Error{o.error()};
+        px = engine_.renderer().uiToPixels(o.value()->worldCentre());
+      }
+      engine_.wheel(px, SDL_strcasecmp(rest.c_str(), "wheelup") == 0 ? 1.0f : -1.0f, mods);
+      return Status::success();
+    }
+    SDL_Keycode k = SDL_GetKeyFromName(rest.c_str());
     if (k == SDLK_UNKNOWN) return Error{"unknown key " + args[0]};
-    engine_.key(k);
+    engine_.key(k, mods);
     return Status::success();
+  }
+  if (cmd == "pinch" || cmd == "twist") {
+    if (auto st = need(2); !st) return st;
+    float amount = 0;
+    try {
+      amount = std::stof(args[1]);
+    } catch (...) {
+      return Error{cmd + " takes NAME " + (cmd == "pinch" ? "FACTOR" : "DEGREES")};
+    }
+    if (cmd == "pinch" && amount <= 0) return Error{"pinch takes a factor above 0"};
+    return twoFingers(args[0], cmd == "pinch" ? amount : 1, cmd == "twist" ? amount : 0);
   }
   if (cmd == "screenshot") {
     if (auto st = need(1); !st) return st;

@@ -8,7 +8,13 @@
 //   press NAME                   a finger's press and release at the object's centre, whatever
 //                                lies on top: it reaches what is drawn there
 //   drag NAME DX DY              press at its centre, move by DX DY UI units, release
-//   key KEYNAME                  a desktop key ("Delete", "Left", "+", "[")
+//   key [MODS+]KEYNAME           a desktop key ("Delete", "Left", "+", "["), with modifiers
+//                                before it ("ctrl+z", "ctrl+shift+z", "ctrl++"); wheelup and
+//                                wheeldown turn the wheel ("key shift+wheelup [NAME]", at NAME
+//                                or the output's centre)
+//   pinch NAME FACTOR            two fingers at the object's centre move apart (or together) to
+//                                FACTOR times their distance
+//   twist NAME DEGREES           two fingers there turn by DEGREES, counter-clockwise positive
 //   wait SECONDS                 frames of 1/60 s on the virtual clock; in a window, real time
 //                                with the window's own events
 //   wait-until visible|hidden NAME SECONDS
@@ -55,6 +61,8 @@ class ScriptRunner {
   Status tap(const std::string& name);
   Status press(const std::string& name);
   Status drag(const std::string& name, float dx, float dy);
+  // Two fingers about the object's centre: their distance scaled by `factor`, turned by `degrees`.
+  Status twoFingers(const std::string& name, float factor, float degrees);
   void wait(float seconds);
   // Runs frames until `done` says so or `seconds` have passed; false on time-out.
   bool waitUntil(const std::function<bool()>& done, float seconds);

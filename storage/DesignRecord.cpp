@@ -51,7 +51,9 @@ bool refuse(obj_tiaraPanel& canvas, const std::string& problem) {
   return true;
 }
 
-void fill(saveItemInfo& rec, const obj_tiaraPanel& canvas) {
+}  // namespace
+
+void fillRecord(saveItemInfo& rec, const obj_tiaraPanel& canvas) {
   using M = util_ItemInfo;
   rec.isExist = 1;
   rec.baseID = M::g_baseID;
@@ -87,8 +89,6 @@ void fill(saveItemInfo& rec, const obj_tiaraPanel& canvas) {
   }
 }
 
-}  // namespace
-
 void doSaveData(obj_tiaraPanel& canvas) {
   using S = util_SaveData;
   canvas.ensureJewelViews();
@@ -103,7 +103,7 @@ void doSaveData(obj_tiaraPanel& canvas) {
       break;
     }
   if (slot < 0) return;
-  fill(S::g_saveItemInfoArr[size_t(slot)], canvas);
+  fillRecord(S::g_saveItemInfoArr[size_t(slot)], canvas);
   S::g_dataExist[size_t(slot)] = 1;
   if (S::saveData()) {
     S::g_saveCnt = S::countExist(S::nowMaxSaveCnt);
@@ -117,6 +117,9 @@ void doSaveData(obj_tiaraPanel& canvas) {
 bool showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
   using M = util_ItemInfo;
   if (refuse(canvas, recordProblem(record))) return false;
+  // A load replaces the design as one step that can be undone.
+  canvas.noteEdit(DesignHistory::Kind::Single);
+  canvas.clearTwins();  // a loaded design has no twins
   canvas.delAllJWSub2();
   canvas.forgetRememberedScale();
   M::g_baseID = record.baseID;

@@ -20,6 +20,9 @@ structJewel jewelOf(const saveJewelInfo& jewel, int32_t indexPos, int32_t itemAd
 // count), or empty when it can.
 std::string recordProblem(const saveItemInfo& record);
 
+// Writes the main canvas's design (the model's base and the canvas's jewel list) into a record,
+// marked as existing; jewel entries from the list's length on keep what they held.
+void fillRecord(saveItemInfo& rec, const obj_tiaraPanel& canvas);
 // Stores the main canvas's design (the model's base and the canvas's jewel list) in the first
 // free save slot among the first six and rewrites the files; "Save failed" on a write failure.
 void doSaveData(obj_tiaraPanel& canvas);

@@ -75,3 +75,29 @@ Object& buildIndicator(Object& parent, const std::string& name, const std::strin
   root.setActive(false);
   return root;
 }
+
+obj_undoNotice& buildUndoNotice(Object& parent, const std::string& name) {
+  Object& root = parent.addChild(name);
+  root.position = {0, 1010, 0};
+  auto& notice = root.add<obj_undoNotice>();
+  Object& bar = ui::box(root, "bar", {0, 0}, {1000, 130}, Theme::ink, 65);
+  bar.get<Shape>()->raycastTarget = false;
+  Object& text = ui::label(root, "m_text", {-150, 0}, {640, 100}, "", 50, {1, 1, 1, 1}, true);
+  notice.m_text = text.get<Text>()->handleAs<Text>();
+  ui::button(root, "onUndo", {330, 0}, {280, 100}, "Undo", "ui/undo", notice.handleAs<Component>(), "onUndo");
+  root.setActive(false);
+  return notice;
+}
+
+obj_confirmPanel& buildConfirmPanel(Object& parent, const std::string& name) {
+  Object& root = parent.addChild(name);
+  auto& panel = root.add<obj_confirmPanel>();
+  Object& card = ui::dialog(root, 1100, 640);
+  Object& text = ui::label(card, "m_expText", {0, 90}, {980, 300}, "", 66, Theme::ink, true);
+  panel.m_expText = text.get<Text>()->handleAs<Text>();
+  ui::button(card, "onNo", {-250, -200}, {420, 140}, "No", "ui/close", panel.handleAs<Component>(), "onNo",
+             Style::Secondary);
+  ui::button(card, "onYes", {250, -200}, {420, 140}, "Yes", "ui/check", panel.handleAs<Component>(), "onYes");
+  root.setActive(false);
+  return panel;
+}

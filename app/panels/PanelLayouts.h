@@ -3,9 +3,11 @@
 #include <string>
 
 #include "app/panels/newVarAppPael.h"
+#include "app/panels/obj_confirmPanel.h"
 #include "app/panels/obj_gamePanel.h"
 #include "app/panels/obj_msgPanel.h"
 #include "app/panels/obj_reviewPanel.h"
+#include "app/panels/obj_undoNotice.h"
 
 class Object;
 
@@ -16,3 +18,7 @@ newVarAppPael& buildNewVersionPanel(Object& parent, const std::string& name);
 // A turning sparkle with a caption, shown while something is under way. A blocking one dims
 // the screen and takes every tap; the other leaves the screen usable.
 Object& buildIndicator(Object& parent, const std::string& name, const std::string& caption, bool blocking);
+// The "Undo" notice: a slim bar near the top of the screen that leaves the rest usable.
+obj_undoNotice& buildUndoNotice(Object& parent, const std::string& name);
+// A yes/no question over the screen.
+obj_confirmPanel& buildConfirmPanel(Object& parent, const std::string& name);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,19 @@ class XvfbDisplay {
       const int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 1);
       dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
+      // A display number of its own, far above those that scripts start Xvfb on by number, so
+      // a server started elsewhere at the same moment does not take this one's socket.
+      std::string number;
+      for (int n = 300 + int(getpid() % 600), tries = 0; tries < 600; ++tries, n = 300 + (n - 299) % 600)
+        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+          number = ":" + std::to_string(n);
+          break;
+        }
+      if (!number.empty())
+        execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+               nullptr);
+      else
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -88,8 +101,22 @@ struct WindowRun {
   int clicks = 0;
 };
 
+// Runs an xdotool command line, trying again a few times: on a loaded machine a connection to
+// the display is now and then refused.
+inline bool xdotool(const std::string& command) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (std::system(command.c_str()) == 0) return true;
+    usleep(200000);
+  }
+  return false;
+}
+
+// A test's own answer to a printed line (a drag or a key through xdotool), given the line
+// and the display; it runs while the app goes on in real time.
+using LineHandler = std::function<void(const Json& line, const std::string& display)>;
+
 inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::path& dir, const std::string& script,
-                             const std::string& args = "") {
+                             const std::string& args = "", const LineHandler& onLine = {}) {
   std::filesystem::create_directories(dir / "data");
   const auto scriptPath = dir / "window-script.txt", errPath = dir / "window-stderr.txt";
   std::ofstream(scriptPath) << script;
@@ -100,9 +127,17 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
   FILE* out = popen(cmd.c_str(), "r");
   if (!out) return r;
   char line[4096];
+  bool mapped = false;
   while (fgets(line, sizeof line, out)) {
     Json j = Json::parse(line, nullptr, false);
     if (j.is_discarded()) continue;
+    if (!mapped && (j.contains("where") || j.contains("bounds"))) {
+      // A click before the window is mapped is lost; under load the first frames can come first.
+      const std::string wait = "DISPLAY=" + display.name() +
+                               " timeout 10 xdotool search --sync --onlyvisible --name Lumitrove >/dev/null 2>&1";
+      mapped = std::system(wait.c_str()) == 0;
+      usleep(200000);
+    }
     if (j.contains("where")) {
       // Relative to the window as the X server has it (found once it is mapped): the app's own
       // idea of its position can lag behind the first configure event.
@@ -110,8 +145,9 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
                                 " xdotool search --sync --onlyvisible --name '^Lumitrove$' mousemove --window %1 --sync " +
                                 std::to_string(int(j["x"].get<double>())) + " " +
                                 std::to_string(int(j["y"].get<double>())) + " click 1";
-      if (std::system(click.c_str()) == 0) ++r.clicks;
+      if (xdotool(click)) ++r.clicks;
     }
+    if (onLine) onLine(j, display.name());
     r.lines.push_back(std::move(j));
   }
   const int status = pclose(out);

@@ -3,7 +3,9 @@
 // clicking where its pointer points (or a click beside it changing the design), a finished
 // tutorial coming back, and a live resize leaving the layout other than the app lays it out
 // when it starts at that size, with the top bar or the bottom panel outside the window; an idle
-// window that keeps drawing, or a timer that an idle window lets run late.
+// window that keeps drawing, or a timer that an idle window lets run late; a mouse drag or Ctrl+Z
+// from the real keyboard not reaching the editor, or an undo that leaves the jewel elsewhere on
+// screen than before the drag.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -166,6 +168,62 @@ TEST_F(Window, AnIdleWindowDrawsNothingAndStillRunsItsTimersOnTime) {
     if (j.contains("framesDrawn")) frames.push_back(j["framesDrawn"].get<uint64_t>());
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_LE(frames[1] - frames[0], 2u) << "frames drawn in two idle seconds";
+}
+
+TEST_F(Window, AMouseDragIsUndoneByCtrlZAndTheJewelIsBackWhereItWasOnScreen) {
+  AppRunner dirs("window-undo");
+  // Each "print bounds jewel_slot0" is a cue: the first for the drag, the second for Ctrl+Z.
+  const std::string script = R"(wait-until visible onStart 10
+print where onStart
+wait-until visible m_obj_selectPanel 10
+print where m_nextBtn
+wait-until visible m_jewelScrollView 10
+wait 0.3
+print where jewel_100000
+wait-until visible jewel_slot0 10
+wait 0.3
+print bounds jewel_slot0
+wait 3
+print bounds jewel_slot0
+wait 2
+print bounds jewel_slot0
+print model
+)";
+  int cue = 0;
+  auto sh = [](const std::string& display, const std::string& args) {
+    return xdotool("DISPLAY=" + display + " xdotool " + args) ? 0 : 1;
+  };
+  WindowRun r = runInWindow(display_, dirs.workDir(), script, "", [&](const Json& j, const std::string& display) {
+    if (!j.contains("bounds")) return;
+    const int x = int(j["screenX"].get<double>()), y = int(j["screenY"].get<double>());
+    if (cue == 0) {
+      EXPECT_EQ(sh(display, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"), 0);
+      for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(sh(display, "mousemove --sync " + std::to_string(x + 12 * i) + " " + std::to_string(y + 8 * i) +
+                                  " sleep 0.03"),
+                  0);
+      }
+      EXPECT_EQ(sh(display, "mouseup 1"), 0);
+    } else if (cue == 1) {
+      EXPECT_EQ(sh(display, "key ctrl+z"), 0);
+    }
+    ++cue;
+  });
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<const Json*> at;
+  for (auto& j : r.lines)
+    if (j.contains("bounds")) at.push_back(&j);
+  ASSERT_EQ(at.size(), 3u);
+  const double x0 = (*at[0])["x"], y0 = (*at[0])["y"], x1 = (*at[1])["x"], y1 = (*at[1])["y"], x2 = (*at[2])["x"],
+               y2 = (*at[2])["y"];
+  EXPECT_NEAR(x1 - x0, 120, 3) << "the drag moved the jewel with the pointer";
+  EXPECT_NEAR(y1 - y0, 80, 3);
+  EXPECT_NEAR(x2, x0, 1) << "Ctrl+Z put it back where it was on screen";
+  EXPECT_NEAR(y2, y0, 1);
+  const Json* model = find(r, "jewels");
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ((*model)["jewels"].size(), 1u);
+  EXPECT_EQ((*model)["jewels"][0]["pos"], Json::array({0.0, 0.0}));
 }
 
 }  // namespace

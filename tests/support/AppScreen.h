@@ -38,6 +38,7 @@ inline void restoreAppState() {
   util_ItemInfo::resetData();
   util_SaveData::resetState();
   util_Net::resetState();
+  go_Main::g_restoreAsked = false;
   DataDir::setFaultHook({});
   LocalClock::pin(std::nullopt);
 }

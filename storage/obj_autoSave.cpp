@@ -1,0 +1,101 @@
+#include "storage/obj_autoSave.h"
+
+#include "platform/Engine.h"
+#include "platform/core/Json.h"
+#include "storage/DesignRecord.h"
+
+void obj_autoSave::awake() {
+  op("writeNow", [this] { writeNow(); });
+  op("forget", [this] { forget(); });
+}
+
+void obj_autoSave::arm() {
+  armed_ = true;
+  since_ = 0;
+  if (auto s = stored()) last_ = textOf(s.value());
+}
+
+void obj_autoSave::update(float dt) {
+  if (!armed_) return;
+  since_ += dt;
+  if (since_ < kDelay) return;
+  since_ = 0;
+  writeNow();
+}
+
+std::string obj_autoSave::currentText() const {
+  if (!m_obj_tiaraPanel) return {};
+  m_obj_tiaraPanel->ensureJewelViews();
+  saveItemInfo rec;
+  fillRecord(rec, *m_obj_tiaraPanel);
+  return textOf(rec);
+}
+
+void obj_autoSave::writeNow() {
+  if (!armed_ || !m_obj_tiaraPanel) return;
+  std::string text = currentText();
+  if (text == last_) return;
+  // A failed write is tried again at the next change check; the editor goes on either way.
+  if (engine().dataDir().writeText(FILENAME_AUTOSAVE, text)) last_ = std::move(text);
+}
+
+void obj_autoSave::forget() {
+  armed_ = false;
+  last_.clear();
+  (void)engine().dataDir().remove(FILENAME_AUTOSAVE);
+}
+
+Result<saveItemInfo> obj_autoSave::stored() const {
+  const DataDir& dir = engine().dataDir();
+  if (!dir.exists(FILENAME_AUTOSAVE)) return Error{"no kept design"};
+  auto text = dir.readText(FILENAME_AUTOSAVE);
+  if (!text) return Error{text.error()};
+  return parse(text.value());
+}
+
+std::string obj_autoSave::textOf(const saveItemInfo& r) {
+  Json jewels = Json::array();
+  for (int32_t i = 0; i < r.jitemCnt && size_t(i) < r.structJewelArr.size(); ++i) {
+    const saveJewelInfo& w = r.structJewelArr[size_t(i)];
+    jewels.push_back(Json::array({w.itemID, w.itemColortype, w.scale, w.rotate, w.posX, w.posY, w.itemColor1_r,
+                                  w.itemColor1_g, w.itemColor1_b, w.itemColor2_r, w.itemColor2_g, w.itemColor2_b}));
+  }
+  Json j = {{"baseID", r.baseID},
+            {"basecolorType", r.basecolorType},
+            {"baseColors", Json::array({r.baseColor1_r, r.baseColor1_g, r.baseColor1_b, r.baseColor2_r, r.baseColor2_g,
+                                        r.baseColor2_b, r.baseColor3_r, r.baseColor3_g, r.baseColor3_b})},
+            {"jewels", jewels}};
+  return j.dump();
+}
+
+Result<saveItemInfo> obj_autoSave::parse(const std::string& text) {
+  const Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return Error{"the kept design is not JSON"};
+  try {
+    saveItemInfo r;
+    r.isExist = 1;
+    r.baseID = j.at("baseID").get<int32_t>();
+    r.basecolorType = j.at("basecolorType").get<int32_t>();
+    const auto c = j.at("baseColors").get<std::vector<int32_t>>();
+    if (c.size() != 9) return Error{"the kept design's base colours are not nine channels"};
+    int32_t* base[] = {&r.baseColor1_r, &r.baseColor1_g, &r.baseColor1_b, &r.baseColor2_r, &r.baseColor2_g,
+                       &r.baseColor2_b, &r.baseColor3_r, &r.baseColor3_g, &r.baseColor3_b};
+    for (size_t i = 0; i < 9; ++i) *base[i] = c[i];
+    const Json& jewels = j.at("jewels");
+    if (!jewels.is_array() || jewels.size() > size_t(saveItemInfo::kJewelSlots))
+      return Error{"the kept design holds more jewels than a design can"};
+    r.jitemCnt = int32_t(jewels.size());
+    for (size_t i = 0; i < jewels.size(); ++i) {
+      const auto v = jewels[i].get<std::vector<int32_t>>();
+      if (v.size() != 12) return Error{"a kept jewel is not twelve numbers"};
+      saveJewelInfo& w = r.structJewelArr[i];
+      int32_t* f[] = {&w.itemID,       &w.itemColortype, &w.scale,        &w.rotate,       &w.posX,         &w.posY,
+                      &w.itemColor1_r, &w.itemColor1_g,  &w.itemColor1_b, &w.itemColor2_r, &w.itemColor2_g, &w.itemColor2_b};
+      for (size_t k = 0; k < 12; ++k) *f[k] = v[k];
+    }
+    if (const std::string p = recordProblem(r); !p.empty()) return Error{p};
+    return r;
+  } catch (const std::exception& e) {
+    return Error{std::string("the kept design is not readable: ") + e.what()};
+  }
+}
