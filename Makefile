@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench clean web
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,5 +21,9 @@ test: build
 bench: build
 	@bash bench/run.sh $(BUILD)
 
+# The browser app: build-web/site/ is what lumitrove-server --web serves.
+web:
+	@bash scripts/web/build.sh
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-web

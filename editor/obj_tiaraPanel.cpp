@@ -33,7 +33,7 @@ void obj_tiaraPanel::awake() {
       {"onRRoBtn", &obj_tiaraPanel::onRRoBtn},
       {"onDelBtn", &obj_tiaraPanel::onDelBtn},
   };
-  for (auto [name, fn] : ops) op(name, [this, fn] { (this->*fn)(); });
+  memberOps(this, ops);
 }
 
 void obj_tiaraPanel::drawBase(int32_t baseID, int32_t colorType, Color c1, Color c2, Color c3) {

@@ -1,5 +1,8 @@
 #include "platform/Engine.h"
 
+#include "platform/FrameLoop.h"
+#include "platform/Host.h"
+
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
@@ -69,8 +72,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(opti
   }
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, options_.assetRoot);
   audio_ = std::make_unique<Audio>(!options_.headless);
-  shareSheet_ = std::make_unique<ShareSheet>(!options_.headless);
-  albumPicker_ = std::make_unique<AlbumPicker>(!options_.headless, dataDir_);
+  const bool desktopWindow = !options_.headless && hostIsDesktop();
+  shareSheet_ = std::make_unique<ShareSheet>(desktopWindow);
+  albumPicker_ = std::make_unique<AlbumPicker>(desktopWindow, dataDir_);
+  if (!options_.headless) attachHost(*this);
 }
 
 Engine::~Engine() {
@@ -378,49 +383,56 @@ void Engine::textInput(const std::string& text) {
   }
 }
 
-void Engine::runWindow() {
-  auto last = std::chrono::steady_clock::now();
-  while (!quit_) {
-    SDL_Event ev;
-    int winW = 1, winH = 1;
-    SDL_GetWindowSize(window_, &winW, &winH);
-    const float sx = float(renderer_->outputWidth()) / float(std::max(1, winW));
-    const float sy = float(renderer_->outputHeight()) / float(std::max(1, winH));
-    while (SDL_PollEvent(&ev)) {
-      switch (ev.type) {
-        case SDL_QUIT: quit_ = true; break;
-        case SDL_MOUSEBUTTONDOWN:
-          if (ev.button.button == SDL_BUTTON_LEFT) pointerDown({ev.button.x * sx, ev.button.y * sy});
-          break;
-        case SDL_MOUSEMOTION: pointerMove({ev.motion.x * sx, ev.motion.y * sy}); break;
-        case SDL_MOUSEBUTTONUP:
-          if (ev.button.button == SDL_BUTTON_LEFT) pointerUp({ev.button.x * sx, ev.button.y * sy});
-          break;
-        case SDL_MOUSEWHEEL: {
-          int mx, my;
-          SDL_GetMouseState(&mx, &my);
-          wheel({mx * sx, my * sy}, ev.wheel.preciseY);
-          break;
-        }
-        case SDL_KEYDOWN: key(ev.key.keysym.sym); break;
-        case SDL_TEXTINPUT: textInput(ev.text.text); break;
-        case SDL_DROPFILE:
-          if (ev.drop.file) {
-            albumPicker_->fileDropped(ev.drop.file);
-            SDL_free(ev.drop.file);
-          }
-          break;
-        case SDL_WINDOWEVENT:
-          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateOutputSize();
-          break;
-        default: break;
+void Engine::runWindow(std::function<void()> eachFrame) {
+  lastTick_ = std::chrono::steady_clock::now();
+  runFrameLoop([this, eachFrame = std::move(eachFrame)] {
+    windowFrame();
+    if (eachFrame) eachFrame();
+    hostAfterFrame(*this);
+    return !quit_;
+  });
+}
+
+void Engine::windowFrame() {
+  SDL_Event ev;
+  int winW = 1, winH = 1;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  const float sx = float(renderer_->outputWidth()) / float(std::max(1, winW));
+  const float sy = float(renderer_->outputHeight()) / float(std::max(1, winH));
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.button == SDL_BUTTON_LEFT) pointerDown({ev.button.x * sx, ev.button.y * sy});
+        break;
+      case SDL_MOUSEMOTION: pointerMove({ev.motion.x * sx, ev.motion.y * sy}); break;
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.button == SDL_BUTTON_LEFT) pointerUp({ev.button.x * sx, ev.button.y * sy});
+        break;
+      case SDL_MOUSEWHEEL: {
+        int mx, my;
+        SDL_GetMouseState(&mx, &my);
+        wheel({mx * sx, my * sy}, ev.wheel.preciseY);
+        break;
       }
+      case SDL_KEYDOWN: key(ev.key.keysym.sym); break;
+      case SDL_TEXTINPUT: textInput(ev.text.text); break;
+      case SDL_DROPFILE:
+        if (ev.drop.file) {
+          albumPicker_->fileDropped(ev.drop.file);
+          SDL_free(ev.drop.file);
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateOutputSize();
+        break;
+      default: break;
     }
-    const auto now = std::chrono::steady_clock::now();
-    const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-    last = now;
-    step(dt);
-    render();
-    present();
   }
+  const auto now = std::chrono::steady_clock::now();
+  const float dt = std::min(0.1f, std::chrono::duration<float>(now - lastTick_).count());
+  lastTick_ = now;
+  step(dt);
+  render();
+  present();
 }

@@ -6,6 +6,7 @@
 // draw -> end of frame (destroyed objects removed, a requested scene switch carried out).
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,8 +61,10 @@ class Engine {
   Object& root() { return *root_; }
 
   void step(float dt = 1.0f / 60.0f);
-  // Real-time loop with SDL events until the window closes or requestQuit().
-  void runWindow();
+  // Real-time loop with SDL events until the window closes or requestQuit(). In the browser
+  // the page runs the frames and this returns at once, never to come back (FrameLoop.h).
+  // `eachFrame` runs after every frame (a script played in real time).
+  void runWindow(std::function<void()> eachFrame = {});
   void requestQuit() { quit_ = true; }
   bool headless() const { return options_.headless; }
   double time() const { return time_; }
@@ -79,6 +82,8 @@ class Engine {
   void textInput(const std::string& text);
   void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
   bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
+  // Whether a field is being typed in (the browser shows the on-screen keyboard meanwhile).
+  bool typing() const { return keyFocus_.get() && keyFocus_.get()->activeInHierarchy(); }
   // The topmost active object whose graphic takes a hit at a world point (UI units).
   Object* hitTest(Vec2 world);
   float dragThreshold = 16;  // UI units
@@ -124,6 +129,7 @@ class Engine {
     std::weak_ptr<void> life;
     uint64_t disables;  // the owner's hide count when the task began
   };
+  void windowFrame();  // one real-time frame: events, step, draw
   void startComponents();
   void runTimers();
   void runTasks();
@@ -159,6 +165,7 @@ class Engine {
   double time_ = 0;
   uint64_t frame_ = 0;
   double lastFrameMs_ = 0;
+  std::chrono::steady_clock::time_point lastTick_;
   bool quit_ = false;
   Handle<Component> keyFocus_;
 

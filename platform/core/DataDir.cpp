@@ -20,12 +20,14 @@ bool allowed(std::string_view step, std::string_view name) {
   auto& hook = faultHook();
   return !hook || hook(step, name);
 }
+uint64_t g_changes = 0;
 Error sysError(const std::string& what, const std::string& path) {
   return Error{what + " " + path + ": " + std::strerror(errno)};
 }
 }  // namespace
 
 void DataDir::setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
+uint64_t DataDir::changes() { return g_changes; }
 
 DataDir::DataDir(std::string root) : root_(std::move(root)) {}
 
@@ -101,12 +103,14 @@ Status DataDir::atomicWrite(std::string_view name, std::string_view bytes) const
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  ++g_changes;
   return Status::success();
 }
 
 Status DataDir::remove(std::string_view name) const {
   const std::string p = path(name);
   if (::unlink(p.c_str()) != 0 && errno != ENOENT) return sysError("cannot delete", p);
+  ++g_changes;
   return Status::success();
 }
 
@@ -119,5 +123,6 @@ Status DataDir::rename(std::string_view from, std::string_view to) const {
   const std::string a = path(from), b = path(to);
   if (!allowed("rename", to)) return Error{"cannot rename " + a + ": injected fault"};
   if (::rename(a.c_str(), b.c_str()) != 0) return sysError("cannot rename", a);
+  ++g_changes;
   return Status::success();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Files in the app's persistent data directory. Every write goes to a temporary name, is
 // flushed to disk and renamed into place, so a reader sees either the old file or the new one.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ class DataDir {
   // "flush", "rename") with the final file name and fails the step by returning false.
   using FaultHook = std::function<bool(std::string_view step, std::string_view name)>;
   static void setFaultHook(FaultHook hook);
+
+  // How many writes, renames and removals have completed in any data directory of this
+  // process. A store that mirrors the directory elsewhere (the browser copies it into
+  // IndexedDB) compares it once a frame to know that something changed.
+  static uint64_t changes();
 
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
 

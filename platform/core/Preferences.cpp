@@ -38,7 +38,10 @@ void Preferences::clear() { values_.clear(); }
 
 Json Preferences::toJson() const {
   Json j = Json::object();
-  for (auto& [k, v] : values_) std::visit([&](auto& x) { j[k] = x; }, v);
+  for (const auto& entry : values_) {
+    const std::string& key = entry.first;
+    std::visit([&](const auto& x) { j[key] = x; }, entry.second);
+  }
   return j;
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+// Plays an automation script against an engine that runs in real time (a window, or the
+// browser page), where ScriptRunner would step the virtual clock itself. One line runs per
+// frame; `wait SECONDS` lets that much engine time pass while the frames go on, so network
+// answers and animations arrive as they would for a user. Lines may be queued at any time
+// (the browser's test hook does). The first failing line stops the play and is reported on
+// stderr as "script: line N: ...", the end of the queue as "script: done" on stdout.
+#include <deque>
+#include <string>
+
+#include "platform/ScriptRunner.h"
+
+class ScriptPlayer {
+ public:
+  explicit ScriptPlayer(ScriptRunner& runner);
+  ~ScriptPlayer();
+  ScriptPlayer(const ScriptPlayer&) = delete;
+  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
+  // The player of this process, if any (the browser's hook reaches it here).
+  static ScriptPlayer* current();
+
+  // Appends the lines of `text` (one command a line).
+  void queue(const std::string& text);
+  // Once a frame: runs the next line unless a wait is still running.
+  void tick();
+  bool idle() const { return lines_.empty() && !waiting(); }
+  bool failed() const { return failed_; }
+
+ private:
+  bool waiting() const;
+  ScriptRunner& runner_;
+  std::deque<std::string> lines_;
+  int lineNumber_ = 0;
+  double waitUntil_ = -1;
+  bool failed_ = false;
+  bool reportedDone_ = true;
+};
