@@ -55,9 +55,10 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   // 8 KiB, less than an upload of 100 jewels. The size limit still applies before the read
   // (Content-Length) and while reading (chunked bodies).
   const size_t limit = static_cast<size_t>(config.maxBodyBytes);
-  for (auto [path, handler] : routes)
-    s.Post(path, [&service, handler, limit](const httplib::Request&, httplib::Response& res,
-                                            const httplib::ContentReader& content) {
+  for (const auto& route : routes) {
+    const Handler handler = route.second;
+    s.Post(route.first, [&service, handler, limit](const httplib::Request&, httplib::Response& res,
+                                                   const httplib::ContentReader& content) {
       std::string body;
       bool tooLarge = false;
       bool read = content([&](const char* data, size_t n) {
@@ -76,6 +77,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       }
       sendJson(res, (service.*handler)(FormBody::parse(body)));
     });
+  }
 }
 
 GalleryServer::~GalleryServer() = default;

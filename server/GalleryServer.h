@@ -14,11 +14,16 @@ namespace httplib {
 class Server;
 }
 
+class StaticSite;
+
 class GalleryServer {
  public:
   GalleryServer(const ServerConfig& config, GalleryService& service, AccessLog& log);
   ~GalleryServer();
 
+  // Serves the browser app at "/" besides the gallery's scripts (GET and HEAD only). The site
+  // must outlive the server. Call before run().
+  void serveSite(const StaticSite& site);
   // Binds "host:port" (port 0 picks a free one) and returns the bound port.
   Result<int> bind(const std::string& listen);
   // Serves until stop(); returns once the requests in flight are done.

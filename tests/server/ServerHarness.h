@@ -24,6 +24,7 @@
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
 #include "server/Signature.h"
+#include "server/StaticSite.h"
 #include "server/Store.h"
 
 enum class Backend { kSqlite, kPostgres };
@@ -114,8 +115,10 @@ class ServerHarness {
     std::string contentEncoding;
   };
 
-  // Opens the database and starts serving; check ok() (ASSERT) before use.
-  ServerHarness(Backend backend, ServerConfig config) : db_(backend), config_(std::move(config)) {
+  // Opens the database and starts serving (the browser app's files too, given a site); check
+  // ok() (ASSERT) before use.
+  ServerHarness(Backend backend, ServerConfig config, const StaticSite* site = nullptr)
+      : db_(backend), config_(std::move(config)) {
     if (db_.url().empty()) {
       error_ = kNoPostgres;
       return;
@@ -143,6 +146,7 @@ class ServerHarness {
         config_, catalogue_, *store_, [this] { return now_.load(); },
         [this](const std::string& line) { log_->note(line); });
     server_ = std::make_unique<GalleryServer>(config_, *service_, *log_);
+    if (site) server_->serveSite(*site);
     auto port = server_->bind("127.0.0.1:0");
     if (!port) {
       error_ = port.error();
@@ -172,6 +176,7 @@ class ServerHarness {
   const PartsCatalogue& catalogue() const { return catalogue_; }
   const ServerConfig& config() const { return config_; }
   int64_t now() const { return now_; }
+  int port() const { return port_; }
   void advance(int64_t seconds) { now_ += seconds; }
 
   Reply postRaw(const std::string& script, const std::string& body, bool gzip = false) {
