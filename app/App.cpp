@@ -9,6 +9,7 @@
 #include "editor/util_ItemInfo.h"
 #include "gallery/obj_networkPanel.h"
 #include "platform/Engine.h"
+#include "platform/Host.h"
 #include "platform/ScriptPlayer.h"
 #include "platform/ScriptRunner.h"
 #include "platform/core/ReadFile.h"
@@ -60,7 +61,7 @@ int runApp(int argc, char** argv) {
   cli.add_option("--data-dir", dataDir, "persistent data directory");
   cli.add_option("--size", size, "output size WxH in pixels");
   cli.add_flag("--headless", headless, "run without a window on the virtual clock");
-  cli.add_option("--script", script, "automation script to run (headless, or played in real time in a window)");
+  cli.add_option("--script", script, "automation script to run (headless, or in the window in real time)");
   CLI11_PARSE(cli, argc, argv);
 
   auto settings = Settings::load(settingsPath);
@@ -84,15 +85,15 @@ int runApp(int argc, char** argv) {
     opt.width = w;
     opt.height = h;
   }
-  // On the heap: in the browser runWindow() never returns and this stack is abandoned.
+  // On the heap: in the browser runPage() never returns and this stack is abandoned.
   auto enginePtr = std::make_unique<Engine>(opt);
   Engine& engine = *enginePtr;
   registerScenes(engine);
   engine.loadScene("S_Start");
 
-  if (!headless) {
-    // A script given to a window plays in real time, a line a frame; the browser's test hook
-    // queues more lines into the same player.
+  if (!hostIsDesktop()) {
+    // The browser page runs the frames. A script (?script=) plays in real time, a line a
+    // frame, and the page's test hook queues more lines into the same player.
     auto runner = std::make_unique<ScriptRunner>(engine, std::cout);
     extendScriptRunner(*runner);
     auto player = std::make_unique<ScriptPlayer>(*runner);
@@ -105,9 +106,12 @@ int runApp(int argc, char** argv) {
       player->queue(text.value());
     }
     ScriptPlayer* p = player.get();
-    engine.runWindow([p] { p->tick(); });
-    // Only the desktop gets here; in the browser these objects stay for the page's life.
+    engine.runPage([p] { p->tick(); });
     return p->failed() ? 1 : 0;
+  }
+  if (!headless && script.empty()) {
+    engine.runWindow();
+    return 0;
   }
   if (script.empty()) {
     std::cerr << "lumitrove: --headless needs --script FILE\n";

@@ -91,8 +91,8 @@ void buildPreview(Object& root, go_Main& main) {
     float x, y;
   };
   const Item items[] = {
-      {"onActionRo2", "ui/rotate_left", -560, 190},  {"onActionRo0", "ui/upright", -420, 190},
-      {"onActionRo1", "ui/rotate_right", -280, 190}, {"onActionHanntenn", "ui/mirror", -560, 55},
+      {"onActionRo2", "ui/turn_ccw", -560, 190},  {"onActionRo0", "ui/upright", -420, 190},
+      {"onActionRo1", "ui/turn_cw", -280, 190}, {"onActionHanntenn", "ui/mirror", -560, 55},
       {"onActionZoom", "ui/zoom_in", -420, 55},      {"onActionPann", "ui/zoom_out", -280, 55},
       {"onActionUp", "ui/up", 280, 190},             {"onActionLeft", "ui/left", 140, 55},
       {"onActionRight", "ui/right", 420, 55},        {"onActionDown", "ui/down", 280, -80},

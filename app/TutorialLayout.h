@@ -1,8 +1,8 @@
 #pragma once
-// Layout of the tutorial: six coach marks, one per step, each the tap target of its step.
-// Steps 1 to 4 sit beside the real control they stand for; 5 covers the whole screen and 6 is
-// a card in the middle over a soft veil. The panel itself takes no taps: the rest of the editor
-// stays usable while a coach mark shows.
+// Layout of the tutorial: a veil over the whole screen with a hole at the shown step, and six
+// step controls. Steps 1 to 5 lie over the real control they stand for (step 5 over the
+// preview's overlay), with a pointer and a caption beside; 6 is a card in the middle. While the
+// panel is open only the shown step control can be pressed.
 #include "app/obj_ttrPanel.h"
 
 class Object;

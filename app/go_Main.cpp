@@ -141,7 +141,10 @@ void go_Main::onPREVIEWBtn() {
   engine().releaseUnusedAssets();
   if (m_obj_selectPanel) m_obj_selectPanel->hidePanel();
   show(m_prevBtnPanel, false);
-  if (m_obj_tiaraPanel) m_obj_tiaraPanel->offWaku();
+  if (m_obj_tiaraPanel) {
+    m_obj_tiaraPanel->offWaku();
+    m_obj_tiaraPanel->setEditLocked(true);  // preview turns the whole design, never a jewel
+  }
   show(m_moveBtnPanel, false);
   show(m_swBack, true);
   show(m_swBack2, true);
@@ -184,6 +187,7 @@ void go_Main::EndSwAnmn2() { setSWPos(); }
 
 void go_Main::onBackPREVIEWBtn() {
   util::showAppXLog("onBackPREVIEWBtn");
+  if (m_obj_tiaraPanel) m_obj_tiaraPanel->setEditLocked(false);
   if (m_obj_selectPanel) m_obj_selectPanel->showPanel();
   show(m_prevBtnPanel, false);
   show(m_Indicatorcc, false);

@@ -17,15 +17,21 @@ void obj_ttrPanel::awake() {
   memberOps(this, ops);
 }
 
+void obj_ttrPanel::update(float) {
+  if (!engine().hasKeyFocus(this)) engine().setKeyFocus(this);
+}
+
 void obj_ttrPanel::showPanel() {
   hideBtn();
   show(m_ttrBtn1, true);
   object().setActive(true);
+  engine().setKeyFocus(this);
 }
 
 void obj_ttrPanel::hidePanel() {
   object().setActive(false);
   hideBtn();
+  if (engine().hasKeyFocus(this)) engine().setKeyFocus(nullptr);
 }
 
 void obj_ttrPanel::hideBtn() {

@@ -2,17 +2,23 @@
 // The six-step tutorial over the editor, shown until it has been completed once. Each step
 // control performs the real editor action for the user and then shows the next control; the
 // last one records the tutorial as done, clears the design and returns to the title screen.
+// While it is open it holds the keyboard focus and swallows every key, so no key edits the
+// design behind it.
 #include "editor/obj_selectPanel.h"
 #include "editor/pref_selectItemPanel.h"
 #include "platform/Component.h"
+#include "platform/Engine.h"
 #include "platform/Object.h"
 
 class go_Main;
 
-class obj_ttrPanel : public Component {
+class obj_ttrPanel : public Component, public KeyTarget {
  public:
   const char* typeName() const override { return "obj_ttrPanel"; }
   void awake() override;
+  void update(float dt) override;
+  bool keyDown(SDL_Keycode) override { return true; }
+  bool textInput(const std::string&) override { return true; }
   void showPanel();
   void hidePanel();
   void hideBtn();

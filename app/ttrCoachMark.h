@@ -1,11 +1,13 @@
 #pragma once
-// A tutorial step control drawn as a coach mark: it keeps its object at a fixed offset from the
-// real control it stands for, shows its drawing (and so takes taps) only while that control is
-// shown and not covered at its centre, and pulses its pointer. Without a target it stays where
-// the layout put it and always shows.
+// A tutorial step control laid over the real control it stands for: every frame it takes the
+// target's place and size on the screen, so that a press where the pointer points lands on the
+// step control and not on the real one. Its drawing (ring, pointer, caption) is hidden while
+// the target is hidden, and then the step control takes no presses. Without a target it stays
+// where the layout put it and always shows.
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/Shape.h"
 
 class ttrCoachMark : public Component {
  public:
@@ -14,13 +16,15 @@ class ttrCoachMark : public Component {
   void update(float dt) override;
 
   Handle<Object> target;  // the real control, or none
-  Vec2 offset;            // from the target's centre to this object's origin, in UI units
-  Handle<Object> mark;    // the drawing: hidden while the target cannot be reached
+  Vec2 margin;            // added to the target's size, in UI units
+  Handle<Object> mark;    // the drawing
+  Handle<Object> ring;    // resized round the target, when there is one
+  Handle<Shape> catcher;  // the area that takes the press
   Handle<Object> pulse;   // the part that pulses
   Vec3 pulseScale{1, 1, 1};
 
- private:
   void refresh();
-  bool targetReachable() const;
+
+ private:
   float time_ = 0;
 };

@@ -225,7 +225,8 @@ Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
     float x;
   };
   const Item edits[] = {{"onpannBtn", "ui/zoom_out", 60},    {"onzoomBtn", "ui/zoom_in", 185},
-                        {"onLRoBtn", "ui/rotate_left", 335}, {"onRRoBtn", "ui/rotate_right", 460},
+                        // +5 degrees turns counter-clockwise on the screen, -5 clockwise.
+                        {"onRRoBtn", "ui/turn_ccw", 335}, {"onLRoBtn", "ui/turn_cw", 460},
                         {"onDelBtn", "ui/delete", 620}};
   for (auto& it : edits) {
     Object& b = ui::button(root, it.op, {it.x, 0}, kBtn, "", it.icon, c, it.op, Style::Icon);

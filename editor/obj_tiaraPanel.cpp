@@ -99,10 +99,14 @@ void obj_tiaraPanel::addJewel(int32_t itemID, int32_t itemColortype, float defau
   addItem(rec);
 }
 
-void obj_tiaraPanel::addItem(structJewel in_structJewel) {
-  // Inside the tenth of a second after a deletion the layer is empty; rebuild it first, or the
-  // new jewel's list entry would stop the rebuild and the other jewels would have no views.
+void obj_tiaraPanel::ensureJewelViews() {
   if (m_isMain) rebuildJewelViews();
+}
+
+void obj_tiaraPanel::addItem(structJewel in_structJewel) {
+  // The new jewel's list entry would stop a pending rebuild, and the other jewels would have
+  // no views.
+  ensureJewelViews();
   int32_t slot = -1;
   if (M::m_nowItemCnt < M::MAXItemCnt)
     for (int32_t i = 0; i < M::MAXItemCnt; ++i)
@@ -128,6 +132,7 @@ void obj_tiaraPanel::addItem(structJewel in_structJewel) {
 }
 
 void obj_tiaraPanel::setSelect(pref_jewelItemPanel* in_pref_jewelItemPanel) {
+  if (m_editLocked) return;
   if (pref_jewelItemPanel* prev = selected()) prev->setWaku(false);
   m_pref_jewelItemPanelSelect =
       in_pref_jewelItemPanel ? in_pref_jewelItemPanel->handleAs<pref_jewelItemPanel>() : Handle<pref_jewelItemPanel>();
@@ -214,7 +219,7 @@ void obj_tiaraPanel::delAllJW() {
 }
 
 void obj_tiaraPanel::doColor(Color in_Color) {
-  if (pref_jewelItemPanel* s = selected()) s->doColor(in_Color);
+  if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) s->doColor(in_Color);
 }
 
 // ---- move-button panel ----
@@ -247,7 +252,7 @@ void obj_tiaraPanel::offzyuuziBtn() {
 
 #define FORWARD(NAME)                                         \
   void obj_tiaraPanel::NAME() {                               \
-    if (pref_jewelItemPanel* s = selected()) s->NAME();       \
+    if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) s->NAME(); \
   }
 FORWARD(onzoomBtn)
 FORWARD(onpannBtn)
@@ -260,7 +265,15 @@ FORWARD(onRRoBtn)
 #undef FORWARD
 
 void obj_tiaraPanel::onDelBtn() {
-  if (pref_jewelItemPanel* s = selected()) s->doDel();
+  if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) s->doDel();
+}
+
+void obj_tiaraPanel::setEditLocked(bool locked) {
+  m_editLocked = locked;
+  if (locked) offWaku();
+  if (m_Rect_jewePanel)
+    for (auto& child : m_Rect_jewePanel->children())
+      if (auto* img = child->get<pref_jewelItemPanel>() ? child->get<Image>() : nullptr) img->raycastTarget = m_isMain && !locked;
 }
 
 // ---- jewel views ----
@@ -272,7 +285,7 @@ pref_jewelItemPanel& obj_tiaraPanel::makeJewelView() {
   auto& img = o.add<Image>();
   // Secondary canvases only display a design: their jewels take no touches, so a tap reaches
   // the entry that holds the canvas.
-  img.raycastTarget = m_isMain;
+  img.raycastTarget = m_isMain && !m_editLocked;
   img.alphaHitTest = true;
   auto& view = o.add<pref_jewelItemPanel>();
   view.m_itemImg = img.handleAs<Image>();
@@ -285,7 +298,7 @@ pref_jewelItemPanel& obj_tiaraPanel::makeJewelView() {
 // ---- desktop keys ----
 
 bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
-  if (!m_isMain) return false;
+  if (!m_isMain || m_editLocked) return false;
   void (obj_tiaraPanel::*fn)() = nullptr;
   switch (key) {
     case SDLK_DELETE:

@@ -65,6 +65,13 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   // selection frame starts on, as the template has it; showObj names it "jewel_slot<slot>".
   // On a secondary canvas the view takes no touches.
   pref_jewelItemPanel& makeJewelView();
+  // While locked (preview mode) no jewel can be selected, moved, nudged, scaled, turned, tinted
+  // or deleted, by touch or by key; the design view may still be turned as a whole.
+  void setEditLocked(bool locked);
+  bool editLocked() const { return m_editLocked; }
+  // Brings back the jewel views after a deletion, before anything reads the list (saving and
+  // uploading read the jewels from it): inside the tenth of a second after a deletion it is empty.
+  void ensureJewelViews();
   pref_jewelItemPanel* selected() const;
 
   // Desktop keys on the main canvas: Delete, arrows, + and -, [ and ]. They go to the selected
@@ -89,6 +96,7 @@ class obj_tiaraPanel : public Component, public KeyTarget {
   int32_t m_PreItemID = 0;
 
  private:
+  bool m_editLocked = false;
   // Second half of showPanelSub: when the list is empty, a view for every slot in use.
   void rebuildJewelViews();
 };

@@ -6,18 +6,6 @@
 #include "app/util/util.h"
 #include "editor/obj_tiaraPanel.h"
 
-namespace {
-// Turn of an object's parent as seen on the screen, in degrees, and whether it is mirrored.
-float parentScreenAngle(const Object& o, bool& mirrored) {
-  mirrored = false;
-  const Object* p = o.parent();
-  if (!p) return 0;
-  const Mat4 m = p->worldMatrix();
-  const float a = m.at(0, 0), b = m.at(0, 1), c = m.at(1, 0), d = m.at(1, 1);
-  mirrored = a * d - b * c < 0;
-  return std::atan2(c, a) * 180.0f / float(M_PI);
-}
-}  // namespace
 
 void pref_jewelItemPanel::awake() {
   myTransform = object().handle();
@@ -42,10 +30,10 @@ void pref_jewelItemPanel::showObj(obj_tiaraPanel* in_obj_tiaraPanel, const struc
 }
 
 void pref_jewelItemPanel::applyRotation() {
-  // The angle is the view's orientation on the screen, whatever its parents are turned by.
-  bool mirrored = false;
-  const float parent = parentScreenAngle(object(), mirrored);
-  object().euler.z = parent == 0 ? m_rotate : (mirrored ? parent - m_rotate : m_rotate - parent);
+  // The angle is kept relative to the jewel layer. Outside preview the tiara is never turned, so
+  // this is also the orientation on the screen; in preview the jewels turn and mirror with the
+  // whole design, and come back as the model says when it ends.
+  object().euler.z = m_rotate;
 }
 
 void pref_jewelItemPanel::onButtonPush() {

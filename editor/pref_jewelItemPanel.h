@@ -55,6 +55,5 @@ class pref_jewelItemPanel : public Component, public PointerTarget {
  private:
   void report();
   void nudge(float dx, float dy);
-  // Sets the local turn so that the view's orientation on the screen is m_rotate.
   void applyRotation();
 };

@@ -383,22 +383,54 @@ void Engine::textInput(const std::string& text) {
   }
 }
 
-void Engine::runWindow(std::function<void()> eachFrame) {
+Vec2 Engine::windowSize() const {
+  if (!window_) return {float(renderer_->outputWidth()), float(renderer_->outputHeight())};
+  int w = 1, h = 1;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {float(w), float(h)};
+}
+
+Vec2 Engine::windowPosition() const {
+  int x = 0, y = 0;
+  if (window_) SDL_GetWindowPosition(window_, &x, &y);
+  return {float(x), float(y)};
+}
+
+Vec2 Engine::uiToWindow(Vec2 ui) const {
+  const Vec2 px = renderer_->uiToPixels(ui);
+  const Vec2 win = windowSize();
+  return {px.x * win.x / float(std::max(1, renderer_->outputWidth())),
+          px.y * win.y / float(std::max(1, renderer_->outputHeight()))};
+}
+
+void Engine::resizeWindow(int width, int height) {
+  if (window_) SDL_SetWindowSize(window_, width, height);
+}
+
+bool Engine::runWindow(const std::function<bool()>& until) {
+  lastTick_ = std::chrono::steady_clock::now();
+  while (!quit_) {
+    if (until && until()) return true;
+    windowFrame();
+  }
+  return false;
+}
+
+void Engine::runPage(std::function<void()> eachFrame) {
   lastTick_ = std::chrono::steady_clock::now();
   runFrameLoop([this, eachFrame = std::move(eachFrame)] {
     windowFrame();
     if (eachFrame) eachFrame();
-    hostAfterFrame(*this);
     return !quit_;
   });
 }
 
 void Engine::windowFrame() {
   SDL_Event ev;
-  int winW = 1, winH = 1;
-  SDL_GetWindowSize(window_, &winW, &winH);
-  const float sx = float(renderer_->outputWidth()) / float(std::max(1, winW));
-  const float sy = float(renderer_->outputHeight()) / float(std::max(1, winH));
+  // Window coordinates to output pixels: they differ on HiDPI screens.
+  const Vec2 win = windowSize();
+  const float sx = float(renderer_->outputWidth()) / std::max(1.0f, win.x);
+  const float sy = float(renderer_->outputHeight()) / std::max(1.0f, win.y);
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
       case SDL_QUIT: quit_ = true; break;
@@ -435,4 +467,5 @@ void Engine::windowFrame() {
   step(dt);
   render();
   present();
+  hostAfterFrame(*this);
 }

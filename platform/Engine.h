@@ -61,10 +61,20 @@ class Engine {
   Object& root() { return *root_; }
 
   void step(float dt = 1.0f / 60.0f);
-  // Real-time loop with SDL events until the window closes or requestQuit(). In the browser
-  // the page runs the frames and this returns at once, never to come back (FrameLoop.h).
-  // `eachFrame` runs after every frame (a script played in real time).
-  void runWindow(std::function<void()> eachFrame = {});
+  // Real-time loop with SDL events until the window closes, requestQuit(), or `until` (checked
+  // once a frame) says so. Returns false when the window was closed or a quit requested.
+  bool runWindow(const std::function<bool()>& until = {});
+  // The same frames for the browser, where the page runs them: returns at once and never
+  // comes back (FrameLoop.h). `eachFrame` runs after every frame (a script played in real
+  // time). On the desktop it loops until the window closes.
+  void runPage(std::function<void()> eachFrame);
+  // The window's size in its own coordinates (what the desktop and xdotool use), and the
+  // position there of a point in UI units. Headless, the output's pixels.
+  Vec2 windowSize() const;
+  Vec2 windowPosition() const;  // the window's top-left corner on the desktop
+  Vec2 uiToWindow(Vec2 ui) const;
+  // Asks the window system for a new window size; the layout follows when it arrives.
+  void resizeWindow(int width, int height);
   void requestQuit() { quit_ = true; }
   bool headless() const { return options_.headless; }
   double time() const { return time_; }

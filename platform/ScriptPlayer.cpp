@@ -21,11 +21,28 @@ void ScriptPlayer::queue(const std::string& text) {
   reportedDone_ = false;
 }
 
-bool ScriptPlayer::waiting() const { return waitUntil_ >= 0 && Engine::current().time() < waitUntil_ - 1e-9; }
+bool ScriptPlayer::shown(const std::string& name) const {
+  auto o = runner_.findObject(name);
+  return o && o.value()->activeInHierarchy();
+}
+
+bool ScriptPlayer::waiting() const {
+  if (waitUntil_ < 0) return false;
+  if (!untilName_.empty() && shown(untilName_) == untilShown_) return false;
+  return Engine::current().time() < waitUntil_ - 1e-9;
+}
 
 void ScriptPlayer::tick() {
   if (failed_ || waiting()) return;
+  if (!untilName_.empty() && shown(untilName_) != untilShown_) {
+    failed_ = true;
+    lines_.clear();
+    std::cerr << "script: line " << lineNumber_ << ": \"" << untilName_ << "\" did not become "
+              << (untilShown_ ? "visible" : "hidden") << " in time (" << untilLine_ << ")" << std::endl;
+    return;
+  }
   waitUntil_ = -1;
+  untilName_.clear();
   if (lines_.empty()) {
     if (!reportedDone_) std::cout << "script: done" << std::endl;
     reportedDone_ = true;
@@ -35,15 +52,23 @@ void ScriptPlayer::tick() {
   lines_.pop_front();
   ++lineNumber_;
   std::istringstream words(line);
-  std::string cmd, arg;
-  words >> cmd >> arg;
-  if (cmd == "wait") {
-    try {
+  std::string cmd, arg, name, limit;
+  words >> cmd >> arg >> name >> limit;
+  // The runner's own waits would block the page; these two wait while the frames go on.
+  // Malformed ones fall through to the runner, which words the error.
+  try {
+    if (cmd == "wait") {
       waitUntil_ = Engine::current().time() + std::stod(arg);
       return;
-    } catch (...) {
-      // falls through to the runner, which words the error
     }
+    if (cmd == "wait-until" && (arg == "visible" || arg == "hidden") && !name.empty()) {
+      waitUntil_ = Engine::current().time() + std::stod(limit);
+      untilName_ = name;
+      untilShown_ = arg == "visible";
+      untilLine_ = line;
+      return;
+    }
+  } catch (...) {
   }
   if (Status st = runner_.runLine(line); !st) {
     failed_ = true;

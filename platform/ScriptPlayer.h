@@ -2,7 +2,8 @@
 // Plays an automation script against an engine that runs in real time (a window, or the
 // browser page), where ScriptRunner would step the virtual clock itself. One line runs per
 // frame; `wait SECONDS` lets that much engine time pass while the frames go on, so network
-// answers and animations arrive as they would for a user. Lines may be queued at any time
+// answers and animations arrive as they would for a user, and `wait-until visible|hidden NAME
+// SECONDS` lets the frames go on until NAME is shown or hidden (failing after SECONDS). Lines may be queued at any time
 // (the browser's test hook does). The first failing line stops the play and is reported on
 // stderr as "script: line N: ...", the end of the queue as "script: done" on stdout.
 #include <deque>
@@ -28,10 +29,14 @@ class ScriptPlayer {
 
  private:
   bool waiting() const;
+  bool shown(const std::string& name) const;
   ScriptRunner& runner_;
   std::deque<std::string> lines_;
   int lineNumber_ = 0;
-  double waitUntil_ = -1;
+  double waitUntil_ = -1;  // engine time; -1 when not waiting
+  // A pending wait-until: the object, whether it should be shown, and the line's text.
+  std::string untilName_, untilLine_;
+  bool untilShown_ = false;
   bool failed_ = false;
   bool reportedDone_ = true;
 };

@@ -1,6 +1,7 @@
 #include "platform/ScriptRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -107,11 +108,18 @@ Status ScriptRunner::tap(const std::string& name) {
         if (std::fabs(along) > half * 0.8f) list->setOffset(list->offset() + along);
       }
     }
-  const Vec2 world = o->worldCentre();
-  Object* hit = engine_.hitTest(world);
+  Object* hit = engine_.hitTest(o->worldCentre());
   if (!(hit && hit->isWithin(o)))
     return Error{"\"" + name + "\" is covered at its centre by " + (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps")};
-  const Vec2 px = engine_.renderer().uiToPixels(world);
+  return press(name);
+}
+
+Status ScriptRunner::press(const std::string& name) {
+  auto found = findObject(name);
+  if (!found) return Error{found.error()};
+  Object* o = found.value();
+  if (!o->activeInHierarchy()) return Error{"\"" + name + "\" is hidden and cannot be pressed"};
+  const Vec2 px = engine_.renderer().uiToPixels(o->worldCentre());
   engine_.pointerDown(px);
   engine_.pointerUp(px);
   return Status::success();
@@ -137,8 +145,23 @@ Status ScriptRunner::drag(const std::string& name, float dx, float dy) {
 }
 
 void ScriptRunner::wait(float s) {
+  if (!engine_.headless()) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(s);
+    engine_.runWindow([end] { return std::chrono::steady_clock::now() >= end; });
+    return;
+  }
   const int frames = std::max(1, int(std::lround(s * 60)));
   for (int i = 0; i < frames; ++i) engine_.step(1.0f / 60.0f);
+}
+
+bool ScriptRunner::waitUntil(const std::function<bool()>& done, float s) {
+  if (!engine_.headless()) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(s);
+    engine_.runWindow([&] { return done() || std::chrono::steady_clock::now() >= end; });
+    return done();
+  }
+  for (int i = 0; i < std::max(1, int(std::lround(s * 60))) && !done(); ++i) engine_.step(1.0f / 60.0f);
+  return done();
 }
 
 Status ScriptRunner::run(std::istream& script) {
@@ -178,6 +201,10 @@ Status ScriptRunner::runLine(const std::string& raw) {
     if (auto st = need(1); !st) return st;
     return tap(args[0]);
   }
+  if (cmd == "press") {
+    if (auto st = need(1); !st) return st;
+    return press(args[0]);
+  }
   if (cmd == "drag") {
     if (auto st = need(3); !st) return st;
     try {
@@ -193,6 +220,38 @@ Status ScriptRunner::runLine(const std::string& raw) {
     } catch (...) {
       return Error{"wait takes a number of seconds"};
     }
+    return Status::success();
+  }
+  if (cmd == "wait-until") {
+    if (auto st = need(3); !st) return st;
+    if (args[0] != "visible" && args[0] != "hidden") return Error{"wait-until takes visible or hidden, then NAME SECONDS"};
+    const bool wantShown = args[0] == "visible";
+    float seconds = 0;
+    try {
+      seconds = std::stof(args[2]);
+    } catch (...) {
+      return Error{"wait-until takes a number of seconds"};
+    }
+    auto shown = [&] {
+      auto o = findObject(args[1]);
+      return o && o.value()->activeInHierarchy();
+    };
+    if (!waitUntil([&] { return shown() == wantShown; }, seconds))
+      return Error{"\"" + args[1] + "\" was not " + args[0] + " within " + args[2] + " s"};
+    return Status::success();
+  }
+  if (cmd == "resize") {
+    if (auto st = need(2); !st) return st;
+    int w = 0, h = 0;
+    try {
+      w = std::stoi(args[0]), h = std::stoi(args[1]);
+    } catch (...) {
+      return Error{"resize takes W H in window coordinates"};
+    }
+    engine_.resizeWindow(w, h);
+    if (!waitUntil([&] { return engine_.windowSize() == Vec2{float(w), float(h)}; }, 5))
+      return Error{"the window did not take the size " + args[0] + "x" + args[1]};
+    wait(0.2f);  // let the layout follow
     return Status::success();
   }
   if (cmd == "key") {
@@ -212,6 +271,23 @@ Status ScriptRunner::runLine(const std::string& raw) {
     Json j;
     if (what == "scene") j = {{"scene", engine_.sceneName()}};
     else if (what == "prefs") j = engine_.prefs().toJson();
+    else if (what == "window") {
+      const Vec2 w = engine_.windowSize();
+      j = {{"w", w.x}, {"h", w.y}, {"outputW", engine_.renderer().outputWidth()},
+           {"outputH", engine_.renderer().outputHeight()}};
+    } else if (what == "where" || what == "bounds") {
+      if (auto st = need(2); !st) return st;
+      auto o = findObject(args[1]);
+      if (!o) return Error{o.error()};
+      Object* obj = o.value();
+      const Vec2 c = engine_.uiToWindow(obj->worldCentre());
+      const float x0 = -obj->pivot.x * obj->size.x, y0 = -obj->pivot.y * obj->size.y;
+      const Vec2 a = engine_.uiToWindow(obj->worldPoint({x0, y0}));
+      const Vec2 b = engine_.uiToWindow(obj->worldPoint({x0 + obj->size.x, y0 + obj->size.y}));
+      const Vec2 at = engine_.windowPosition();
+      j = {{what, args[1]}, {"x", c.x}, {"y", c.y}, {"w", std::fabs(b.x - a.x)}, {"h", std::fabs(b.y - a.y)},
+           {"screenX", at.x + c.x}, {"screenY", at.y + c.y}, {"visible", obj->activeInHierarchy()}};
+    }
     else if (what == "visible" || what == "text") {
       if (auto st = need(2); !st) return st;
       auto o = findObject(args[1]);

@@ -3,12 +3,23 @@
 //
 //   call TYPE.OPERATION [ARGS]   an operation of a controller or panel (by class name, or by
 //                                object name where a class has several instances)
-//   tap NAME                     a tap at the object's centre, through real hit testing
+//   tap NAME                     a tap at the object's centre, through real hit testing;
+//                                refused when something else lies on top there
+//   press NAME                   a finger's press and release at the object's centre, whatever
+//                                lies on top: it reaches what is drawn there
 //   drag NAME DX DY              press at its centre, move by DX DY UI units, release
 //   key KEYNAME                  a desktop key ("Delete", "Left", "+", "[")
-//   wait SECONDS                 frames of 1/60 s on the virtual clock
-//   print WHAT                   one JSON line: scene, prefs, visible NAME, text NAME, or any
-//                                printer the app adds (model, saves)
+//   wait SECONDS                 frames of 1/60 s on the virtual clock; in a window, real time
+//                                with the window's own events
+//   wait-until visible|hidden NAME SECONDS
+//                                waits (in a window, for real input) until NAME is shown or
+//                                hidden; stops the script if it has not happened in time
+//   resize W H                   asks for a new window size, then waits for it to arrive
+//   print WHAT                   one JSON line: scene, prefs, visible NAME, text NAME, where
+//                                NAME or bounds NAME (its centre and size in window and screen
+//                                coordinates, as the desktop's pointer sees them; a test driver
+//                                answers "where" with a click), window, or any printer the app
+//                                adds (model, saves)
 //   screenshot FILE.png
 //
 // NAME is an object name, qualified by ancestors where it repeats ("obj_networkPanel/onLeft");
@@ -42,8 +53,11 @@ class ScriptRunner {
   Result<Object*> findObject(const std::string& name) const;
   Result<Component*> findComponentWithOp(const std::string& target, const std::string& op) const;
   Status tap(const std::string& name);
+  Status press(const std::string& name);
   Status drag(const std::string& name, float dx, float dy);
   void wait(float seconds);
+  // Runs frames until `done` says so or `seconds` have passed; false on time-out.
+  bool waitUntil(const std::function<bool()>& done, float seconds);
 
  private:
   Engine& engine_;

@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev postgresql
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  curl wrk nginx-light xvfb
+  curl wrk nginx-light xvfb xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -91,6 +91,7 @@ void fill(saveItemInfo& rec, const obj_tiaraPanel& canvas) {
 
 void doSaveData(obj_tiaraPanel& canvas) {
   using S = util_SaveData;
+  canvas.ensureJewelViews();
   if (canvas.m_listJewel.size() > size_t(util_ItemInfo::MAXItemCnt)) {
     refuse(canvas, "Save failed");
     return;

@@ -3,7 +3,9 @@
 // shows only at the next turn; scale steps that are clamped or stop early; movement limits off
 // by a step; a preview counter that does not settle at 8 or opens the review request more
 // than once; leaving preview that keeps the turn, the mirror or a pending return to the
-// control-stage frame (EndSwAnmn2), which would then move the editor's design view.
+// control-stage frame (EndSwAnmn2), which would then move the editor's design view; a touch,
+// drag, key or forwarded button that edits a jewel while preview is open; jewels drawn other
+// than the model says after a turned or mirrored preview.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -273,6 +275,73 @@ TEST_F(PreviewMode, TheHideToggleSwapsTheControlsForTheirRestoreButton) {
   ASSERT_TRUE(tap("m_hideItemBtn2"));
   EXPECT_TRUE(visible("m_hidePanel"));
   EXPECT_FALSE(visible("m_hideItemBtn2"));
+}
+
+TEST_F(PreviewMode, NoGestureOrKeyEditsAJewelAndTheDesignComesBackAsTheModelSays) {
+  obj_tiaraPanel& c = *main->m_obj_tiaraPanel;
+  c.addJewel(100002, 1, 1.5f, {1, 0.4f, 0.4f, 1});
+  c.selected()->onRRoBtn();
+  c.addJewel(100000, 1, 1.0f, {0.4f, 0.4f, 1, 1});
+  c.selected()->object().position = {300, 150, 0};
+  c.selected()->onRRoBtn();
+  c.addJewel(100003, 1, 1.0f, {1, 1, 1, 1});
+  c.onDelBtn();  // the views come back from the model a tenth of a second later, inside preview
+  auto model = [&] {
+    out_.str("");
+    run("print model");
+    return printed();
+  };
+  const std::string before = model();
+  enterControls();
+  main->onActionHanntenn();
+  for (int i = 0; i < 7; ++i) main->onActionRo2();
+  wait(0.2f);
+  Object& jewel = obj("jewel_slot0");
+  const Vec2 at = engine_->renderer().uiToPixels(jewel.worldCentre());
+  struct Case {
+    const char* what;
+    std::function<void()> gesture;
+  } cases[] = {
+      {"tap", [&] { engine_->pointerDown(at), engine_->pointerUp(at); }},
+      {"drag off the bottom",
+       [&] {
+         engine_->pointerDown(at);
+         for (int i = 1; i <= 10; ++i) engine_->pointerMove({at.x, at.y + 80.0f * i}), step();
+         engine_->pointerUp({at.x, at.y + 800});
+       }},
+      {"keys", [&] { run("key Delete\nkey Backspace\nkey Left\nkey Up\nkey +\nkey -\nkey [\nkey ]"); }},
+      {"move buttons",
+       [&] {
+         for (const char* op : {"onzoomBtn", "onpannBtn", "onupBtn", "ondownBtn", "onLeftBtn", "onRightBtn",
+                                "onLRoBtn", "onRRoBtn", "onDelBtn"})
+           run(std::string("call m_obj_tiaraPanel.") + op);
+         c.doColor({0, 1, 0, 1});
+         c.setSelect(jewel.get<pref_jewelItemPanel>());
+       }},
+  };
+  for (const Case& k : cases) {
+    k.gesture();
+    wait(0.2f);
+    EXPECT_EQ(model(), before) << k.what;
+    EXPECT_EQ(c.selected(), nullptr) << k.what;
+    EXPECT_FALSE(visible("m_moveBtnPanel")) << k.what;
+  }
+  main->onBackPREVIEWBtn();
+  step();
+  auto frame = [&] {
+    engine_->render();
+    SDL_Surface* s = engine_->renderer().readPixels();
+    std::string bytes(static_cast<const char*>(s->pixels), size_t(s->pitch) * size_t(s->h));
+    SDL_FreeSurface(s);
+    return bytes;
+  };
+  const std::string shown = frame();
+  // The same model drawn afresh in the editor's frame.
+  c.delAllJWSub2();
+  c.showPanel();
+  step();
+  EXPECT_TRUE(shown == frame()) << "after preview every jewel is drawn as the model says";
+  EXPECT_EQ(model(), before);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(Scenes, FirstStartHasSoundOnTheTutorialAndTheCautionMark) {
 TEST_F(Scenes, SoundOffSurvivesAResetAndIsWrittenWithoutAFlush) {
   run("tap onStart");
   step(2);
-  run("tap onSoundOff");
+  run("call obj_ttrPanel.hidePanel\ntap onSoundOff");
   EXPECT_FLOAT_EQ(engine_->audio().masterDb(), -80);
   EXPECT_EQ(engine_->prefs().getInt("strKey_SoundON", 1), 0);
   run("call go_Main.onReset");
@@ -38,7 +38,7 @@ TEST_F(Scenes, SoundOffSurvivesAResetAndIsWrittenWithoutAFlush) {
   EXPECT_FLOAT_EQ(engine_->audio().masterDb(), -80);
   EXPECT_TRUE(visible("onSoundOn"));
   EXPECT_FALSE(visible("onSoundOff"));
-  run("tap onSoundOn");
+  run("call obj_ttrPanel.hidePanel\ntap onSoundOn");
   EXPECT_FLOAT_EQ(engine_->audio().masterDb(), 0);
 }
 

@@ -2,8 +2,8 @@
 // control; a step not performing the real editor action or not handing on to the next control;
 // a coach mark drawn where it cannot be tapped; the last step not recording the tutorial, keeping
 // the design, or leaving the editor without the preview caption afterwards; hidePanel recording
-// the tutorial; a coach mark taking taps meant for the real controls or showing over a panel that
-// covers its control.
+// the tutorial; a press, a key or the wheel outside the shown step control changing the design or
+// the step; a press where the pointer points missing the step control.
 #include <functional>
 #include <string>
 
@@ -125,22 +125,62 @@ TEST_F(Tutorial, ClosedDuringPreviewItStartsAgainAtStepOneWithAFreshDesign) {
   EXPECT_FALSE(visible("m_swBack"));
 }
 
-TEST_F(Tutorial, CoachMarksLeaveTheRealControlsTappableAndHideUnderACoveringPanel) {
+// A finger at a point of the screen, in UI units.
+void pressAt(Engine& e, Vec2 world) {
+  const Vec2 px = e.renderer().uiToPixels(world);
+  e.pointerDown(px);
+  e.pointerUp(px);
+  e.step();
+}
+
+TEST_F(Tutorial, PressesWhereThePointerPointsReachTheStepControlAndNothingElseChangesTheDesign) {
   toEditor();
-  ASSERT_TRUE(tap("base_10002"));
-  EXPECT_EQ(util_ItemInfo::g_baseID, 10002);
-  ASSERT_TRUE(tap("base_10001"));
-  EXPECT_EQ(util_ItemInfo::g_baseID, 10001);
-  EXPECT_EQ(shownStep(), 1);  // only the step control moves the tutorial on
-  run("call go_Main.onBackcolor");
-  step();
-  EXPECT_FALSE(visible("m_ttrBtn1/mark"));
-  EXPECT_FALSE(tap("m_ttrBtn1"));
-  run("tap m_obj_backColorPanel/hidePanel");
-  step();
-  EXPECT_TRUE(visible("m_ttrBtn1/mark"));
-  ASSERT_TRUE(tap("m_ttrBtn1"));
-  EXPECT_EQ(shownStep(), 2);
+  // Where a finger meets each step: the real control the pointer points at.
+  const char* targets[] = {"base_10001", "m_nextBtn", "jewel_100000", "m_previewBtn", "m_swBack", "m_ttrBtn6"};
+  auto model = [&] {
+    out_.str("");
+    run("print model\nprint scene");
+    return printed();
+  };
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE("step " + std::to_string(n));
+    ASSERT_EQ(shownStep(), n);
+    if (n <= 5) EXPECT_FALSE(tap(targets[n - 1])) << "the real control lies under the step control";
+    ASSERT_EQ(shownStep(), n);
+    // Presses everywhere outside the step control, keys and the wheel change nothing.
+    const std::string before = model();
+    Object& stepCtl = obj("m_ttrBtn" + std::to_string(n));
+    for (float x = -700; x <= 700; x += 100)
+      for (float y = -1250; y <= 1250; y += 100) {
+        Vec2 local;
+        if (stepCtl.worldToLocal({x, y}, local) && stepCtl.containsLocal(local)) continue;
+        pressAt(*engine_, {x, y});
+        engine_->wheel(engine_->renderer().uiToPixels({x, y}), -3);
+      }
+    for (const char* k : {"Delete", "Right", "+", "]", "Backspace"}) run(std::string("key ") + k);
+    EXPECT_EQ(model(), before);
+    ASSERT_EQ(shownStep(), n);
+    // The press where the pointer points performs the step.
+    run(std::string("press ") + targets[n - 1]);
+    step();
+    if (n < 6) EXPECT_EQ(shownStep(), n + 1);
+  }
+  EXPECT_EQ(engine_->sceneName(), "S_Start");
+  EXPECT_EQ(util_SaveData::g_TtrEnd, 1);
+}
+
+TEST_F(Tutorial, TheVeilLeavesAHoleExactlyAtTheShownStepControl) {
+  toEditor();
+  Object& ctl = obj("m_ttrBtn1");
+  Object& target = obj("base_10001");
+  EXPECT_NEAR(ctl.worldCentre().x, target.worldCentre().x, 0.5f);
+  EXPECT_NEAR(ctl.worldCentre().y, target.worldCentre().y, 0.5f);
+  EXPECT_EQ(engine_->hitTest(target.worldCentre()), &ctl);
+  // Just outside the control the veil takes the press.
+  const Vec2 outside = ctl.worldCentre() + Vec2{0, ctl.size.y / 2 + 4};
+  Object* hit = engine_->hitTest(outside);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->name, "veil");
 }
 
 }  // namespace

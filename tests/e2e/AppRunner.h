@@ -19,11 +19,14 @@ struct AppRun {
 
 class AppRunner {
  public:
-  // A fresh data directory under the build tree for each runner.
-  explicit AppRunner(const std::string& testName) {
+  // A fresh data directory under the build tree for each runner. Unless the test is about the
+  // first use, the tutorial is recorded as done, because it covers the editor while it runs.
+  enum class Install { TutorialDone, FirstUse };
+  explicit AppRunner(const std::string& testName, Install install = Install::TutorialDone) {
     dir_ = std::filesystem::path(LUMI_BINARY_DIR) / "e2e-work" / testName;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "data");
+    if (install == Install::TutorialDone) std::ofstream(dir_ / "data" / "prefs.json") << "\xEF\xBB\xBF{\"strKeyTtrEnd\":2}";
   }
   std::filesystem::path dataDir() const { return dir_ / "data"; }
   std::filesystem::path workDir() const { return dir_; }

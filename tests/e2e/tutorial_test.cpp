@@ -1,14 +1,17 @@
-// Guards against: the tutorial not being completable through real taps on a first launch (a
-// coach mark drawn where it cannot be hit, or a step that does not hand on), and its end not
+// Guards against: the tutorial not being completable by presses where its pointer points on a
+// first launch (a step control that does not lie over its real control, or a step that does not
+// hand on), and its end not
 // reaching the editor by itself with the tutorial recorded and an empty design.
 #include <gtest/gtest.h>
 
 #include "AppRunner.h"
 
-TEST(Tutorial, SixTapsOnAFreshInstallEndInTheEditorWithAnEmptyDesign) {
-  AppRunner app("tutorial-six-taps");
+TEST(Tutorial, SixPressesOnAFreshInstallEndInTheEditorWithAnEmptyDesign) {
+  AppRunner app("tutorial-six-taps", AppRunner::Install::FirstUse);
   std::string script = "wait 0.2\ntap onStart\nwait 0.5\n";
-  for (int i = 1; i <= 6; ++i) script += "tap m_ttrBtn" + std::to_string(i) + "\nwait 0.1\n";
+  // A finger presses where the pointer points: the real controls, under the step controls.
+  for (const char* at : {"base_10001", "m_nextBtn", "jewel_100000", "m_previewBtn", "m_swBack", "m_ttrBtn6"})
+    script += std::string("press ") + at + "\nwait 0.1\n";
   script += "wait 0.3\nprint scene\nprint prefs\nprint model\nprint visible m_obj_ttrPanel\n";
   auto r = app.run(script);
   ASSERT_EQ(r.exitCode, 0) << r.err;

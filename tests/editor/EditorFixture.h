@@ -1,6 +1,6 @@
 #pragma once
 // The editor screen of the editor tests: the shared headless screen (tests/support/AppScreen.h)
-// on S_Main with the tutorial still to show, and short ways to reach the palette panel and the
+// on S_Main with the tutorial done, and short ways to reach the palette panel and the
 // jewel views, add jewels, and read the design model's slots.
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@
 
 class EditorFixture : public lumitest::AppScreen {
  protected:
-  EditorFixture() : AppScreen({.tutorial = 0}) {}
+  EditorFixture() : AppScreen({.tutorial = 2}) {}
 
   obj_selectPanel& panel() { return *engine_->root().child("m_obj_selectPanel")->get<obj_selectPanel>(); }
   // The live jewel views of a canvas, in drawing order.

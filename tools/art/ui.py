@@ -566,7 +566,7 @@ ICONS = [
     ("gallery", i_gallery), ("upload", i_upload), ("share", i_share), ("camera", i_camera_clean),
     ("preview", i_preview), ("next", i_arrow(0)), ("back", i_arrow(180)), ("up", i_chev(-90)),
     ("down", i_chev(90)), ("left", i_chev(180)), ("right", i_chev(0)), ("zoom_in", i_zoom_in),
-    ("zoom_out", i_zoom_out), ("rotate_left", i_rotate(1)), ("rotate_right", i_rotate(-1)),
+    ("zoom_out", i_zoom_out), ("turn_ccw", i_rotate(1)), ("turn_cw", i_rotate(-1)),
     ("delete", i_delete), ("cross", i_cross), ("close", i_close), ("like", i_like), ("report", i_report),
     ("download", i_download), ("reset", i_reset), ("background", i_background), ("album", i_album),
     ("games", i_games), ("star", i_star), ("check", i_check), ("caution", i_caution), ("pointer", i_pointer),

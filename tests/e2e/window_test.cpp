@@ -1,0 +1,154 @@
+// Guards against: the window path failing where the headless one works: clicks at the drawn
+// controls not reaching them through the desktop's pointer, the tutorial not completable by
+// clicking where its pointer points (or a click beside it changing the design), a finished
+// tutorial coming back, and a live resize leaving the layout other than the app lays it out
+// when it starts at that size, with the top bar or the bottom panel outside the window.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cmath>
+
+#include "AppRunner.h"
+#include "WindowRun.h"
+
+namespace {
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (display_.name().empty()) FAIL() << "Xvfb did not start (make test installs it)";
+    if (std::system("command -v xdotool >/dev/null") != 0) FAIL() << "xdotool is missing (make test installs it)";
+  }
+  const Json* find(const WindowRun& r, const std::string& key, const std::string& value = "") {
+    for (auto& j : r.lines)
+      if (j.contains(key) && (value.empty() || j[key] == value)) return &j;
+    return nullptr;
+  }
+  XvfbDisplay display_;
+};
+
+TEST_F(Window, TheTutorialIsFinishedByClickingWhereThePointerPointsAndDoesNotComeBack) {
+  AppRunner dirs("window-tutorial", AppRunner::Install::FirstUse);
+  const std::string script = R"(wait-until visible onStart 10
+print where onStart
+wait-until visible m_ttrBtn1 10
+wait 0.3
+print model
+print where base_10002
+wait 0.8
+print model
+print where base_10001
+wait-until visible m_ttrBtn2 10
+print where m_nextBtn
+wait-until visible m_ttrBtn3 10
+wait 0.3
+print where jewel_100000
+wait-until visible m_ttrBtn4 10
+print where m_previewBtn
+wait-until visible m_ttrBtn5 10
+print where m_swBack
+wait-until visible m_ttrBtn6 10
+print where m_ttrBtn6
+wait-until visible m_obj_selectPanel 10
+wait 0.3
+print prefs
+print visible m_obj_ttrPanel
+)";
+  WindowRun r = runInWindow(display_, dirs.workDir(), script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.clicks, 8);
+  // The click on another base, outside the step control, changed nothing.
+  std::vector<const Json*> models;
+  for (auto& j : r.lines)
+    if (j.contains("baseID")) models.push_back(&j);
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(*models[0], *models[1]);
+  EXPECT_EQ((*models[0])["baseID"], 10000);
+  const Json* prefs = find(r, "strKeyTtrEnd");
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ((*prefs)["strKeyTtrEnd"], 2);
+  ASSERT_NE(find(r, "name", "m_obj_ttrPanel"), nullptr);
+  EXPECT_EQ((*find(r, "name", "m_obj_ttrPanel"))["visible"], false);
+
+  // The next start: the title's start button leads to the editor without the tutorial.
+  WindowRun again = runInWindow(display_, dirs.workDir(),
+                                "wait-until visible onStart 10\nprint where onStart\nwait-until visible "
+                                "m_obj_selectPanel 10\nwait 0.3\nprint visible m_obj_ttrPanel\n");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  ASSERT_NE(find(again, "name", "m_obj_ttrPanel"), nullptr);
+  EXPECT_EQ((*find(again, "name", "m_obj_ttrPanel"))["visible"], false);
+}
+
+// Mean absolute difference of two PNG files per channel, or -1 when they differ in size.
+double meanDifference(const std::string& a, const std::string& b) {
+  SDL_Surface* x = IMG_Load(a.c_str());
+  SDL_Surface* y = IMG_Load(b.c_str());
+  double d = -1;
+  if (x && y && x->w == y->w && x->h == y->h) {
+    SDL_Surface* xa = SDL_ConvertSurfaceFormat(x, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* ya = SDL_ConvertSurfaceFormat(y, SDL_PIXELFORMAT_RGBA32, 0);
+    double sum = 0;
+    for (int r = 0; r < xa->h; ++r)
+      for (int c = 0; c < xa->w * 4; ++c)
+        sum += std::abs(int(static_cast<uint8_t*>(xa->pixels)[r * xa->pitch + c]) -
+                        int(static_cast<uint8_t*>(ya->pixels)[r * ya->pitch + c]));
+    d = sum / (double(xa->w) * xa->h * 4);
+    SDL_FreeSurface(xa);
+    SDL_FreeSurface(ya);
+  }
+  if (x) SDL_FreeSurface(x);
+  if (y) SDL_FreeSurface(y);
+  return d;
+}
+
+TEST_F(Window, ALiveResizeLaysOutAsAStartAtThatSizeWithEverythingInside) {
+  AppRunner dirs("window-resize");
+  const auto shot = [&](const std::string& n) { return (dirs.workDir() / (n + ".png")).string(); };
+  struct Size {
+    int w, h;
+  } sizes[] = {{1280, 720}, {768, 1024}, {450, 1050}, {540, 960}};
+  std::string script = "wait-until visible onStart 10\nprint where onStart\nwait-until visible m_obj_selectPanel 10\n";
+  for (auto s : sizes) {
+    const std::string n = std::to_string(s.w) + "x" + std::to_string(s.h);
+    script += "resize " + std::to_string(s.w) + " " + std::to_string(s.h) + "\nwait 0.3\nprint window\n" +
+              "print bounds topBar/onReset\nprint bounds topBar/onShare2\nprint bounds m_obj_selectPanel\n" +
+              "screenshot " + shot("live-" + n) + "\n";
+  }
+  WindowRun r = runInWindow(display_, dirs.workDir(), script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (auto s : sizes) {
+    const std::string n = std::to_string(s.w) + "x" + std::to_string(s.h);
+    SCOPED_TRACE(n);
+    // A fresh start at that size, for comparison.
+    AppRunner fresh("window-resize-" + n);
+    WindowRun f = runInWindow(display_, fresh.workDir(),
+                              "wait-until visible onStart 10\nprint where onStart\nwait-until visible "
+                              "m_obj_selectPanel 10\nwait 0.3\nscreenshot " + shot("fresh-" + n) + "\n",
+                              "--size " + n);
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+    const double d = meanDifference(shot("live-" + n), shot("fresh-" + n));
+    EXPECT_GE(d, 0) << "the screenshots have the same size";
+    EXPECT_LT(d, 2.0) << "mean difference per channel";
+    std::printf("resize to %s: mean difference %.3f\n", n.c_str(), d);
+  }
+  // Each size's three corner controls: fully inside the window.
+  std::vector<const Json*> windows, bounds;
+  for (auto& j : r.lines) {
+    if (j.contains("outputW")) windows.push_back(&j);
+    if (j.contains("bounds")) bounds.push_back(&j);
+  }
+  ASSERT_EQ(windows.size(), std::size(sizes));
+  ASSERT_EQ(bounds.size(), 3 * std::size(sizes));
+  for (size_t k = 0; k < bounds.size(); ++k) {
+    const Json& b = *bounds[k];
+    const Json& w = *windows[k / 3];
+    const double x0 = b["x"].get<double>() - b["w"].get<double>() / 2, x1 = x0 + b["w"].get<double>();
+    const double y0 = b["y"].get<double>() - b["h"].get<double>() / 2, y1 = y0 + b["h"].get<double>();
+    EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= w["w"].get<double>() + 0.5 && y1 <= w["h"].get<double>() + 0.5)
+        << b.dump() << " in " << w.dump();
+  }
+}
+
+}  // namespace
