@@ -15,14 +15,14 @@ build: deps
 run: build
 	@bash scripts/run-local.sh $(BUILD)
 
-test: build
+test: build web
 	@bash scripts/run-tests.sh $(BUILD)
 
 bench: build
 	@bash bench/run.sh $(BUILD)
 
 # The browser app: build-web/site/ is what lumitrove-server --web serves.
-web:
+web: deps
 	@bash scripts/web/build.sh
 
 clean:

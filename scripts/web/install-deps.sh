@@ -11,7 +11,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 
-packages=(emscripten binaryen chromium dpkg-dev node-acorn brotli)
+packages=(emscripten binaryen chromium dpkg-dev node-acorn fonttools)
+# npm installs the browser tests' driver; a node from elsewhere brings its own npm.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

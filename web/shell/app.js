@@ -112,6 +112,8 @@
       Module.addRunDependency("lumitrove-data");
       FS.syncfs(true, (err) => {
         if (err) console.warn("lumitrove: cannot read the saves from IndexedDB:", err);
+        // Tests prepare the data directory here (a first use with the tutorial done).
+        if (window.lumitroveBeforeStart) window.lumitroveBeforeStart(FS, DATA);
         Module.removeRunDependency("lumitrove-data");
       });
       if (scriptUrl) {
