@@ -71,7 +71,7 @@ class AppPage {
     await page.setViewport({width, height, deviceScaleFactor: scale, isMobile: true, hasTouch: true});
     const app = new AppPage(browser, page, profile, allow);
     if (tutorialDone) await app.skipTutorial();
-    await app.load(url);
+    if (url) await app.load(url);  // without one, the caller navigates
     return app;
   }
   constructor(browser, page, profile, allow) {

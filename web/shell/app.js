@@ -86,6 +86,7 @@
 
   function ready() {
     document.getElementById("loading").remove();
+    window.lumitroveReadyAt = performance.now();  // since navigation began
     window.lumitroveReady = true;
     console.log("lumitrove: ready");
     window.dispatchEvent(new Event("lumitrove-ready"));
