@@ -41,6 +41,9 @@ class KeyTarget {
   virtual ~KeyTarget() = default;
   virtual bool keyDown(SDL_Keycode key) = 0;
   virtual bool textInput(const std::string& text) { return false; }
+  // True while it takes typed text (a field being edited), not only keys: the browser then
+  // brings up the on-screen keyboard.
+  virtual bool typesText() const { return false; }
 };
 
 class Engine {
@@ -93,7 +96,10 @@ class Engine {
   void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
   bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
   // Whether a field is being typed in (the browser shows the on-screen keyboard meanwhile).
-  bool typing() const { return keyFocus_.get() && keyFocus_.get()->activeInHierarchy(); }
+  bool typing() const {
+    auto* t = dynamic_cast<const KeyTarget*>(keyFocus_.get());
+    return t && t->typesText() && keyFocus_.get()->activeInHierarchy();
+  }
   // The topmost active object whose graphic takes a hit at a world point (UI units).
   Object* hitTest(Vec2 world);
   float dragThreshold = 16;  // UI units

@@ -2,7 +2,8 @@
 // page; touches at the real controls' positions not completing the tutorial; a save lost by a
 // reload (IndexedDB not written through); the gallery, likes or uploads not reaching the
 // server's database from the browser; the album picture not taken from the page's file input;
-// share not handing a PNG, the text and the link to the Web Share API; the service worker not
+// share not handing a PNG, the text and the link to the Web Share API; the hex colour field not
+// bringing up the on-screen keyboard or not taking its text; the service worker not
 // keeping the app startable and editable with the server gone; and any console error on the
 // way.
 "use strict";
@@ -122,6 +123,22 @@ test("share hands a PNG, the text and the store link to the Web Share API", asyn
   assert.ok(shared.size > 1000);
   assert.equal(shared.text, "#ルミトローブ #イラスト #Lumitrove");
   assert.match(shared.url, /^https:\/\//);
+  app.assertNoErrors();
+});
+
+test("the hex colour field brings up the keyboard and takes what is typed on it", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const [before] = await app.run("wait 0.2\ntap onStart\nwait 0.5\nprint model");
+  const picker = await app.where("m_obj_selectPanel/m_colorPicker");
+  await app.page.touchscreen.tap(picker.x + picker.w / 2 - 8, picker.y);  // the hex field, at its right
+  await app.run("wait 0.1");
+  assert.equal(await app.page.evaluate(() => document.activeElement.id), "keyboard");
+  await app.page.keyboard.type("336699FF");
+  await app.page.keyboard.press("Enter");
+  const [after] = await app.run("wait 0.1\nprint model");
+  assert.notDeepEqual(after.baseColor1, before.baseColor1);
+  assert.deepEqual(after.baseColor1.map((c) => Math.round(c * 255)), [0x33, 0x66, 0x99, 0xff]);
+  assert.notEqual(await app.page.evaluate(() => document.activeElement.id), "keyboard");
   app.assertNoErrors();
 });
 
