@@ -14,6 +14,7 @@ class ttrCoachMark : public Component {
   const char* typeName() const override { return "ttrCoachMark"; }
   void onEnable() override { refresh(); }
   void update(float dt) override;
+  bool animating() const override { return bool(pulse); }
 
   Handle<Object> target;  // the real control, or none
   Vec2 margin;            // added to the target's size, in UI units

@@ -74,6 +74,10 @@ for label, name in rows:
     print(f"{label:48} {ours:8.2f} {plain:10.2f} {ours / plain:7.2f}")
 PY
 
+echo
+echo "idle window on the title screen, 10 s (goal: at most 2% of a core)"
+"$root/bench/idle_cpu.sh" "$build" 10
+
 if [ -x "$build/bench/storage_bench" ]; then
   echo
   echo "save files: saveData of six designs of 100 jewels next to a plain write, flush and rename"
@@ -83,4 +87,9 @@ fi
 if [ -x "$root/bench/server/run.sh" ]; then
   echo
   "$root/bench/server/run.sh" "$build"
+fi
+
+if [ -x "$root/bench/server/slow_clients.sh" ]; then
+  echo
+  "$root/bench/server/slow_clients.sh" "$build"
 fi

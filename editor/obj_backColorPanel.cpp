@@ -21,6 +21,15 @@ void obj_backColorPanel::awake() {
 void obj_backColorPanel::registerPickers() {
   if (m_colorPicker) m_colorPicker->onChange = [this] { doColorPick(); };
   if (m_colorPicker2) m_colorPicker2->onChange = [this] { doColorPick2(); };
+  // Each picker shows its own layer's colour as the one it will replace.
+  auto layerColour = [](Handle<Image> layer) {
+    return [layer]() -> std::optional<Color> {
+      if (layer) return layer->tint;
+      return std::nullopt;
+    };
+  };
+  if (m_colorPicker) m_colorPicker->replaced = layerColour(m_backImg);
+  if (m_colorPicker2) m_colorPicker2->replaced = layerColour(m_backImg2);
 }
 
 void obj_backColorPanel::openPanel() { object().setActive(true); }

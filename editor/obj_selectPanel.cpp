@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/util/util.h"
+#include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "platform/Engine.h"
 
@@ -30,7 +31,23 @@ void obj_selectPanel::awake() {
 
 void obj_selectPanel::start() {
   doSelect(M::g_baseID, 1, M::g_basecolorType, 1.0f);
-  if (m_colorPicker) m_colorPicker->onChange = [this] { doColorPick(); };
+  if (m_colorPicker) {
+    m_colorPicker->onChange = [this] { doColorPick(); };
+    m_colorPicker->replaced = [this] { return colourToReplace(); };
+  }
+}
+
+std::optional<Color> obj_selectPanel::colourToReplace() const {
+  if (m_selectMode == MODE_JEWEL) {
+    // The selected jewel's tint, or without one the colour that new jewels get.
+    if (pref_jewelItemPanel* j = m_obj_tiaraPanel ? m_obj_tiaraPanel->selected() : nullptr; j && j->m_itemImg)
+      return j->m_itemImg->tint;
+    if (m_img_colorBtn1) return m_img_colorBtn1->tint;
+    return std::nullopt;
+  }
+  const Handle<Image>& button = m_nowColorMode == 3 ? m_img_colorBtn3 : m_nowColorMode == 2 ? m_img_colorBtn2 : m_img_colorBtn1;
+  if (button) return button->tint;
+  return std::nullopt;
 }
 
 void obj_selectPanel::showPanel() {

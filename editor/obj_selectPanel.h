@@ -3,6 +3,7 @@
 // and the jewel palette (jewels to place and their colour). Colour changes and palette presses
 // are shown on the main canvas at once.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "editor/obj_tiaraPanel.h"
@@ -23,6 +24,9 @@ class obj_selectPanel : public Component {
   const char* typeName() const override { return "obj_selectPanel"; }
   void awake() override;
   void start() override;
+  // What the picker's next change will recolour: the selected jewel, new jewels, or the chosen
+  // colour button of the base.
+  std::optional<Color> colourToReplace() const;
   void showPanel();
   void hidePanel();
 

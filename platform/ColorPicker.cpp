@@ -209,7 +209,15 @@ void ColorPicker::render(Renderer& r) {
   // Swatch and hex field.
   if (l.infoW > 0) {
     const Color c = color();
-    r.fillGradient(w, l.infoX, l.y0 + l.side * 0.4f, l.infoX + l.infoW, l.y0 + l.side, c, c, c, c);
+    const float sy0 = l.y0 + l.side * 0.4f, sy1 = l.y0 + l.side;
+    if (auto was = replaced ? replaced() : std::nullopt) {
+      const float mid = l.infoX + l.infoW / 2;
+      r.fillGradient(w, l.infoX, sy0, mid, sy1, *was, *was, *was, *was);
+      r.fillGradient(w, mid, sy0, l.infoX + l.infoW, sy1, c, c, c, c);
+      r.fillGradient(w, mid - 2, sy0, mid + 2, sy1, white, white, white, white);  // a seam between the two
+    } else {
+      r.fillGradient(w, l.infoX, sy0, l.infoX + l.infoW, sy1, c, c, c, c);
+    }
     hexText_->position = {l.infoX + l.infoW / 2, l.y0 + l.side * 0.2f, 0};
     hexText_->size = {l.infoW, l.side * 0.3f};
     auto* t = hexText_->get<Text>();

@@ -1,9 +1,11 @@
 #pragma once
-// The colour picker: a saturation/value square, a hue bar, an alpha bar, a swatch and a hex
+// The colour picker: a saturation/value square, a hue bar, an alpha bar, a swatch (split in
+// two when there is a colour it will replace: that one on the left, its own on the right) and a hex
 // field ("#RRGGBBAA"; tap it and type on a desktop: it holds the keyboard focus until Enter,
 // Escape, a tap elsewhere on the picker, or the picker being hidden). It notifies `onChange` on every change,
 // including each move while the user drags. The current colour is always readable.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Component.h"
@@ -23,6 +25,9 @@ class ColorPicker : public Component, public PointerTarget, public KeyTarget {
   bool setHex(const std::string& hex);
   std::string hex() const;
   std::function<void()> onChange;
+  // The colour that the next change will replace, shown beside the picker's own so the user
+  // sees before and after. Read when drawing; it never sets the picker's colour or notifies.
+  std::function<std::optional<Color>()> replaced;
 
   float hue() const { return h_; }
   float saturation() const { return s_; }

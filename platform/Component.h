@@ -44,6 +44,10 @@ class Component : public Lifetime {
   virtual bool isRaycastTarget() const { return false; }
   // True when the object's rectangle clips its children (scroll lists).
   virtual bool clipsChildren() const { return false; }
+  // True while the component changes what is drawn by itself, frame after frame (a spinner, a
+  // scroll coasting to a stop). While no active component animates and nothing else is
+  // pending, a window draws nothing and waits for input.
+  virtual bool animating() const { return false; }
 
   bool activeInHierarchy() const;
   bool started() const { return started_; }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cmath>
+#include <thread>
 #include <cstdlib>
 
 namespace {
@@ -200,6 +202,7 @@ void Engine::endOfFrame() {
     auto& ch = o.children_;
     for (size_t i = 0; i < ch.size();) {
       if (ch[i]->destroying_) {
+        sceneChanged_ = true;
         std::unique_ptr<Object> dead = std::move(ch[i]);
         ch.erase(ch.begin() + long(i));
         destroyTree(std::move(dead));
@@ -214,6 +217,7 @@ void Engine::endOfFrame() {
     std::string next = std::move(pendingScene_);
     pendingScene_.clear();
     press_ = {};
+    sceneChanged_ = true;
     root_->destroy();
     destroyTree(std::move(root_));
     buildScene(next);
@@ -383,6 +387,20 @@ void Engine::textInput(const std::string& text) {
   }
 }
 
+bool Engine::idle() const {
+  if (sceneChanged_ || !tasks_.empty() || http_.busy() || !pendingScene_.empty() || press_.down) return false;
+  for (const Component* c : components_)
+    if (c && c->activeInHierarchy() && (!c->started_ || c->animating())) return false;
+  return true;
+}
+
+double Engine::secondsToNextTimer() const {
+  double next = -1;
+  for (const Timer& t : timers_)
+    if (!t.life.expired() && (next < 0 || t.due - time_ < next)) next = std::max(0.0, t.due - time_);
+  return next;
+}
+
 Vec2 Engine::windowSize() const {
   if (!window_) return {float(renderer_->outputWidth()), float(renderer_->outputHeight())};
   int w = 1, h = 1;
@@ -408,10 +426,35 @@ void Engine::resizeWindow(int width, int height) {
 }
 
 bool Engine::runWindow(const std::function<bool()>& until) {
-  lastTick_ = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kFrame = std::chrono::microseconds(16667);  // where vsync is not honoured
+  auto last = Clock::now();
+  bool waited = false;
   while (!quit_) {
     if (until && until()) return true;
-    windowFrame();
+    // Nothing to show: sleep until input arrives or the next timer is due. A caller waiting for
+    // a condition is woken at a frame's pace, so it sees the time pass.
+    if (idle()) {
+      const double next = secondsToNextTimer();  // from the last frame, which ran at `last`
+      const auto due = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, next)));
+      auto wake = next < 0 ? Clock::now() + std::chrono::seconds(1) : due;
+      if (until) wake = std::min(wake, Clock::now() + kFrame);
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+      const bool input = SDL_WaitEventTimeout(nullptr, int(std::clamp<long long>(ms + 1, 1, 1000))) != 0;
+      if (!input && (next < 0 || Clock::now() < due)) continue;
+      waited = true;
+    }
+    pollEvents();
+    const auto now = Clock::now();
+    // After an idle wait the whole time passes, so timers keep their real delays; a busy frame
+    // that stalled moves animations by a tenth of a second at most.
+    const float elapsed = std::chrono::duration<float>(now - last).count();
+    const float dt = waited ? elapsed : std::min(0.1f, elapsed);
+    waited = false;
+    last = now;
+    drawFrame(dt);
+    const auto spent = Clock::now() - now;
+    if (spent < kFrame) std::this_thread::sleep_for(kFrame - spent);
   }
   return false;
 }
@@ -419,13 +462,26 @@ bool Engine::runWindow(const std::function<bool()>& until) {
 void Engine::runPage(std::function<void()> eachFrame) {
   lastTick_ = std::chrono::steady_clock::now();
   runFrameLoop([this, eachFrame = std::move(eachFrame)] {
-    windowFrame();
+    pollEvents();
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::min(0.1f, std::chrono::duration<float>(now - lastTick_).count());
+    lastTick_ = now;
+    drawFrame(dt);
     if (eachFrame) eachFrame();
     return !quit_;
   });
 }
 
-void Engine::windowFrame() {
+void Engine::drawFrame(float dt) {
+  step(dt);
+  render();
+  present();
+  sceneChanged_ = false;
+  ++framesDrawn_;
+  hostAfterFrame(*this);
+}
+
+void Engine::pollEvents() {
   SDL_Event ev;
   // Window coordinates to output pixels: they differ on HiDPI screens.
   const Vec2 win = windowSize();
@@ -461,11 +517,4 @@ void Engine::windowFrame() {
       default: break;
     }
   }
-  const auto now = std::chrono::steady_clock::now();
-  const float dt = std::min(0.1f, std::chrono::duration<float>(now - lastTick_).count());
-  lastTick_ = now;
-  step(dt);
-  render();
-  present();
-  hostAfterFrame(*this);
 }

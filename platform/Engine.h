@@ -83,6 +83,13 @@ class Engine {
   double time() const { return time_; }
   uint64_t frameCount() const { return frame_; }
   double lastFrameMs() const { return lastFrameMs_; }
+  // Frames drawn in the window so far (an idle window draws none).
+  uint64_t framesDrawn() const { return framesDrawn_; }
+  // True when nothing can change the screen before the next input or timer: no task, request,
+  // new component, scene switch, removal or animating component is pending.
+  bool idle() const;
+  // Seconds until the next timer is due, or a negative number when there is none.
+  double secondsToNextTimer() const;
 
   // Pointer input in output pixels; taps and drags go through hit testing.
   void pointerDown(Vec2 px);
@@ -145,7 +152,8 @@ class Engine {
     std::weak_ptr<void> life;
     uint64_t disables;  // the owner's hide count when the task began
   };
-  void windowFrame();  // one real-time frame: events, step, draw
+  void pollEvents();          // the window's events, to pointer, keys, drops and resizes
+  void drawFrame(float dt);   // one real-time frame: step, draw, show, the host's turn
   void startComponents();
   void runTimers();
   void runTasks();
@@ -181,7 +189,9 @@ class Engine {
   double time_ = 0;
   uint64_t frame_ = 0;
   double lastFrameMs_ = 0;
-  std::chrono::steady_clock::time_point lastTick_;
+  std::chrono::steady_clock::time_point lastTick_;  // the page's last frame
+  uint64_t framesDrawn_ = 0;
+  bool sceneChanged_ = true;  // a frame has yet to show the latest removal or scene switch
   bool quit_ = false;
   Handle<Component> keyFocus_;
 

@@ -12,14 +12,11 @@ float CanvasScaler::scaleFor(int w, int h) const {
 }
 
 Renderer::Renderer(SDL_Renderer* sdl, std::string assetRoot) : sdl_(sdl), sprites_(std::move(assetRoot)) {
-  if (!TTF_WasInit()) TTF_Init();
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   updateOutputSize();
 }
 
-Renderer::~Renderer() {
-  for (auto& [_, f] : fonts_) TTF_CloseFont(f);
-}
+Renderer::~Renderer() = default;
 
 void Renderer::updateOutputSize() {
   SDL_GetRendererOutputSize(sdl_, &width_, &height_);
@@ -150,52 +147,6 @@ void Renderer::fillStrip(const Mat4& world, const std::vector<Vec2>& outer, cons
     idx.insert(idx.end(), {2 * i, 2 * j, 2 * i + 1, 2 * i + 1, 2 * j, 2 * j + 1});
   }
   SDL_RenderGeometry(sdl_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
-}
-
-TTF_Font* Renderer::openFont(int pixelSize, int face) {
-  pixelSize = std::clamp(pixelSize, 4, 400);
-  auto key = std::make_pair(pixelSize, face);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  static const char* const paths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                      "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
-  TTF_Font* f = TTF_OpenFont(paths[face], pixelSize);
-  fonts_[key] = f;  // nullptr is cached too: a missing font draws no text
-  return f;
-}
-
-TTF_Font* Renderer::font(int pixelSize, bool bold) { return openFont(pixelSize, bold ? 1 : 0); }
-
-namespace {
-// The code points of UTF-8 text; a malformed byte counts as U+FFFD.
-std::vector<Uint32> codePoints(const std::string& s) {
-  std::vector<Uint32> out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + size_t(n) > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    Uint32 cp = n == 1 ? c : c & (0xFF >> (n + 1));
-    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
-    out.push_back(cp);
-    i += size_t(n);
-  }
-  return out;
-}
-}  // namespace
-
-TTF_Font* Renderer::fontFor(const std::string& text, int pixelSize, bool bold) {
-  TTF_Font* own = font(pixelSize, bold);
-  if (!own) return own;
-  for (Uint32 cp : codePoints(text))
-    if (cp > 0x7F && cp != '\n' && !TTF_GlyphIsProvided32(own, cp)) {
-      if (TTF_Font* wide = openFont(pixelSize, 2)) return wide;
-      break;
-    }
-  return own;
 }
 
 SDL_Surface* Renderer::readPixels() {

@@ -3,12 +3,12 @@
 // scaler: a reference resolution of 1440 x 2560, matched to the output's width or height (or
 // between them, on a log scale) as `match` says; the origin is the centre of the output, y up.
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/FontChain.h"
 #include "platform/Math.h"
 #include "platform/SpriteCache.h"
 
@@ -54,10 +54,7 @@ class Renderer {
   const Mat4& world() const { return world_; }
   // Pixel length of one local unit under `world`, for choosing raster sizes.
   float pixelScale(const Mat4& world) const;
-  TTF_Font* font(int pixelSize, bool bold = false);
-  // The font for `text`: the app's own, or a wide-coverage fallback when the text has
-  // characters the app's font lacks (the Japanese share texts).
-  TTF_Font* fontFor(const std::string& text, int pixelSize, bool bold = false);
+  FontChain& fonts() { return fonts_; }
 
   // The last drawn frame as an RGBA surface (caller frees), or nullptr.
   SDL_Surface* readPixels();
@@ -71,8 +68,7 @@ class Renderer {
   CanvasScaler scaler_;
   int width_ = 0, height_ = 0;
   float ppu_ = 1;
-  std::map<std::pair<int, int>, TTF_Font*> fonts_;  // by size and face (0 regular, 1 bold, 2 fallback)
-  TTF_Font* openFont(int pixelSize, int face);
+  FontChain fonts_;
   std::vector<SDL_Rect> clips_;
   Mat4 world_;
 };

@@ -274,7 +274,7 @@ Status ScriptRunner::runLine(const std::string& raw) {
     else if (what == "window") {
       const Vec2 w = engine_.windowSize();
       j = {{"w", w.x}, {"h", w.y}, {"outputW", engine_.renderer().outputWidth()},
-           {"outputH", engine_.renderer().outputHeight()}};
+           {"outputH", engine_.renderer().outputHeight()}, {"framesDrawn", engine_.framesDrawn()}};
     } else if (what == "where" || what == "bounds") {
       if (auto st = need(2); !st) return st;
       auto o = findObject(args[1]);

@@ -49,6 +49,8 @@ bool ScrollList::scroll(float dy) {
 
 void ScrollList::endDrag(const PointerEvent&) { dragging_ = false; }
 
+bool ScrollList::animating() const { return !dragging_ && std::fabs(velocity_) >= 5; }
+
 void ScrollList::update(float dt) {
   if (dragging_) return;
   if (std::fabs(velocity_) < 5) return;

@@ -28,6 +28,7 @@ class ScrollList : public Component, public PointerTarget {
   float offset() const { return offset_; }
   void setOffset(float offset);
   void update(float dt) override;
+  bool animating() const override;
 
  private:
   float maxOffset() const;

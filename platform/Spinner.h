@@ -8,4 +8,5 @@ class Spinner : public Component {
   const char* typeName() const override { return "Spinner"; }
   float degreesPerSecond = -240;
   void update(float dt) override { object().euler.z += degreesPerSecond * dt; }
+  bool animating() const override { return true; }
 };

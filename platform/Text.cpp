@@ -1,7 +1,5 @@
 #include "platform/Text.h"
 
-#include <SDL2/SDL_ttf.h>
-
 #include <cmath>
 
 #include "platform/Object.h"
@@ -21,12 +19,10 @@ void Text::render(Renderer& r) {
   if (!texture_ || renderedText_ != text_ || renderedPx_ != px || renderedWrap_ != wrap || renderedBold_ != bold) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
-    TTF_Font* f = r.fontFor(text_, px, bold);
-    if (!f) return;
-    TTF_SetFontWrappedAlign(f, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                               : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                       : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text_.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+    SDL_Surface* s = r.fonts().render(text_, px, bold, wrap,
+                                      align == Align::Left    ? FontChain::Align::Left
+                                      : align == Align::Right ? FontChain::Align::Right
+                                                              : FontChain::Align::Center);
     if (!s) return;
     texture_ = SDL_CreateTextureFromSurface(r.sdl(), s);
     texW_ = s->w;

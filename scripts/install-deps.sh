@@ -6,9 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core fonts-droid-fallback
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev zlib1g-dev
-  libcpp-httplib-dev libsqlite3-dev libpqxx-dev postgresql
+  libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev postgresql
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  curl wrk nginx-light xvfb xdotool
+  curl wrk nginx-light openssl xvfb xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

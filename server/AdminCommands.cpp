@@ -9,9 +9,10 @@ AdminCommands::AdminCommands(Store& store, std::ostream& out) : store_(store), o
 Status AdminCommands::reported() {
   auto list = store_.reported();
   if (!list) return Error{list.error()};
-  out_ << "infoNo\treports\thidden\tcreatedAt\n";
+  out_ << "infoNo\treports\tsinceRestore\tlikes\tdownloads\thidden\tcreatedAt\n";
   for (const auto& r : list.value())
-    out_ << r.infoNo << '\t' << r.reports << '\t' << (r.hidden ? "yes" : "no") << '\t' << r.createdAt << '\n';
+    out_ << r.infoNo << '\t' << r.reports << '\t' << r.reportsSinceRestore << '\t' << r.likes << '\t' << r.downloads
+         << '\t' << (r.hidden ? "yes" : "no") << '\t' << r.createdAt << '\n';
   return Status::success();
 }
 

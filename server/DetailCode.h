@@ -12,6 +12,7 @@ enum class DetailCode : int {
   kUnknownDesign = 20022,   // "infoNo" names no listed design
   kUploadTooSoon = 20030,   // a second upload from this device within the upload interval
   kBodyTooLarge = 20040,    // the request body exceeds the size limit; it was not read
+  kRateLimited = 20050,     // too many requests from this address or device; retry after a while
 };
 
 inline int code(DetailCode c) { return static_cast<int>(c); }

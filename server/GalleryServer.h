@@ -1,36 +1,34 @@
 #pragma once
-// The HTTP side: POST /tiara/<script>.php with a form body, JSON replies (gzip when asked), a
-// body size limit enforced before the body is read, read and write time-outs, and an access
-// log. stop() lets the requests in flight finish.
-#include <atomic>
+// The gallery over HTTP: POST /tiara/<script>.php with a form body, JSON replies (gzip when
+// asked), HTTP 429 with Retry-After for a rate-limited request, the signed 413 reply for a body
+// over the limit. Connections, deadlines and limits are HttpServer's. stop() lets the requests
+// being handled finish.
 #include <memory>
 #include <string>
 
 #include "platform/core/Result.h"
 #include "server/AccessLog.h"
 #include "server/GalleryService.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/HttpServer.h"
 
 class StaticSite;
 
 class GalleryServer {
  public:
   GalleryServer(const ServerConfig& config, GalleryService& service, AccessLog& log);
-  ~GalleryServer();
 
   // Serves the browser app at "/" besides the gallery's scripts (GET and HEAD only). The site
   // must outlive the server. Call before run().
   void serveSite(const StaticSite& site);
   // Binds "host:port" (port 0 picks a free one) and returns the bound port.
   Result<int> bind(const std::string& listen);
-  // Serves until stop(); returns once the requests in flight are done.
+  // Serves until stop(); returns once the requests being handled are answered.
   void run();
   void stop();
 
+  // The HTTP layer, for adding routes before run().
+  HttpServer& http() { return http_; }
+
  private:
-  std::unique_ptr<httplib::Server> http_;
-  std::atomic<bool> started_{false}, stopRequested_{false}, finished_{false};
+  HttpServer http_;
 };

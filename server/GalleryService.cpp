@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <limits>
+#include <tuple>
 
+#include "server/ClientAddress.h"
 #include "server/DesignForm.h"
 #include "server/DeviceId.h"
 #include "server/JsonAppender.h"
@@ -10,7 +12,18 @@
 
 GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store,
                                Clock clock, std::function<void(const std::string&)> log)
-    : config_(config), catalogue_(catalogue), store_(store), clock_(std::move(clock)), log_(std::move(log)) {}
+    : config_(config),
+      catalogue_(catalogue),
+      store_(store),
+      clock_(std::move(clock)),
+      log_(std::move(log)),
+      registrations_(config.registerBurst, static_cast<double>(config.registerPerHour) / 3600.0),
+      addressRequests_(config.addressBurst, static_cast<double>(config.addressPerMinute) / 60.0),
+      deviceRequests_(config.deviceBurst, static_cast<double>(config.devicePerMinute) / 60.0) {}
+
+void GalleryService::note(const std::string& line) {
+  if (log_) log_(line);
+}
 
 GalleryService::Clock GalleryService::systemClock() {
   return [] {
@@ -34,20 +47,54 @@ Json GalleryService::reply(DetailCode code, const std::string& uuid, Json extra)
 
 Json GalleryService::refuse(const char* script, DetailCode code, const std::string& reason,
                             const std::string& signFor) {
-  if (log_) log_(std::string(script) + ": refused (" + std::to_string(::code(code)) + "): " + reason);
+  note(std::string(script) + ": refused (" + std::to_string(::code(code)) + "): " + reason);
   return reply(code, signFor);
+}
+
+GalleryService::Answer GalleryService::refused(const Refusal& r) {
+  Answer a{reply(r.code, r.signFor)};
+  if (r.code == DetailCode::kRateLimited) {
+    a.status = 429;
+    a.retryAfter = r.retryAfter;
+  }
+  return a;
+}
+
+GalleryService::Answer GalleryService::succeed(const char* script, const Caller& caller, Json extra) {
+  if (!caller.device.used) {
+    auto marked = store_.markUsed(caller.device.accountId, clock_());
+    if (!marked) note(std::string(script) + ": " + marked.error());
+  }
+  return {reply(DetailCode::kSuccess, caller.uuid, std::move(extra))};
+}
+
+void GalleryService::removeUnusedDevices(int64_t now) {
+  int64_t due = nextRemoval_.load();
+  if (now < due || !nextRemoval_.compare_exchange_strong(due, now + 3600)) return;
+  auto removed = store_.removeUnusedDevices(now - config_.unusedDeviceSeconds);
+  if (!removed) note("devices: " + removed.error());
+  else if (removed.value() > 0) note("devices: removed " + std::to_string(removed.value()) + " never used");
 }
 
 Json GalleryService::tooLarge() { return refuse("request", DetailCode::kBodyTooLarge, "body over the size limit", ""); }
 
-Json GalleryService::registerDevice(const FormBody& form) {
+GalleryService::Answer GalleryService::registerDevice(const FormBody& form, const std::string& client) {
   auto refused = [&](DetailCode c, const std::string& reason) {
-    if (log_) log_("app_init: refused (" + std::to_string(::code(c)) + "): " + reason);
+    note("app_init: refused (" + std::to_string(::code(c)) + "): " + reason);
     Json j = Json::object();
     j["retstatus"] = -1;
     j["errorstatus"] = ::code(c);
-    return j;
+    return Answer{j};
   };
+  const int64_t now = clock_();
+  if (int64_t wait = registrations_.take(ClientAddress::limitKey(client), now)) {
+    Answer a = refused(DetailCode::kRateLimited,
+                       "registrations over the limit for the address, " + std::to_string(++limited_) + " limited so far");
+    a.status = 429;
+    a.retryAfter = wait;
+    return a;
+  }
+  removeUnusedDevices(now);
   const std::string* given = form.text("uuid");
   if (!given) return refused(DetailCode::kBadField, "field uuid is missing or repeated");
   bool issue = given->empty();
@@ -59,7 +106,7 @@ Json GalleryService::registerDevice(const FormBody& form) {
   } else if (!DeviceId::wellFormed(uuid)) {
     return refused(DetailCode::kUnknownDevice, "malformed device id");
   }
-  auto reg = store_.registerDevice(uuid, clock_());
+  auto reg = store_.registerDevice(uuid, now);
   if (!reg) return refused(DetailCode::kDataError, reg.error());
   Json j = Json::object();
   j["retstatus"] = 1;
@@ -68,13 +115,13 @@ Json GalleryService::registerDevice(const FormBody& form) {
   j["versionChk"] = kVersionLabel;
   j["uuid"] = uuid;
   j["accountID"] = reg->accountId;
-  return j;
+  return {j};
 }
 
-std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::authenticate(const FormBody& form,
-                                                                                         const char* script) {
+std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::authenticate(
+    const FormBody& form, const char* script, const std::string& client) {
   auto refusal = [&](DetailCode c, const std::string& reason, const std::string& signFor) {
-    if (log_) log_(std::string(script) + ": refused (" + std::to_string(::code(c)) + "): " + reason);
+    note(std::string(script) + ": refused (" + std::to_string(::code(c)) + "): " + reason);
     return Refusal{c, signFor};
   };
   const std::string* uuid = form.text("uuid");
@@ -84,32 +131,46 @@ std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::au
   if (!sendtime || !chkKey) return refusal(DetailCode::kBadCheckKey, "unsigned request", "");
   if (!Signature::matches(*chkKey, Signature::of(*sendtime, *uuid, config_.checkKey)))
     return refusal(DetailCode::kBadCheckKey, "check key mismatch", "");
-  auto account = store_.findDevice(*uuid);
-  if (!account) return refusal(DetailCode::kDataError, account.error(), *uuid);
-  if (!account.value()) return refusal(DetailCode::kUnknownDevice, "unregistered device", *uuid);
+  // Limits come before any storage work; a forger without the check key never reaches them,
+  // so it cannot spend a device's tokens.
   int64_t now = clock_();
+  for (auto [limiter, key, what] : {std::tuple{&addressRequests_, ClientAddress::limitKey(client), "address"},
+                                    std::tuple{&deviceRequests_, *uuid, "device"}}) {
+    if (int64_t wait = limiter->take(key, now)) {
+      Refusal r = refusal(DetailCode::kRateLimited,
+                          std::string("requests over the limit for the ") + what + ", " +
+                              std::to_string(++limited_) + " limited so far",
+                          *uuid);
+      r.retryAfter = wait;
+      return r;
+    }
+  }
+  auto device = store_.findDevice(*uuid);
+  if (!device) return refusal(DetailCode::kDataError, device.error(), *uuid);
+  if (!device.value()) return refusal(DetailCode::kUnknownDevice, "unregistered device", *uuid);
   auto t = form.integer("sendtime", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
   if (!t) return refusal(t.code(), t.reason(), *uuid);
   if (t.value() < now - kBehindUtc - config_.clockSkewSeconds || t.value() > now + kAheadOfUtc + config_.clockSkewSeconds)
     return refusal(DetailCode::kStaleTime, "sendtime outside every time zone", *uuid);
-  return Caller{*uuid, **account};
+  return Caller{*uuid, **device};
 }
 
-Json GalleryService::list(const FormBody& form) {
+GalleryService::Answer GalleryService::list(const FormBody& form, const std::string& client) {
   const char* script = "app_getDataListTiara";
-  auto auth = authenticate(form, script);
-  if (auto* r = std::get_if<Refusal>(&auth)) return reply(r->code, r->signFor);
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
   const Caller& caller = std::get<Caller>(auth);
   auto perPage = form.integer("PAGEITEMCNT", 1, 6);
-  if (!perPage) return refuse(script, perPage.code(), perPage.reason(), caller.uuid);
+  if (!perPage) return {refuse(script, perPage.code(), perPage.reason(), caller.uuid)};
   auto page = form.integer("pageCnt", 1, config_.maxPage);
-  if (!page) return refuse(script, page.code(), page.reason(), caller.uuid);
+  if (!page) return {refuse(script, page.code(), page.reason(), caller.uuid)};
   auto mode = form.integer("selectMode", 1, 4);
-  if (!mode) return refuse(script, mode.code(), mode.reason(), caller.uuid);
+  if (!mode) return {refuse(script, mode.code(), mode.reason(), caller.uuid)};
 
+  // A page past the end costs the store one read of the kept total, not an index walk.
   auto result = store_.list(static_cast<Store::Sort>(mode.value()), (page.value() - 1) * perPage.value(),
-                            static_cast<int>(perPage.value()), caller.account);
-  if (!result) return refuse(script, DetailCode::kDataError, result.error(), caller.uuid);
+                            static_cast<int>(perPage.value()), caller.device.accountId);
+  if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
 
   Json j = Json::object();
   JsonAppender out(j);
@@ -133,46 +194,49 @@ Json GalleryService::list(const FormBody& form) {
         out.add("jw" + n + DesignForm::kJewelNames[k] + suffix, l.design.jewels[jw].values[k]);
     }
   }
-  return reply(DetailCode::kSuccess, caller.uuid, std::move(j));
+  return succeed(script, caller, std::move(j));
 }
 
-Json GalleryService::action(const FormBody& form, const char* script,
-                            const std::function<Result<Store::Action>(int64_t, int64_t)>& op) {
-  auto auth = authenticate(form, script);
-  if (auto* r = std::get_if<Refusal>(&auth)) return reply(r->code, r->signFor);
+GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,
+                                              const std::function<Result<Store::Action>(int64_t, int64_t)>& op) {
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
   const Caller& caller = std::get<Caller>(auth);
   auto infoNo = form.integer("infoNo", 1, std::numeric_limits<int64_t>::max());
-  if (!infoNo) return refuse(script, infoNo.code(), infoNo.reason(), caller.uuid);
-  auto done = op(caller.account, infoNo.value());
-  if (!done) return refuse(script, DetailCode::kDataError, done.error(), caller.uuid);
+  if (!infoNo) return {refuse(script, infoNo.code(), infoNo.reason(), caller.uuid)};
+  auto done = op(caller.device.accountId, infoNo.value());
+  if (!done) return {refuse(script, DetailCode::kDataError, done.error(), caller.uuid)};
   if (done.value() == Store::Action::kNoSuchDesign)
-    return refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid);
-  return reply(DetailCode::kSuccess, caller.uuid);
+    return {refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid)};
+  // Answered as a success: the app has nothing to show for it, and a Sybil learns nothing.
+  if (done.value() == Store::Action::kNotCounted) note(std::string(script) + ": not counted (own design or new device)");
+  return succeed(script, caller);
 }
 
-Json GalleryService::like(const FormBody& form) {
-  return action(form, "app_updataGoodItemTiara", [&](int64_t a, int64_t d) { return store_.like(a, d); });
+GalleryService::Answer GalleryService::like(const FormBody& form, const std::string& client) {
+  return action(form, "app_updataGoodItemTiara", client, [&](int64_t a, int64_t d) { return store_.like(a, d); });
 }
 
-Json GalleryService::report(const FormBody& form) {
-  return action(form, "app_updataTuuhouItemTiara",
-                [&](int64_t a, int64_t d) { return store_.report(a, d, config_.reportThreshold); });
+GalleryService::Answer GalleryService::report(const FormBody& form, const std::string& client) {
+  return action(form, "app_updataTuuhouItemTiara", client, [&](int64_t a, int64_t d) {
+    return store_.report(a, d, config_.reportThreshold, clock_() - config_.reportMinAgeSeconds);
+  });
 }
 
-Json GalleryService::download(const FormBody& form) {
-  return action(form, "app_updataDLItemTiara", [&](int64_t a, int64_t d) { return store_.download(a, d); });
+GalleryService::Answer GalleryService::download(const FormBody& form, const std::string& client) {
+  return action(form, "app_updataDLItemTiara", client, [&](int64_t a, int64_t d) { return store_.download(a, d); });
 }
 
-Json GalleryService::upload(const FormBody& form) {
+GalleryService::Answer GalleryService::upload(const FormBody& form, const std::string& client) {
   const char* script = "app_updataTiaraData";
-  auto auth = authenticate(form, script);
-  if (auto* r = std::get_if<Refusal>(&auth)) return reply(r->code, r->signFor);
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
   const Caller& caller = std::get<Caller>(auth);
   auto design = DesignForm::read(form, catalogue_);
-  if (!design) return refuse(script, design.code(), design.reason(), caller.uuid);
-  auto stored = store_.upload(caller.account, design.value(), clock_(), config_.uploadIntervalSeconds);
-  if (!stored) return refuse(script, DetailCode::kDataError, stored.error(), caller.uuid);
+  if (!design) return {refuse(script, design.code(), design.reason(), caller.uuid)};
+  auto stored = store_.upload(caller.device.accountId, design.value(), clock_(), config_.uploadIntervalSeconds);
+  if (!stored) return {refuse(script, DetailCode::kDataError, stored.error(), caller.uuid)};
   if (!stored->accepted)
-    return refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid);
-  return reply(DetailCode::kSuccess, caller.uuid);
+    return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
+  return succeed(script, caller);
 }

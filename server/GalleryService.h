@@ -4,6 +4,14 @@
 // check key (else the reply is signed for the empty id, so a forger learns no signature for the
 // id it named), a registered device, a sendtime within every real time zone of the server's
 // clock, then their own fields. A refused request changes nothing.
+//
+// Against cheap abuse: registrations are rate-limited per client address, signed requests per
+// address and per device (a limited request gets HTTP 429 with Retry-After); a report counts
+// only from a device registered reportMinAgeSeconds before and never from the design's
+// uploader, nor does a like of one's own design; devices that never made a successful signed
+// request are removed unusedDeviceSeconds after registering (a later registration with the
+// same id brings the row back as new).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +21,7 @@
 #include "platform/core/PartsCatalogue.h"
 #include "server/FormBody.h"
 #include "server/Outcome.h"
+#include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
 #include "server/Store.h"
 
@@ -24,16 +33,24 @@ class GalleryService {
   static constexpr int64_t kBehindUtc = 12 * 3600;
   static constexpr int64_t kAheadOfUtc = 14 * 3600;
 
+  // What a script answers: its JSON body, and the HTTP status with Retry-After for a limited one.
+  struct Answer {
+    Json body;
+    int status = 200;
+    int64_t retryAfter = 0;  // seconds; sent with status 429
+  };
+
   // `log` receives one line per refused or failed request: a reason, never an id or key.
   GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store, Clock clock,
                  std::function<void(const std::string&)> log);
 
-  Json registerDevice(const FormBody& form);
-  Json list(const FormBody& form);
-  Json like(const FormBody& form);
-  Json report(const FormBody& form);
-  Json download(const FormBody& form);
-  Json upload(const FormBody& form);
+  // `client` is the request's client address (see ClientAddress).
+  Answer registerDevice(const FormBody& form, const std::string& client);
+  Answer list(const FormBody& form, const std::string& client);
+  Answer like(const FormBody& form, const std::string& client);
+  Answer report(const FormBody& form, const std::string& client);
+  Answer download(const FormBody& form, const std::string& client);
+  Answer upload(const FormBody& form, const std::string& client);
   // The reply to a body over the size limit, which is never read: signed for the empty id.
   Json tooLarge();
 
@@ -42,23 +59,33 @@ class GalleryService {
  private:
   struct Caller {
     std::string uuid;
-    int64_t account = 0;
+    Store::Device device;
   };
   // A refusal before the caller is known carries the id its reply is signed for.
   struct Refusal {
     DetailCode code;
     std::string signFor;
+    int64_t retryAfter = 0;  // set for a rate limit
   };
 
-  std::variant<Caller, Refusal> authenticate(const FormBody& form, const char* script);
+  std::variant<Caller, Refusal> authenticate(const FormBody& form, const char* script, const std::string& client);
   Json reply(DetailCode code, const std::string& uuid, Json extra = Json::object());
   Json refuse(const char* script, DetailCode code, const std::string& reason, const std::string& signFor);
-  Json action(const FormBody& form, const char* script,
-              const std::function<Result<Store::Action>(int64_t account, int64_t infoNo)>& op);
+  Answer refused(const Refusal& r);
+  // The success reply; the first one of a device also marks it used.
+  Answer succeed(const char* script, const Caller& caller, Json extra = Json::object());
+  Answer action(const FormBody& form, const char* script, const std::string& client,
+                const std::function<Result<Store::Action>(int64_t account, int64_t infoNo)>& op);
+  void note(const std::string& line);
+  // Removes unused devices at most once an hour of the service's clock.
+  void removeUnusedDevices(int64_t now);
 
   const ServerConfig& config_;
   const PartsCatalogue& catalogue_;
   Store& store_;
   Clock clock_;
   std::function<void(const std::string&)> log_;
+  RateLimiter registrations_, addressRequests_, deviceRequests_;
+  std::atomic<int64_t> limited_{0};  // rate-limit refusals since start, for the log
+  std::atomic<int64_t> nextRemoval_{0};
 };

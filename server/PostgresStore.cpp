@@ -43,6 +43,13 @@ const char* const kMigrations[] = {
     // ttlCnt of every listing, kept with each change instead of counted per request.
     R"(CREATE TABLE listed_count (n BIGINT NOT NULL);
        INSERT INTO listed_count (n) SELECT count(*) FROM designs WHERE hidden = 0;)",
+    // Devices never used after registering are removed after a while; one that liked,
+    // reported, downloaded or uploaded before this upgrade counts as used.
+    R"(ALTER TABLE devices ADD COLUMN used_at BIGINT;
+       UPDATE devices SET used_at = created_at WHERE last_upload_at IS NOT NULL
+         OR account_id IN (SELECT account_id FROM likes UNION SELECT account_id FROM reports
+                           UNION SELECT account_id FROM downloads);
+       CREATE INDEX devices_unused ON devices (created_at) WHERE used_at IS NULL;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -56,7 +63,10 @@ constexpr int64_t kMigrationLock = 0x4c756d6954726f76;
 // Every statement the store runs, prepared on each connection by name.
 const std::pair<const char*, const char*> kStatements[] = {
     {"register", "INSERT INTO devices (uuid, created_at) VALUES ($1::text, $2::bigint) ON CONFLICT (uuid) DO NOTHING"},
-    {"find_device", "SELECT account_id FROM devices WHERE uuid = $1::text"},
+    {"find_device", "SELECT account_id, created_at, used_at IS NOT NULL FROM devices WHERE uuid = $1::text"},
+    {"mark_used", "UPDATE devices SET used_at = $2::bigint WHERE account_id = $1::bigint AND used_at IS NULL"},
+    {"remove_unused", "DELETE FROM devices WHERE used_at IS NULL AND created_at < $1::bigint"},
+    {"reporter_too_new", "SELECT created_at > $2::bigint FROM devices WHERE account_id = $1::bigint"},
     {"count_listed", "SELECT n FROM listed_count"},
     {"add_listed", "UPDATE listed_count SET n = n + $1::bigint"},
     {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
@@ -65,8 +75,8 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"list_3", LUMI_LIST("d.dl_cnt DESC, d.id DESC")},
     {"list_4", LUMI_LIST("d.trend DESC, d.id DESC")},
     {"lock_listed",
-     "SELECT good_cnt, created_at, report_cnt, report_base FROM designs WHERE id = $1::bigint AND hidden = 0 "
-     "FOR UPDATE"},
+     "SELECT good_cnt, created_at, report_cnt, report_base, account_id FROM designs WHERE id = $1::bigint "
+     "AND hidden = 0 FOR UPDATE"},
     {"add_like", "INSERT INTO likes (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
     {"count_like", "UPDATE designs SET good_cnt = good_cnt + 1, trend = $2::double precision WHERE id = $1::bigint"},
     {"add_report",
@@ -83,8 +93,8 @@ const std::pair<const char*, const char*> kStatements[] = {
      "VALUES ($1::bigint, $2::bigint, $3::integer, $4::integer, $5::bytea, $6::bigint, $7::bigint, "
      "$8::double precision) RETURNING id"},
     {"reported",
-     "SELECT id, report_cnt, hidden, created_at FROM designs WHERE report_cnt > 0 OR hidden <> 0 "
-     "ORDER BY report_cnt DESC, id DESC"},
+     "SELECT id, report_cnt, hidden, created_at, report_cnt - report_base, good_cnt, dl_cnt FROM designs "
+     "WHERE report_cnt > 0 OR hidden <> 0 ORDER BY report_cnt DESC, id DESC"},
     {"hide", "UPDATE designs SET hidden = 1 WHERE id = $1::bigint"},
     {"restore", "UPDATE designs SET hidden = 0, report_base = report_cnt WHERE id = $1::bigint"},
     {"delete_likes", "DELETE FROM likes WHERE design_id = $1::bigint"},
@@ -182,13 +192,33 @@ Result<Store::Registration> PostgresStore::registerDevice(const std::string& uui
   });
 }
 
-Result<std::optional<int64_t>> PostgresStore::findDevice(const std::string& uuid) {
-  return pgCall("looking up a device", [&]() -> std::optional<int64_t> {
+Result<std::optional<Store::Device>> PostgresStore::findDevice(const std::string& uuid) {
+  return pgCall("looking up a device", [&]() -> std::optional<Device> {
     auto c = pool_.acquire();
     pqxx::read_transaction w(*c);
     auto r = w.exec_prepared("find_device", uuid);
     if (r.empty()) return std::nullopt;
-    return r[0][0].as<int64_t>();
+    return Device{r[0][0].as<int64_t>(), r[0][1].as<int64_t>(), r[0][2].as<bool>()};
+  });
+}
+
+Result<bool> PostgresStore::markUsed(int64_t account, int64_t now) {
+  return pgCall("marking a device used", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    bool marked = w.exec_prepared0("mark_used", account, now).affected_rows() > 0;
+    w.commit();
+    return marked;
+  });
+}
+
+Result<int64_t> PostgresStore::removeUnusedDevices(int64_t registeredBefore) {
+  return pgCall("removing unused devices", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    auto n = static_cast<int64_t>(w.exec_prepared0("remove_unused", registeredBefore).affected_rows());
+    w.commit();
+    return n;
   });
 }
 
@@ -198,6 +228,8 @@ Result<Store::Page> PostgresStore::list(Sort sort, int64_t offset, int limit, in
     pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
     Page page;
     page.total = w.exec_prepared1("count_listed")[0].as<int64_t>();
+    if (offset >= page.total) return page;
+    ++listWalks_;
     for (const auto& row : w.exec_prepared(listStatement(sort), viewer, static_cast<int64_t>(limit), offset)) {
       Listed l;
       l.infoNo = row[0].as<int64_t>();
@@ -222,6 +254,7 @@ Result<Store::Action> PostgresStore::like(int64_t account, int64_t infoNo) {
     pqxx::work w(*c);
     auto d = w.exec_prepared("lock_listed", infoNo);
     if (d.empty()) return Action::kNoSuchDesign;
+    if (d[0][4].as<int64_t>() == account) return Action::kNotCounted;
     if (w.exec_prepared0("add_like", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
     w.exec_prepared0("count_like", infoNo, TrendScore::of(d[0][0].as<int64_t>() + 1, d[0][1].as<int64_t>()));
     w.commit();
@@ -229,12 +262,15 @@ Result<Store::Action> PostgresStore::like(int64_t account, int64_t infoNo) {
   });
 }
 
-Result<Store::Action> PostgresStore::report(int64_t account, int64_t infoNo, int threshold) {
+Result<Store::Action> PostgresStore::report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) {
   return pgCall("counting a report", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     auto d = w.exec_prepared("lock_listed", infoNo);
     if (d.empty()) return Action::kNoSuchDesign;
+    if (d[0][4].as<int64_t>() == account) return Action::kNotCounted;
+    auto young = w.exec_prepared("reporter_too_new", account, registeredBy);
+    if (young.empty() || young[0][0].as<bool>()) return Action::kNotCounted;
     if (w.exec_prepared0("add_report", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
     const bool hides = d[0][2].as<int64_t>() + 1 - d[0][3].as<int64_t>() >= threshold;
     w.exec_prepared0("count_report", infoNo, hides ? 1 : 0);
@@ -286,7 +322,8 @@ Result<std::vector<Store::Reported>> PostgresStore::reported() {
     pqxx::read_transaction w(*c);
     std::vector<Reported> out;
     for (const auto& row : w.exec_prepared("reported"))
-      out.push_back({row[0].as<int64_t>(), row[1].as<int64_t>(), row[2].as<int>() != 0, row[3].as<int64_t>()});
+      out.push_back({row[0].as<int64_t>(), row[1].as<int64_t>(), row[2].as<int>() != 0, row[3].as<int64_t>(),
+                     row[4].as<int64_t>(), row[5].as<int64_t>(), row[6].as<int64_t>()});
     return out;
   });
 }

@@ -33,6 +33,15 @@ Status readText(const Json& section, const char* key, std::string& out) {
   out = section[key].get<std::string>();
   return Status::success();
 }
+Status readTextList(const Json& section, const char* key, std::vector<std::string>& out) {
+  if (!section.contains(key)) return Status::success();
+  const Json& v = section[key];
+  bool texts = v.is_array();
+  for (const auto& e : texts ? v : Json::array()) texts = texts && e.is_string();
+  if (!texts) return Error{std::string("\"server.") + key + "\" must be a list of texts"};
+  out = v.get<std::vector<std::string>>();
+  return Status::success();
+}
 }  // namespace
 
 Result<ServerConfig> ServerConfig::parse(const std::string& text) {
@@ -53,12 +62,25 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "uploadIntervalSeconds", c.uploadIntervalSeconds, 0, 86400 * 365),
                     readInt(s, "clockSkewSeconds", c.clockSkewSeconds, 0, 86400),
                     readInt(s, "maxBodyBytes", c.maxBodyBytes, 1024, 64 << 20),
-                    readInt(s, "readTimeoutSeconds", c.readTimeoutSeconds, 1, 3600),
+                    readInt(s, "maxHeaderBytes", c.maxHeaderBytes, 1024, 1 << 20),
+                    readInt(s, "requestTimeoutSeconds", c.requestTimeoutSeconds, 1, 3600),
                     readInt(s, "writeTimeoutSeconds", c.writeTimeoutSeconds, 1, 3600),
                     readInt(s, "maxPage", c.maxPage, 1, 100000000),
                     readInt(s, "threads", c.threads, 1, 1024),
+                    readInt(s, "ioThreads", c.ioThreads, 1, 64),
                     readInt(s, "keepAliveSeconds", c.keepAliveSeconds, 0, 3600),
-                    readInt(s, "keepAliveMaxRequests", c.keepAliveMaxRequests, 1, 1000000)})
+                    readInt(s, "keepAliveMaxRequests", c.keepAliveMaxRequests, 1, 1000000),
+                    readInt(s, "maxConnections", c.maxConnections, 1, 1000000),
+                    readInt(s, "maxConnectionsPerAddress", c.maxConnectionsPerAddress, 1, 1000000),
+                    readTextList(s, "trustedProxies", c.trustedProxies),
+                    readInt(s, "registerBurst", c.registerBurst, 1, 1000000000),
+                    readInt(s, "registerPerHour", c.registerPerHour, 1, 1000000000),
+                    readInt(s, "addressBurst", c.addressBurst, 1, 1000000000),
+                    readInt(s, "addressPerMinute", c.addressPerMinute, 1, 1000000000),
+                    readInt(s, "deviceBurst", c.deviceBurst, 1, 1000000000),
+                    readInt(s, "devicePerMinute", c.devicePerMinute, 1, 1000000000),
+                    readInt(s, "reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365),
+                    readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650)})
     if (!st) return Error{st.error()};
   return c;
 }

@@ -4,6 +4,7 @@
 // check key, which has none: a missing or malformed key is a load error.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Result.h"
 
@@ -17,14 +18,36 @@ struct ServerConfig {
   int64_t uploadIntervalSeconds = 3598;
   int64_t clockSkewSeconds = 300;  // tolerated beyond the widest time-zone offsets
   int64_t maxBodyBytes = 262144;
-  int readTimeoutSeconds = 10;
+  int64_t maxHeaderBytes = 8192;  // request line and header fields together; more gets 431
+  // A whole request, from its first byte to the end of its body, must arrive within this; a
+  // first request counts from the accept.
+  int requestTimeoutSeconds = 10;
   int writeTimeoutSeconds = 10;
   int64_t maxPage = 100000;  // deepest listing page served; bounds the OFFSET a request can ask for
-  // HTTP worker threads; also the size of the storage connection pool. A keep-alive connection
-  // holds its worker until it closes, so this bounds the clients served at once.
+  // Handler threads; also the size of the storage connection pool. Connections wait for
+  // their bytes on the I/O threads, so an idle or slow client holds neither.
   int threads = 32;
-  int keepAliveSeconds = 5;
+  int ioThreads = 2;
+  int keepAliveSeconds = 5;  // how long a connection may sit idle between requests
   int keepAliveMaxRequests = 100;
+  int maxConnections = 10000;          // open connections in all; more are closed at accept
+  int maxConnectionsPerAddress = 32;   // per client address; a trusted proxy is exempt
+  // Peers whose X-Forwarded-For names the client; exact addresses, IPv4 or IPv6.
+  std::vector<std::string> trustedProxies;
+
+  // Token buckets per client address (and per device for signed scripts): a bucket holds
+  // up to `Burst` requests and gains `PerHour` / `PerMinute` of them back evenly.
+  int64_t registerBurst = 20;
+  int64_t registerPerHour = 20;
+  int64_t addressBurst = 600;
+  int64_t addressPerMinute = 600;
+  int64_t deviceBurst = 120;
+  int64_t devicePerMinute = 120;
+
+  // A report counts only from a device registered at least this long before.
+  int64_t reportMinAgeSeconds = 86400;
+  // A device that made no signed request within this time of registering is removed.
+  int64_t unusedDeviceSeconds = 30 * 86400;
 
   static Result<ServerConfig> load(const std::string& path);
   static Result<ServerConfig> parse(const std::string& text);

@@ -61,6 +61,13 @@ const char* const kMigrations[] = {
     // ttlCnt of every listing, kept with each change instead of counted per request.
     R"(CREATE TABLE listed_count (n INTEGER NOT NULL);
        INSERT INTO listed_count (n) SELECT count(*) FROM designs WHERE hidden = 0;)",
+    // Devices never used after registering are removed after a while; one that liked,
+    // reported, downloaded or uploaded before this upgrade counts as used.
+    R"(ALTER TABLE devices ADD COLUMN used_at INTEGER;
+       UPDATE devices SET used_at = created_at WHERE last_upload_at IS NOT NULL
+         OR account_id IN (SELECT account_id FROM likes UNION SELECT account_id FROM reports
+                           UNION SELECT account_id FROM downloads);
+       CREATE INDEX devices_unused ON devices (created_at) WHERE used_at IS NULL;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 
@@ -133,13 +140,29 @@ Result<Store::Registration> SqliteStore::registerDevice(const std::string& uuid,
   });
 }
 
-Result<std::optional<int64_t>> SqliteStore::findDevice(const std::string& uuid) {
-  return storeCall("looking up a device", [&]() -> std::optional<int64_t> {
+Result<std::optional<Store::Device>> SqliteStore::findDevice(const std::string& uuid) {
+  return storeCall("looking up a device", [&]() -> std::optional<Device> {
     auto c = pool_.acquire();
-    auto q = c->prepare("SELECT account_id FROM devices WHERE uuid = ?1");
+    auto q = c->prepare("SELECT account_id, created_at, used_at IS NOT NULL FROM devices WHERE uuid = ?1");
     q.bindText(1, uuid);
     if (!q.step()) return std::nullopt;
-    return q.int64(0);
+    return Device{q.int64(0), q.int64(1), q.int64(2) != 0};
+  });
+}
+
+Result<bool> SqliteStore::markUsed(int64_t account, int64_t now) {
+  return storeCall("marking a device used", [&] {
+    auto c = pool_.acquire();
+    c->prepare("UPDATE devices SET used_at = ?2 WHERE account_id = ?1 AND used_at IS NULL").bind(1, account).bind(2, now).run();
+    return c->changes() > 0;
+  });
+}
+
+Result<int64_t> SqliteStore::removeUnusedDevices(int64_t registeredBefore) {
+  return storeCall("removing unused devices", [&] {
+    auto c = pool_.acquire();
+    c->prepare("DELETE FROM devices WHERE used_at IS NULL AND created_at < ?1").bind(1, registeredBefore).run();
+    return static_cast<int64_t>(c->changes());
   });
 }
 
@@ -153,6 +176,8 @@ Result<Store::Page> SqliteStore::list(Sort sort, int64_t offset, int limit, int6
       q.step();
       page.total = q.int64(0);
     }
+    if (offset >= page.total) return page;
+    ++listWalks_;
     auto q = c->prepare(listSql(sort));
     q.bind(1, viewer).bind(2, static_cast<int64_t>(limit)).bind(3, offset);
     while (q.step()) {
@@ -178,11 +203,12 @@ Result<Store::Action> SqliteStore::like(int64_t account, int64_t infoNo) {
     Transaction t(*c, true);
     int64_t likes = 0, createdAt = 0;
     {
-      auto q = c->prepare("SELECT good_cnt, created_at FROM designs WHERE id = ?1 AND hidden = 0");
+      auto q = c->prepare("SELECT good_cnt, created_at, account_id FROM designs WHERE id = ?1 AND hidden = 0");
       q.bind(1, infoNo);
       if (!q.step()) return Action::kNoSuchDesign;
       likes = q.int64(0);
       createdAt = q.int64(1);
+      if (q.int64(2) == account) return Action::kNotCounted;
     }
     c->prepare("INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
         .bind(1, infoNo)
@@ -198,17 +224,20 @@ Result<Store::Action> SqliteStore::like(int64_t account, int64_t infoNo) {
   });
 }
 
-Result<Store::Action> SqliteStore::report(int64_t account, int64_t infoNo, int threshold) {
+Result<Store::Action> SqliteStore::report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) {
   return storeCall("counting a report", [&] {
     auto c = pool_.acquire();
     Transaction t(*c, true);
     int64_t reports = 0, base = 0;
     {
-      auto q = c->prepare("SELECT report_cnt, report_base FROM designs WHERE id = ?1 AND hidden = 0");
-      q.bind(1, infoNo);
+      auto q = c->prepare(
+          "SELECT d.report_cnt, d.report_base, d.account_id = ?2 OR v.created_at IS NULL OR v.created_at > ?3 "
+          "FROM designs d LEFT JOIN devices v ON v.account_id = ?2 WHERE d.id = ?1 AND d.hidden = 0");
+      q.bind(1, infoNo).bind(2, account).bind(3, registeredBy);
       if (!q.step()) return Action::kNoSuchDesign;
       reports = q.int64(0);
       base = q.int64(1);
+      if (q.int64(2) != 0) return Action::kNotCounted;
     }
     c->prepare("INSERT INTO reports (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
         .bind(1, infoNo)
@@ -301,10 +330,11 @@ Result<std::vector<Store::Reported>> SqliteStore::reported() {
   return storeCall("listing reported designs", [&] {
     auto c = pool_.acquire();
     auto q = c->prepare(
-        "SELECT id, report_cnt, hidden, created_at FROM designs WHERE report_cnt > 0 OR hidden <> 0 "
-        "ORDER BY report_cnt DESC, id DESC");
+        "SELECT id, report_cnt, hidden, created_at, report_cnt - report_base, good_cnt, dl_cnt FROM designs "
+        "WHERE report_cnt > 0 OR hidden <> 0 ORDER BY report_cnt DESC, id DESC");
     std::vector<Reported> out;
-    while (q.step()) out.push_back({q.int64(0), q.int64(1), q.int64(2) != 0, q.int64(3)});
+    while (q.step())
+      out.push_back({q.int64(0), q.int64(1), q.int64(2) != 0, q.int64(3), q.int64(4), q.int64(5), q.int64(6)});
     return out;
   });
 }

@@ -14,10 +14,12 @@ class SqliteStore : public Store {
   static Result<std::unique_ptr<Store>> open(const std::string& path, int connections);
 
   Result<Registration> registerDevice(const std::string& uuid, int64_t now) override;
-  Result<std::optional<int64_t>> findDevice(const std::string& uuid) override;
+  Result<std::optional<Device>> findDevice(const std::string& uuid) override;
+  Result<bool> markUsed(int64_t account, int64_t now) override;
+  Result<int64_t> removeUnusedDevices(int64_t registeredBefore) override;
   Result<Page> list(Sort sort, int64_t offset, int limit, int64_t viewerAccount) override;
   Result<Action> like(int64_t account, int64_t infoNo) override;
-  Result<Action> report(int64_t account, int64_t infoNo, int threshold) override;
+  Result<Action> report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) override;
   Result<Action> download(int64_t account, int64_t infoNo) override;
   Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) override;
   Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/core/ReadFile.h"
+#include "server/Gzip.h"
 
 namespace fs = std::filesystem;
 
@@ -54,31 +55,8 @@ bool StaticSite::contentHashed(const std::string& fileName) {
   return std::regex_match(fileName, hashed);
 }
 
-bool StaticSite::acceptsGzip(const std::string& acceptEncoding) {
-  // A list of "coding[;q=VALUE]"; gzip (or "*") counts unless its q is zero.
-  size_t start = 0;
-  while (start <= acceptEncoding.size()) {
-    size_t end = acceptEncoding.find(',', start);
-    if (end == std::string::npos) end = acceptEncoding.size();
-    std::string item = lower(acceptEncoding.substr(start, end - start));
-    item.erase(std::remove_if(item.begin(), item.end(), [](unsigned char c) { return std::isspace(c); }), item.end());
-    const std::string coding = item.substr(0, item.find(';'));
-    if (coding == "gzip" || coding == "*") {
-      const size_t q = item.find(";q=");
-      if (q == std::string::npos) return true;
-      try {
-        if (std::stod(item.substr(q + 3)) > 0) return true;
-      } catch (...) {
-      }
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
-StaticSite::Reply StaticSite::get(const std::string& path, const std::string& acceptEncoding) const {
-  Reply notFound;
-  notFound.body = "not found\n";
+HttpReply StaticSite::get(const std::string& path, const std::string& acceptEncoding) const {
+  const HttpReply notFound = HttpReply::text(404, "not found\n", "text/plain; charset=utf-8");
   if (path.empty() || path[0] != '/') return notFound;
   std::string rel = path == "/" ? "index.html" : path.substr(1);
   if (rel.find('\\') != std::string::npos || rel.find('\0') != std::string::npos) return notFound;
@@ -96,7 +74,7 @@ StaticSite::Reply StaticSite::get(const std::string& path, const std::string& ac
   const std::string real = fs::canonical(file, ec).string();
   if (ec || real.compare(0, root_.size() + 1, root_ + "/") != 0) return notFound;
 
-  Reply r;
+  HttpReply r;
   const std::string name = file.filename().string();
   r.contentType = contentType(name);
   r.headers.emplace_back("Cache-Control", contentHashed(name) ? "public, max-age=31536000, immutable" : "no-cache");
@@ -104,16 +82,11 @@ StaticSite::Reply StaticSite::get(const std::string& path, const std::string& ac
   const fs::path gz = file.string() + ".gz";
   const bool haveGz = regularFile(gz);
   if (haveGz) r.headers.emplace_back("Vary", "Accept-Encoding");
-  const bool sendGz = haveGz && acceptsGzip(acceptEncoding);
+  const bool sendGz = haveGz && Gzip::accepted(acceptEncoding);
   auto body = readWholeFile((sendGz ? gz : file).string());
-  if (!body) {
-    Reply failed;
-    failed.status = 500;
-    failed.body = "cannot read " + rel + "\n";
-    return failed;
-  }
-  if (sendGz) r.headers.emplace_back("Content-Encoding", "gzip");
+  if (!body) return HttpReply::text(500, "cannot read " + rel + "\n", "text/plain; charset=utf-8");
+  if (sendGz) r.contentEncoding = "gzip";
   r.status = 200;
-  r.body = std::move(body.value());
+  r.body = std::make_shared<const std::string>(std::move(body.value()));
   return r;
 }

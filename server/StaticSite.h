@@ -1,7 +1,7 @@
 #pragma once
 // The browser app's files, served from a folder (lumitrove-server --web DIR) at "/" on the
-// same origin as the gallery's scripts. Independent of the HTTP layer: it maps a request path
-// and the client's Accept-Encoding to a reply, and the HTTP layer sends it.
+// same origin as the gallery's scripts: it maps a request path and the client's
+// Accept-Encoding to a reply (SiteRoute.cpp registers it with the HTTP server).
 //
 // - "/" is index.html; a path with an empty, "." or ".." segment, a hidden name, a backslash
 //   or a NUL byte is refused (404), and so is anything that is not a regular file inside DIR.
@@ -13,26 +13,18 @@
 //   be checked again each time.
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/core/Result.h"
+#include "server/HttpServer.h"
 
 class StaticSite {
  public:
-  struct Reply {
-    int status = 404;
-    std::string body;
-    std::string contentType = "text/plain; charset=utf-8";
-    std::vector<std::pair<std::string, std::string>> headers;
-  };
-
   // Fails when DIR is not a folder with an index.html.
   static Result<StaticSite> open(const std::string& dir);
-  Reply get(const std::string& path, const std::string& acceptEncoding) const;
+  HttpReply get(const std::string& path, const std::string& acceptEncoding) const;
 
   static std::string contentType(const std::string& fileName);
   static bool contentHashed(const std::string& fileName);
-  static bool acceptsGzip(const std::string& acceptEncoding);
 
  private:
   explicit StaticSite(std::string root) : root_(std::move(root)) {}

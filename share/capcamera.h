@@ -20,6 +20,7 @@ class capcamera : public Component {
 
   const char* typeName() const override { return "capcamera"; }
   void update(float dt) override;
+  bool animating() const override { return capture; }
   void onDestroy() override { releaseTexture(); }
 
   // Requests one capture. `callback` runs once after the picture file has been written;

@@ -35,12 +35,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Bench settings: the shipped file, with no upload interval (one device uploads all the time)
-# and no access log.
+# Bench settings: the shipped file, with no upload interval and no rate limits (one device
+# sends everything) and no access log.
 python3 - "$root/config/settings.json" "$work/settings.json" <<'PY'
 import json, sys
 s = json.load(open(sys.argv[1]))
-s["server"].update({"uploadIntervalSeconds": 0, "accessLog": ""})
+s["server"].update({"uploadIntervalSeconds": 0, "accessLog": "", "addressBurst": 10**9, "addressPerMinute": 10**9,
+                    "deviceBurst": 10**9, "devicePerMinute": 10**9})
 json.dump(s, open(sys.argv[2], "w"))
 PY
 check_key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["checkKey"])' "$work/settings.json")

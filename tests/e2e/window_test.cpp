@@ -2,13 +2,15 @@
 // controls not reaching them through the desktop's pointer, the tutorial not completable by
 // clicking where its pointer points (or a click beside it changing the design), a finished
 // tutorial coming back, and a live resize leaving the layout other than the app lays it out
-// when it starts at that size, with the top bar or the bottom panel outside the window.
+// when it starts at that size, with the top bar or the bottom panel outside the window; an idle
+// window that keeps drawing, or a timer that an idle window lets run late.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "AppRunner.h"
 #include "WindowRun.h"
@@ -149,6 +151,21 @@ TEST_F(Window, ALiveResizeLaysOutAsAStartAtThatSizeWithEverythingInside) {
     EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= w["w"].get<double>() + 0.5 && y1 <= w["h"].get<double>() + 0.5)
         << b.dump() << " in " << w.dump();
   }
+}
+
+TEST_F(Window, AnIdleWindowDrawsNothingAndStillRunsItsTimersOnTime) {
+  AppRunner dirs("window-idle", AppRunner::Install::FirstUse);
+  // The title screen is still; the tutorial's first start moves on to the editor by itself after
+  // a 0.1 s timer once "strKeyTtrEnd" is 1.
+  std::ofstream(dirs.dataDir() / "prefs.json") << "\xEF\xBB\xBF{\"strKeyTtrEnd\":1}";
+  WindowRun r = runInWindow(display_, dirs.workDir(),
+                            "wait-until visible m_obj_selectPanel 3\nwait 1\nprint window\nwait 2\nprint window\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<uint64_t> frames;
+  for (auto& j : r.lines)
+    if (j.contains("framesDrawn")) frames.push_back(j["framesDrawn"].get<uint64_t>());
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_LE(frames[1] - frames[0], 2u) << "frames drawn in two idle seconds";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // no-background flag outliving the editor screen; a missing pattern picture hiding the colour
 // layer; the pickers' alpha being dropped; the pickers not notifying before the panel was first
 // opened; the background pickers making the selection panel's picker ambiguous to scripts; the
-// pattern buttons not passing their own ids.
+// pattern buttons not passing their own ids; the plain pattern showing anything but the colour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +119,35 @@ TEST_F(Background, EveryPatternButtonPassesItsOwnId) {
   }
   run("tap m_obj_backColorPanel/hidePanel");
   EXPECT_FALSE(visible("m_obj_backColorPanel"));
+}
+
+}  // namespace
+
+namespace {
+
+// The colour drawn at a point of the screen, in UI units.
+Color pixelAt(Engine& e, Vec2 ui) {
+  e.render();
+  SDL_Surface* s = e.renderer().readPixels();
+  const Vec2 px = e.renderer().uiToPixels(ui);
+  const auto* p = static_cast<const uint8_t*>(s->pixels) + int(px.y) * s->pitch + int(px.x) * 4;
+  const Color c{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+  SDL_FreeSurface(s);
+  return c;
+}
+
+TEST_F(Background, ThePlainPatternShowsOnlyTheColourLayerAndNoneStillShowsNoBackground) {
+  panel().m_backImg->tint = {0.2f, 0.6f, 0.4f, 1};
+  panel().m_backImg2->tint = {1, 1, 1, 1};
+  run("call go_Main.onBackcolor\ntap pattern_110014\ntap m_obj_backColorPanel/hidePanel");
+  EXPECT_FALSE(panel().m_istoumei);
+  EXPECT_TRUE(colourShown());
+  // Everywhere the design leaves the screen free, the plain colour and nothing else.
+  for (Vec2 at : {Vec2{-600, 100}, Vec2{600, -100}, Vec2{0, 20}}) expectColour(pixelAt(*engine_, at), {0.2f, 0.6f, 0.4f, 1});
+  run("call go_Main.onBackcolor\ntap pattern_110001\ntap m_obj_backColorPanel/hidePanel");
+  EXPECT_TRUE(panel().m_istoumei);
+  EXPECT_FALSE(colourShown());
+  EXPECT_FALSE(patternShown());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // counts or a listing total that drifts from what is listed; seeding designs that the server itself would refuse (unknown parts, too many jewels).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "server/AdminCommands.h"
@@ -11,6 +12,9 @@
 #include "tests/server/ServerHarness.h"
 
 namespace {
+
+// A report cut-off that every device meets.
+constexpr int64_t kAnyAge = std::numeric_limits<int64_t>::max();
 
 class AdminCommandsTest : public testing::TestWithParam<Backend> {
  protected:
@@ -48,15 +52,16 @@ class AdminCommandsTest : public testing::TestWithParam<Backend> {
 
 TEST_P(AdminCommandsTest, HideRestoreAndReportedList) {
   const int64_t a = design(), b = design();
-  ASSERT_TRUE(store->report(account("00000000000000000000000000000002"), b, 5));
+  ASSERT_TRUE(store->report(account("00000000000000000000000000000002"), b, 5, kAnyAge));
   ASSERT_TRUE(admin->reported());
-  EXPECT_EQ(take(), "infoNo\treports\thidden\tcreatedAt\n" + std::to_string(b) + "\t1\tno\t1000\n");
+  EXPECT_EQ(take(), "infoNo\treports\tsinceRestore\tlikes\tdownloads\thidden\tcreatedAt\n" + std::to_string(b) +
+                        "\t1\t1\t0\t0\tno\t1000\n");
 
   ASSERT_TRUE(admin->hide(a));
   EXPECT_EQ(take(), "design " + std::to_string(a) + " hidden\n");
   EXPECT_EQ(listed(), 1);
   ASSERT_TRUE(admin->reported());
-  EXPECT_NE(take().find(std::to_string(a) + "\t0\tyes"), std::string::npos);
+  EXPECT_NE(take().find(std::to_string(a) + "\t0\t0\t0\t0\tyes"), std::string::npos);
 
   ASSERT_TRUE(admin->restore(a));
   EXPECT_EQ(listed(), 2);
@@ -66,7 +71,7 @@ TEST_P(AdminCommandsTest, DeleteTakesEverythingOfTheDesign) {
   const int64_t a = design(), keep = design();
   const int64_t viewer = account("00000000000000000000000000000003");
   ASSERT_TRUE(store->like(viewer, a));
-  ASSERT_TRUE(store->report(viewer, a, 5));
+  ASSERT_TRUE(store->report(viewer, a, 5, kAnyAge));
   ASSERT_TRUE(store->download(viewer, a));
   ASSERT_TRUE(store->like(viewer, keep));
   ASSERT_TRUE(admin->remove(a));

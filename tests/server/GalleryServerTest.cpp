@@ -66,7 +66,7 @@ class GalleryServerTest : public testing::TestWithParam<Backend> {
   }
   int64_t accountOf(const std::string& uuid) {
     auto a = server->store().findDevice(uuid);
-    return a && a.value() ? **a : 0;
+    return a && a.value() ? (*a)->accountId : 0;
   }
 
   std::unique_ptr<ServerHarness> server;
@@ -160,6 +160,7 @@ TEST_P(GalleryServerTest, UploadedDesignComesBackExactly) {
 TEST_P(GalleryServerTest, LikeReportDownloadCountOncePerDevice) {
   const std::string a = server->newDevice(), b = server->newDevice();
   const int64_t design = upload(a);
+  server->advance(server->config().reportMinAgeSeconds);  // old enough to report
   for (const char* script :
        {"app_updataGoodItemTiara.php", "app_updataTuuhouItemTiara.php", "app_updataDLItemTiara.php"}) {
     SCOPED_TRACE(script);
@@ -180,8 +181,10 @@ TEST_P(GalleryServerTest, LikeReportDownloadCountOncePerDevice) {
   EXPECT_EQ(counts->reports, 1);
   EXPECT_EQ(counts->downloads, 1);
 
+  // The uploader's own like is answered as done but not counted.
   EXPECT_EQ(act("app_updataGoodItemTiara.php", a, design)["errorstatus"], 0);
-  EXPECT_EQ(list(a, 1)["goodCnt0"], 2);
+  EXPECT_EQ(list(a, 1)["goodCnt0"], 1);
+  EXPECT_EQ(list(a, 1)["chkGood0"], 0);
 }
 
 TEST_P(GalleryServerTest, ReportThresholdHidesUntilRestored) {
@@ -190,6 +193,7 @@ TEST_P(GalleryServerTest, ReportThresholdHidesUntilRestored) {
   const int64_t design = upload(owner);
   std::vector<std::string> reporters;
   for (int i = 0; i < threshold + 1; ++i) reporters.push_back(server->newDevice());
+  server->advance(server->config().reportMinAgeSeconds);
 
   for (int i = 0; i < threshold - 1; ++i)
     EXPECT_EQ(act("app_updataTuuhouItemTiara.php", reporters[i], design)["errorstatus"], 0);
@@ -237,7 +241,7 @@ TEST_P(GalleryServerTest, SecondUploadWithinTheIntervalIsRefused) {
 
 TEST_P(GalleryServerTest, SortOrdersKeepTheirPromise) {
   const std::string viewer = server->newDevice();
-  const int64_t account = accountOf(viewer), now = server->now(), day = 86400;
+  const int64_t account = accountOf(server->newDevice()), now = server->now(), day = 86400;
   Design d;
   d.baseId = server->catalogue().bases.front().id;
   auto insert = [&](int64_t age, int64_t likes, int64_t downloads) {

@@ -27,6 +27,7 @@ TEST(PostgresReconnect, OperationsSurviveDroppedConnections) {
   for (int i = 0; i < 6; ++i) {
     auto found = store.value()->findDevice("0123456789abcdef0123456789abcdef");
     ASSERT_TRUE(found) << "request " << i << ": " << found.error();
-    EXPECT_EQ(found.value(), reg->accountId);
+    ASSERT_TRUE(found.value());
+    EXPECT_EQ(found.value()->accountId, reg->accountId);
   }
 }

@@ -1,5 +1,6 @@
 // Guards the server settings against: a check key that silently defaults, and a setting out of
-// its range taken as given (a zero upload interval or a huge body limit by typing error).
+// its range taken as given (a zero upload interval or a huge body limit by typing error, a
+// rate limit that never refills), trusted proxies that are not a list of addresses.
 #include <gtest/gtest.h>
 
 #include "server/ServerConfig.h"
@@ -20,6 +21,9 @@ TEST(ServerConfigTest, BadSettingsAreErrors) {
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"maxBodyBytes":1}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"reportThreshold":"5"}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"listen":8765}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"trustedProxies":"127.0.0.1"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"trustedProxies":[1]}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"registerPerHour":0}})",
   };
   for (const char* text : cases) EXPECT_FALSE(ServerConfig::parse(text)) << text;
 }

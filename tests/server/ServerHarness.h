@@ -1,7 +1,9 @@
 #pragma once
 // A real lumitrove-server in the test process: a fresh database (a temporary SQLite file, or a
 // schema of its own in the PostgreSQL named by LUMI_PG_URL), the real HTTP stack on an
-// ephemeral loopback port, and a clock the test moves. Requests go through httplib::Client.
+// ephemeral loopback port, and a clock the test moves. Requests go through httplib::Client,
+// straight to the server or, with LUMI_VIA_NGINX set, over TLS through the shipped nginx
+// configuration (NginxFront).
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "server/Signature.h"
 #include "server/StaticSite.h"
 #include "server/Store.h"
+#include "tests/server/NginxFront.h"
 
 enum class Backend { kSqlite, kPostgres };
 
@@ -113,6 +116,7 @@ class ServerHarness {
     int status = 0;
     Json json;
     std::string contentEncoding;
+    std::string retryAfter;
   };
 
   // Opens the database and starts serving (the browser app's files too, given a site); check
@@ -123,6 +127,7 @@ class ServerHarness {
       error_ = kNoPostgres;
       return;
     }
+    if (NginxFront::wanted()) config_.trustedProxies.push_back("127.0.0.1");
     auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
     if (!cat) {
       error_ = cat.error();
@@ -154,8 +159,13 @@ class ServerHarness {
     }
     port_ = port.value();
     thread_ = std::thread([this] { server_->run(); });
+    if (NginxFront::wanted()) {
+      nginx_ = std::make_unique<NginxFront>(port_);
+      if (!nginx_->error().empty()) error_ = nginx_->error();
+    }
   }
   ~ServerHarness() {
+    nginx_ = nullptr;
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -171,18 +181,21 @@ class ServerHarness {
   }
 
   bool ok() const { return error_.empty(); }
+  int port() const { return port_; }
+  GalleryServer& gallery() { return *server_; }
   const std::string& error() const { return error_; }
   Store& store() { return *store_; }
   const PartsCatalogue& catalogue() const { return catalogue_; }
   const ServerConfig& config() const { return config_; }
   int64_t now() const { return now_; }
-  int port() const { return port_; }
   void advance(int64_t seconds) { now_ += seconds; }
 
-  Reply postRaw(const std::string& script, const std::string& body, bool gzip = false) {
-    httplib::Client cli("127.0.0.1", port_);
+  Reply postRaw(const std::string& script, const std::string& body, bool gzip = false,
+                httplib::Headers headers = {}) {
+    httplib::Client cli(nginx_ ? "https://127.0.0.1:" + std::to_string(nginx_->port())
+                               : "http://127.0.0.1:" + std::to_string(port_));
+    if (nginx_) cli.enable_server_certificate_verification(false);
     cli.set_decompress(false);
-    httplib::Headers headers;
     if (gzip) headers.emplace("Accept-Encoding", "gzip");
     const char* join = script.find('?') == std::string::npos ? "?" : "&";
     auto res = cli.Post(("/tiara/" + script + join + "t=" + std::to_string(now_)).c_str(), headers, body,
@@ -191,11 +204,14 @@ class ServerHarness {
     if (!res) return r;
     r.status = res->status;
     r.contentEncoding = res->get_header_value("Content-Encoding");
+    r.retryAfter = res->get_header_value("Retry-After");
     if (r.contentEncoding.empty()) r.json = Json::parse(res->body, nullptr, false);
     else r.json = res->body;  // left compressed for the test to inspect
     return r;
   }
-  Reply post(const std::string& script, const Fields& fields) { return postRaw(script, formEncode(fields)); }
+  Reply post(const std::string& script, const Fields& fields, httplib::Headers headers = {}) {
+    return postRaw(script, formEncode(fields), false, std::move(headers));
+  }
 
   // Registers a new device and returns its id.
   std::string newDevice() {
@@ -209,10 +225,20 @@ class ServerHarness {
     std::string t = std::to_string(sendtime.value_or(now_.load()));
     return {{"uuid", uuid}, {"chkKey", Signature::of(t, uuid, config_.checkKey)}, {"sendtime", t}};
   }
-  Reply signedPost(const std::string& script, const std::string& uuid, const Fields& fields) {
+  Reply signedPost(const std::string& script, const std::string& uuid, const Fields& fields,
+                   httplib::Headers headers = {}) {
     Fields all = envelope(uuid);
     all.insert(all.end(), fields.begin(), fields.end());
-    return post(script, all);
+    return post(script, all, std::move(headers));
+  }
+  // A registration body for `uuid` ("" asks for a new id).
+  static std::string registrationBody(const std::string& uuid) {
+    return formEncode({{"uuid", uuid}, {"osInfo", "test"}, {"sendtime", "1"}, {"OS", "20"}});
+  }
+  int64_t devices() {
+    auto c = store_->counts();
+    EXPECT_TRUE(c) << c.error();
+    return c ? c->devices : -1;
   }
 
   // A valid upload form for a design with `jewels` catalogue jewels.
@@ -277,6 +303,7 @@ class ServerHarness {
   std::unique_ptr<GalleryService> service_;
   std::unique_ptr<GalleryServer> server_;
   std::thread thread_;
+  std::unique_ptr<NginxFront> nginx_;
   int port_ = 0;
   std::string error_;
 };

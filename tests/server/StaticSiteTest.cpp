@@ -1,7 +1,7 @@
 // Guards against: the browser app's files served with the wrong type (a wasm that is not
 // application/wasm will not compile in the browser), a hashed file that is not cached for long
 // or an unhashed one (index.html, the service worker) that is, the gzip copy ignored, sent to
-// a client that refused it, or compressed a second time by the HTTP layer; paths that climb
+// a client that refused it, or compressed a second time on the way; paths that climb
 // out of the folder or reach hidden files; and the site taking over the gallery's scripts.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using lumitest::TempDir;
 
 namespace {
 
-std::string header(const StaticSite::Reply& r, const std::string& name) {
+std::string header(const HttpReply& r, const std::string& name) {
   for (const auto& h : r.headers)
     if (h.first == name) return h.second;
   return {};
@@ -69,8 +69,9 @@ TEST_F(StaticSiteTest, TypesCachingAndPrecompressedCopies) {
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.contentType, c.type);
     EXPECT_EQ(header(r, "Cache-Control"), c.cache);
-    EXPECT_EQ(header(r, "Content-Encoding"), c.encoding);
-    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.contentEncoding, c.encoding);
+    ASSERT_TRUE(r.body);
+    EXPECT_EQ(*r.body, c.body);
   }
   EXPECT_EQ(header(site->get("/lumitrove.0123456789ab.js", ""), "Vary"), "Accept-Encoding");
 }
@@ -90,7 +91,7 @@ TEST(StaticSiteOpen, NeedsAFolderWithAnIndex) {
 }
 
 // Over real HTTP: the precompressed bytes arrive untouched (not gzipped twice) and the
-// gallery's scripts still answer beside the site.
+// gallery's scripts still answer beside the site (a GET of a script is not theirs).
 TEST_F(StaticSiteTest, ServedBesideTheGalleryOverHttp) {
   ServerHarness server(Backend::kSqlite, ServerHarness::defaultConfig(), &*site);
   ASSERT_TRUE(server.ok()) << server.error();

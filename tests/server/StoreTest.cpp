@@ -1,6 +1,7 @@
 // Guards schema handling on both backends against: a restart that recreates or loses the
 // schema, and a server that runs on a database whose schema is newer than it knows (it would
-// write rows the newer schema does not expect).
+// write rows the newer schema does not expect); an upgrade that forgets which devices were
+// in use, so that their rows would be removed as unused.
 #include <gtest/gtest.h>
 
 #include "server/SqliteConnection.h"
@@ -8,7 +9,20 @@
 
 namespace {
 
-class StoreTest : public testing::TestWithParam<Backend> {};
+class StoreTest : public testing::TestWithParam<Backend> {
+ protected:
+  static void execSql(const TestDatabase& db, const std::string& sql) {
+    if (GetParam() == Backend::kSqlite) {
+      SqliteConnection c(db.url().substr(7));
+      c.exec(sql.c_str());
+    } else {
+      pqxx::connection c(db.url());
+      pqxx::work w(c);
+      w.exec(sql);
+      w.commit();
+    }
+  }
+};
 
 TEST_P(StoreTest, ReopenKeepsDataAndNewerSchemaIsRefused) {
   TestDatabase db(GetParam());
@@ -23,18 +37,42 @@ TEST_P(StoreTest, ReopenKeepsDataAndNewerSchemaIsRefused) {
     ASSERT_TRUE(s) << s.error();
     EXPECT_EQ((*s)->counts()->devices, 1);
   }
-  if (GetParam() == Backend::kSqlite) {
-    SqliteConnection c(db.url().substr(7));
-    c.exec("UPDATE schema_version SET version = 99");
-  } else {
-    pqxx::connection c(db.url());
-    pqxx::work w(c);
-    w.exec("UPDATE schema_version SET version = 99");
-    w.commit();
-  }
+  execSql(db, "UPDATE schema_version SET version = 99");
   auto s = Store::open(db.url(), 1);
   ASSERT_FALSE(s);
   EXPECT_NE(s.error().find("newer"), std::string::npos) << s.error();
+}
+
+TEST_P(StoreTest, UpgradeKeepsDevicesThatActedBefore) {
+  TestDatabase db(GetParam());
+  if (db.url().empty()) FAIL() << kNoPostgres;
+  {
+    auto s = Store::open(db.url(), 1);
+    ASSERT_TRUE(s) << s.error();
+    Store& store = **s;
+    const int64_t liker = store.registerDevice("00000000000000000000000000000001", 10)->accountId;
+    const int64_t uploader = store.registerDevice("00000000000000000000000000000002", 10)->accountId;
+    ASSERT_TRUE(store.registerDevice("00000000000000000000000000000003", 10));  // never acts
+    auto up = store.upload(uploader, Design{}, 10, 0);
+    ASSERT_TRUE(up && up->accepted);
+    ASSERT_TRUE(store.like(liker, up->infoNo));
+  }
+  // Back to the schema before devices knew whether they were used.
+  execSql(db, "DROP INDEX devices_unused");
+  execSql(db, "ALTER TABLE devices DROP COLUMN used_at");
+  execSql(db, "UPDATE schema_version SET version = 2");
+  auto s = Store::open(db.url(), 1);
+  ASSERT_TRUE(s) << s.error();
+  Store& store = **s;
+  auto removed = store.removeUnusedDevices(1000);
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(removed.value(), 1);
+  EXPECT_FALSE(store.findDevice("00000000000000000000000000000003").value());
+  for (const char* kept : {"00000000000000000000000000000001", "00000000000000000000000000000002"}) {
+    auto d = store.findDevice(kept);
+    ASSERT_TRUE(d && d.value()) << kept;
+    EXPECT_TRUE(d.value()->used) << kept;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values(Backend::kSqlite, Backend::kPostgres), backendName);

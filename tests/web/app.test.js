@@ -75,8 +75,11 @@ test("the gallery is listed, liked and uploaded to from the browser, into the se
   assert.equal(posted[0].text, "share success");
   assert.equal(server.counts().designs, designsBefore + 1);
 
+  // Another device (a browser of its own) likes it: one's own likes do not count.
+  await app.close();
+  app = await AppPage.open(server.url, {tutorialDone: true});
   const likesBefore = server.counts().likes;
-  const viewed = await app.run("tap m_obj_msgPanel/hidePanl\ncall go_Main.onNetwork\nwait 2\nprint gallery\n" +
+  const viewed = await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall go_Main.onNetwork\nwait 2\nprint gallery\n" +
     "tap m_pref_networkPanel0/onGood\nwait 1.5\nprint text m_pref_networkPanel0/m_goodCnt");
   assert.ok(viewed[0].items.length >= 1, JSON.stringify(viewed[0]));
   assert.equal(viewed[1].text, "1");

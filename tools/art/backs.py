@@ -310,6 +310,11 @@ def p_crowns():
     return d
 
 
+def p_plain():
+    """A clear picture: only the colour layer shows."""
+    return new()
+
+
 PATTERNS = [
     ("Polka dots", p_dots),
     ("Stripes", p_stripes),
@@ -323,4 +328,7 @@ PATTERNS = [
     ("Checker", p_checker),
     ("Petals", p_petals),
     ("Crowns", p_crowns),
+    ("Plain", p_plain),
 ]
+# Shown right after "None" in the palette; its id comes after the older patterns' ids.
+PALETTE_FIRST = ["Plain"]

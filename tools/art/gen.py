@@ -66,12 +66,13 @@ def gen_bases():
 def gen_backs():
     out = ensure(os.path.join(ASSETS, "back"))
     clean(out)
-    entries = [{"id": PATTERN_NONE, "name": "None"}]
+    entries = []
     for i, (name, fn) in enumerate(backs.PATTERNS):
         pid = PATTERN_NONE + 1 + i
         fn().save(os.path.join(out, "%d.svg" % pid))
         entries.append({"id": pid, "name": name})
-    return entries
+    first = [e for e in entries if e["name"] in backs.PALETTE_FIRST]
+    return [{"id": PATTERN_NONE, "name": "None"}] + first + [e for e in entries if e not in first]
 
 
 def gen_ui():

@@ -1,0 +1,212 @@
+// Guards the HTTP layer, over real sockets on both storage backends, against:
+// - request smuggling: bytes after a refused or broken request (a chunked body over the limit,
+//   a bad chunk, an oversized header, a malformed request line, a time-out) read and run as a
+//   request of their own, or a refused request answered without "Connection: close";
+// - a refused request changing the database;
+// - slow or idle clients that stall everybody else by holding the handler threads;
+// - a request that may take for ever: no whole-request deadline;
+// - one address opening connections without bound, or a trusted proxy capped as one client;
+// - keep-alive, pipelining or "Expect: 100-continue" broken by the above (the control cases).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/server/RawConnection.h"
+#include "tests/server/ServerHarness.h"
+
+namespace {
+
+class HttpServerTest : public testing::TestWithParam<Backend> {
+ protected:
+  void start(ServerConfig config) {
+    server = std::make_unique<ServerHarness>(GetParam(), std::move(config));
+    ASSERT_TRUE(server->ok()) << server->error();
+  }
+  void SetUp() override { start(ServerHarness::defaultConfig()); }
+
+  std::string registration() const {
+    return RawConnection::post("/tiara/app_init.php", ServerHarness::registrationBody(""));
+  }
+  std::unique_ptr<ServerHarness> server;
+};
+
+std::string chunkedHead(const std::string& path) {
+  return "POST " + path +
+         " HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n";
+}
+std::string hex(size_t n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%zx", n);
+  return buf;
+}
+
+TEST_P(HttpServerTest, NothingAfterARefusedRequestIsRun) {
+  const size_t limit = static_cast<size_t>(server->config().maxBodyBytes);
+  const std::string up = "/tiara/app_updataTiaraData.php";
+  struct Case {
+    const char* name;
+    std::string request;  // the registration follows it on the same connection
+    int status;
+  };
+  std::string manyChunks = chunkedHead(up);
+  for (size_t sent = 0; sent <= limit; sent += 4096) manyChunks += hex(4096) + "\r\n" + std::string(4096, 'a') + "\r\n";
+  const Case cases[] = {
+      {"one chunk over the limit", chunkedHead(up) + hex(limit + 1) + "\r\n", 413},
+      {"chunks adding up over the limit", manyChunks, 413},
+      {"Content-Length over the limit",
+       "POST " + up + " HTTP/1.1\r\nHost: test\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n", 413},
+      {"chunk size that is not hexadecimal", chunkedHead(up) + "zz\r\n", 400},
+      {"header over the limit",
+       "POST " + up + " HTTP/1.1\r\nHost: test\r\nX-Pad: " +
+           std::string(static_cast<size_t>(server->config().maxHeaderBytes), 'p') + "\r\nContent-Length: 0\r\n\r\n",
+       431},
+      {"malformed request line", "GARBAGE\r\n\r\n", 400},
+      {"Content-Length twice, different", "POST " + up + " HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nContent-Length: 0\r\n\r\n",
+       400},
+      {"unknown script", RawConnection::post("/tiara/app_nothing.php", "uuid="), 404},
+  };
+  const std::string before = server->snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection conn(server->port());
+    ASSERT_TRUE(conn.connected());
+    conn.send(c.request + registration());  // the server may close before taking it all
+    const std::string reply = conn.readToClose();
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status)) << reply.substr(0, 200);
+    EXPECT_NE(reply.find("Connection: close\r\n"), std::string::npos) << reply.substr(0, 200);
+    EXPECT_EQ(reply.find("retstatus"), std::string::npos) << "the registration behind it was run";
+    EXPECT_TRUE(conn.closed());
+    EXPECT_EQ(server->snapshot(), before);
+  }
+}
+
+TEST_P(HttpServerTest, PipelinedRequestsOnAGoodConnectionAreAllAnswered) {
+  RawConnection conn(server->port());
+  ASSERT_TRUE(conn.connected());
+  const int64_t before = server->devices();
+  ASSERT_TRUE(conn.send(registration() + registration()));
+  const std::string replies = conn.readReplies(2);
+  EXPECT_EQ(replies.rfind("HTTP/1.1 200", 0), 0u) << replies;
+  EXPECT_NE(replies.find("HTTP/1.1 200", 10), std::string::npos) << replies;
+  EXPECT_EQ(server->devices(), before + 2);
+  EXPECT_FALSE(conn.closed());
+}
+
+TEST_P(HttpServerTest, AClientThatWaitsFor100ContinueGetsIt) {
+  RawConnection conn(server->port());
+  ASSERT_TRUE(conn.connected());
+  const std::string body = ServerHarness::registrationBody("");
+  ASSERT_TRUE(conn.send("POST /tiara/app_init.php HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n"));
+  EXPECT_EQ(conn.readReplies(1).rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u);
+  ASSERT_TRUE(conn.send(body));
+  const std::string reply = conn.readReplies(1);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  EXPECT_NE(reply.find("\"retstatus\":1"), std::string::npos) << reply;
+}
+
+TEST_P(HttpServerTest, ARequestMustArriveWithinItsDeadline) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.requestTimeoutSeconds = 1;
+  start(config);
+  const int64_t before = server->devices();
+  // Begun and trickled: answered 408 and closed, however steadily the bytes come.
+  RawConnection slow(server->port());
+  ASSERT_TRUE(slow.connected());
+  const std::string request = registration();
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (size_t i = 0; i < request.size() && !done; ++i) {
+      if (!slow.send(std::string_view(&request[i], 1))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const std::string reply = slow.readToClose();
+  done = true;
+  trickle.join();
+  EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 408") << reply;
+  EXPECT_NE(reply.find("Connection: close\r\n"), std::string::npos) << reply;
+  EXPECT_TRUE(slow.closed());
+  // Never begun: closed without a word.
+  RawConnection idle(server->port());
+  ASSERT_TRUE(idle.connected());
+  EXPECT_EQ(idle.readToClose(), "");
+  EXPECT_TRUE(idle.closed());
+  EXPECT_EQ(server->devices(), before);
+}
+
+TEST_P(HttpServerTest, TricklingConnectionsDoNotStallOthers) {
+  // 300 clients on ten addresses, 30 each (under the per-address cap), each trickling a
+  // request one byte at a time; the harness has only four handler threads.
+  constexpr int kSlow = 300;
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % 10);
+    slow.push_back(std::make_unique<RawConnection>(server->port(), from.c_str()));
+    ASSERT_TRUE(slow.back()->connected()) << i;
+    ASSERT_TRUE(slow.back()->send("POST /tiara/app_getDataListTiara.php HTTP/1.1\r\nHost: t\r\n"));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& c : slow) c->send("X");
+      for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const std::string a = server->newDevice();
+  auto r = server->signedPost("app_getDataListTiara.php", a, {{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.json.value("errorstatus", -1), 0) << r.json.dump();
+  EXPECT_GE(server->gallery().http().openConnections(), kSlow) << "the trickling connections were held open";
+  done = true;
+  trickle.join();
+}
+
+TEST_P(HttpServerTest, OneAddressCannotHoldMoreThanItsConnections) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.maxConnectionsPerAddress = 3;
+  start(config);
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(server->port(), "127.0.0.7"));
+  // Accepts are handled in order: once this one is answered, the three above are counted.
+  RawConnection other(server->port(), "127.0.0.8");
+  ASSERT_TRUE(other.send(registration()));
+  EXPECT_EQ(other.readReplies(1).rfind("HTTP/1.1 200", 0), 0u);
+
+  RawConnection extra(server->port(), "127.0.0.7");
+  extra.send(registration());
+  EXPECT_EQ(extra.readToClose().find("retstatus"), std::string::npos);
+  EXPECT_TRUE(extra.closed());
+
+  held.pop_back();  // one closes; the address may connect again
+  bool served = false;
+  for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    RawConnection again(server->port(), "127.0.0.7", 2);
+    again.send(registration());
+    served = again.readReplies(1).rfind("HTTP/1.1 200", 0) == 0;
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST_P(HttpServerTest, ATrustedProxyIsNotCappedAsOneAddress) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.maxConnectionsPerAddress = 1;
+  config.trustedProxies = {"127.0.0.9"};
+  start(config);
+  RawConnection first(server->port(), "127.0.0.9"), second(server->port(), "127.0.0.9");
+  for (RawConnection* c : {&first, &second}) {
+    ASSERT_TRUE(c->send(registration()));
+    EXPECT_EQ(c->readReplies(1).rfind("HTTP/1.1 200", 0), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HttpServerTest, testing::Values(Backend::kSqlite, Backend::kPostgres), backendName);
+
+}  // namespace
