@@ -24,6 +24,8 @@
 #include "editor/obj_tiaraPanel.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
+#include "gallery/obj_networkPanel.h"
+#include "gallery/pref_networkPanel.h"
 #include "platform/Engine.h"
 
 namespace {
@@ -163,26 +165,22 @@ void setCounters(benchmark::State& s, const std::vector<Call>& calls) {
   s.counters["window"] = windowMode() ? 1 : 0;
 }
 
-// (a) One deletion at 100 jewels and its rebuild of the other 99 views 0.1 s later, up to and
-// including the frame that shows them.
+// (a) The rebuild of 99 jewel views after a deletion at 100 jewels, alone: the deletion and
+// its removal at the end of the frame are not timed; the rebuild from the model and the next
+// frame's start of the new views are. The baseline is a raw frame of the same screen.
 void BM_DeleteAndRebuild99(benchmark::State& s) {
   loadScene("S_Main");
   obj_tiaraPanel& c = mainCanvas();
   placeJewels(c, 100);
   Engine& e = engine();
-  auto cycle = [&] {
-    pref_jewelItemPanel* victim = c.m_Rect_jewePanel->children().back()->get<pref_jewelItemPanel>();
-    victim->doDel();
-    for (int i = 0; i < 7 && c.m_listJewel.empty(); ++i) e.step();
-    frame(e);
-    placeJewels(c, 1);
-  };
-  cycle();  // makes every texture once, outside the timing
+  frame(e);  // every texture made once, outside the timing
   for (auto _ : s) {
-    pref_jewelItemPanel* victim = c.m_Rect_jewePanel->children().back()->get<pref_jewelItemPanel>();
-    victim->doDel();
-    for (int i = 0; i < 7 && c.m_listJewel.empty(); ++i) e.step();
-    frame(e);
+    s.PauseTiming();
+    c.m_Rect_jewePanel->children().back()->get<pref_jewelItemPanel>()->doDel();
+    e.step();  // the removed views go at the end of this frame
+    s.ResumeTiming();
+    c.showPanel();
+    e.step();
     s.PauseTiming();
     placeJewels(c, 1);
     s.ResumeTiming();
@@ -215,14 +213,38 @@ void BM_Frame100Jewels_PlainSDL(benchmark::State& s) {
   setCounters(s, calls);
 }
 
-// (c) A frame of the whole editor screen: the palettes, the picker, the move buttons and a
-// design of a dozen jewels.
+// A gallery design of `n` jewels, as a list reply brings it.
+saveItemInfo galleryDesign(int n) {
+  saveItemInfo r;
+  r.isExist = 1;
+  r.baseID = 10002;
+  r.basecolorType = 3;
+  r.baseColor1_r = r.baseColor2_g = r.baseColor3_b = 80000;
+  r.jitemCnt = n;
+  for (int i = 0; i < n; ++i) {
+    saveJewelInfo& j = r.structJewelArr[size_t(i)];
+    j.itemID = 100000 + i % 20;
+    j.itemColortype = 1;
+    j.scale = 100000;
+    j.posX = (-600 + (i % 8) * 170) * 100000;
+    j.posY = (400 - (i / 8) * 150) * 100000;
+    j.itemColor1_r = j.itemColor1_g = j.itemColor1_b = 90000;
+  }
+  return r;
+}
+
+// (c) A frame of the whole editor screen: the palettes, the picker, the move buttons, a design
+// of 100 jewels, and the gallery over it with its six previews.
 void editorScreen() {
   loadScene("S_Main");
   auto* panel = engine().root().child("m_obj_selectPanel")->get<obj_selectPanel>();
   panel->onNextBtn();
-  placeJewels(mainCanvas(), 12);
+  placeJewels(mainCanvas(), 100);
   mainCanvas().setSelect(mainCanvas().m_Rect_jewePanel->children().back()->get<pref_jewelItemPanel>());
+  auto* gallery = engine().root().findDeep("m_obj_networkPanel")->get<obj_networkPanel>();
+  gallery->object().setActive(true);
+  for (int i = 0; i < obj_networkPanel::PAGEITEMCNT; ++i)
+    if (auto& entry = gallery->m_pref_networkPanelArr[size_t(i)]) entry->showItem(i, galleryDesign(24));
 }
 
 void BM_EditorScreenFrame(benchmark::State& s) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Idle CPU of the windowed app on the title screen: CPU time over SECONDS (default 10) after a
-# 3-second settle, on a private Xvfb display. Prints one line: "idle CPU: P% of a core".
-#   bench/idle_cpu.sh BUILD_DIR [SECONDS]
+# Idle CPU of the windowed app on the title screen: CPU time over REPEATS samples of SECONDS
+# each (default 5 x 2 s) after a 3-second settle, on a private Xvfb display. Prints each sample
+# and appends a row to $LUMI_BENCH_ROWS when it is set (goal: at most 2% of a core).
+#   bench/idle_cpu.sh BUILD_DIR [SECONDS] [REPEATS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
-secs=${2:-10}
+secs=${2:-2}
+repeats=${3:-5}
 work=$(mktemp -d /tmp/lumi-bench-idle.XXXXXX)
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -26,7 +28,19 @@ DISPLAY=$display SDL_AUDIODRIVER=dummy "$build/lumitrove" --data-dir "$work/data
 app=$!
 sleep 3
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-t0=$(ticks)
-sleep "$secs"
-t1=$(ticks)
-python3 -c "print('idle CPU: %.2f%% of a core' % (100.0 * ($t1 - $t0) / $(getconf CLK_TCK) / $secs))"
+samples=()
+for _ in $(seq "$repeats"); do
+  t0=$(ticks)
+  sleep "$secs"
+  t1=$(ticks)
+  samples+=("$(python3 -c "print(100.0 * ($t1 - $t0) / $(getconf CLK_TCK) / $secs)")")
+done
+echo "idle CPU, % of a core: ${samples[*]}"
+if [ -n "${LUMI_BENCH_ROWS:-}" ]; then
+  python3 - "$LUMI_BENCH_ROWS" "${samples[@]}" <<'PY'
+import json, sys
+row = {"name": "app: idle CPU, window on the title screen", "unit": "%core", "better": "lower", "goal": 2.0,
+       "ours": [float(v) for v in sys.argv[2:]], "baseline": []}
+open(sys.argv[1], "a").write(json.dumps(row) + "\n")
+PY
+fi

@@ -2,10 +2,21 @@
 # Runs the editor benchmarks and prints ours against plain SDL drawing the same quads. The
 # frames are drawn in a real window on a private Xvfb display (:99) when one can be had, and
 # headless on the software renderer otherwise. Then runs the save-file and server benchmarks.
-#   bench/run.sh BUILD_DIR   (relative to the repository or absolute)
+#   bench/run.sh [BUILD_DIR] [--json FILE]   (BUILD_DIR relative to the repository or absolute)
+# Every benchmark appends its rows to $LUMI_BENCH_ROWS; at the end bench/rows.py prints them as
+# one table (ours, the baseline, min and median over the repeats, the ratio and the goal), and
+# writes them as JSON with --json.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
+build=build
+json_out=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --json) json_out=$2; shift 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
+REPEATS=${BENCH_REPEATS:-5}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 bench_bin="$build/bench/editor_bench"
 [ -x "$bench_bin" ] || { echo "no $bench_bin: build the editor_bench target first" >&2; exit 1; }
@@ -17,6 +28,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+export LUMI_BENCH_ROWS="$work/rows.jsonl"
+: >"$LUMI_BENCH_ROWS"
 
 mode=headless
 if command -v Xvfb >/dev/null; then
@@ -44,13 +57,15 @@ run_bench() {
     LUMI_BENCH_WINDOW=0 "$bench_bin" "$@"
   fi
 }
-if ! run_bench --benchmark_min_time="${BENCH_MIN_TIME:-1}" --benchmark_out="$work/editor.json" \
+gbench_args=(--benchmark_min_time="${BENCH_MIN_TIME:-0.5}" --benchmark_repetitions="$REPEATS"
+             --benchmark_enable_random_interleaving=true)
+if ! run_bench "${gbench_args[@]}" --benchmark_out="$work/editor.json" \
     --benchmark_out_format=json >"$work/editor.txt" 2>&1; then
   if [ "$mode" = window ]; then
     echo "the window run failed; falling back to headless" >&2
     tail -5 "$work/editor.txt" >&2
     mode=headless
-    run_bench --benchmark_min_time="${BENCH_MIN_TIME:-1}" --benchmark_out="$work/editor.json" \
+    run_bench "${gbench_args[@]}" --benchmark_out="$work/editor.json" \
       --benchmark_out_format=json >"$work/editor.txt" 2>&1
   else
     cat "$work/editor.txt" >&2
@@ -58,30 +73,22 @@ if ! run_bench --benchmark_min_time="${BENCH_MIN_TIME:-1}" --benchmark_out="$wor
   fi
 fi
 
-python3 - "$work/editor.json" "$mode" <<'PY'
-import json, sys
-data = json.load(open(sys.argv[1]))
-ms = {b["name"]: b["real_time"] for b in data["benchmarks"] if b.get("time_unit") == "ms"}
-rows = [("delete + rebuild at 99 jewels, with its frame", "BM_DeleteAndRebuild99"),
-        ("frame, canvas with 100 jewels", "BM_Frame100Jewels"),
-        ("frame, whole editor screen", "BM_EditorScreenFrame")]
-print(f"\neditor benchmarks ({sys.argv[2]} renderer), milliseconds")
-print(f"{'':48} {'ours':>8} {'plain SDL':>10} {'ratio':>7}")
-for label, name in rows:
-    ours, plain = ms.get(name), ms.get(name + "_PlainSDL")
-    if ours is None or plain is None:
-        continue
-    print(f"{label:48} {ours:8.2f} {plain:10.2f} {ours / plain:7.2f}")
-PY
+rows="$root/bench/gbench_rows.py"
+"$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: rebuild of 99 jewel views vs a raw frame ($mode)" \
+  BM_DeleteAndRebuild99 BM_DeleteAndRebuild99_PlainSDL 0.25
+"$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: frame, canvas with 100 jewels ($mode)" \
+  BM_Frame100Jewels BM_Frame100Jewels_PlainSDL 1.2
+"$rows" "$work/editor.json" "$LUMI_BENCH_ROWS" "editor: frame, 100 jewels and 6 gallery previews ($mode)" \
+  BM_EditorScreenFrame BM_EditorScreenFrame_PlainSDL 1.2
 
-echo
-echo "idle window on the title screen, 10 s (goal: at most 2% of a core)"
-"$root/bench/idle_cpu.sh" "$build" 10
+# Idle CPU of the window on the title screen: one row of REPEATS samples of 2 s each (10 s in all).
+"$root/bench/idle_cpu.sh" "$build" 2 "$REPEATS"
 
 if [ -x "$build/bench/storage_bench" ]; then
-  echo
-  echo "save files: saveData of six designs of 100 jewels next to a plain write, flush and rename"
-  "$build/bench/storage_bench" --benchmark_min_time="${BENCH_MIN_TIME:-1}"
+  "$build/bench/storage_bench" "${gbench_args[@]}" --benchmark_out="$work/storage.json" \
+    --benchmark_out_format=json >"$work/storage.txt" 2>&1
+  "$rows" "$work/storage.json" "$LUMI_BENCH_ROWS" "storage: saveData, 6 designs x 100 jewels, vs write+fsync+rename" \
+    BM_saveData BM_plainWriteFlushRename 1.5
 fi
 
 if [ -x "$root/bench/server/run.sh" ]; then
@@ -93,3 +100,6 @@ if [ -x "$root/bench/server/slow_clients.sh" ]; then
   echo
   "$root/bench/server/slow_clients.sh" "$build"
 fi
+
+echo
+python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS" ${json_out:+--json "$json_out"}
