@@ -11,7 +11,16 @@ const {Server, AppPage} = require("../../tests/web/harness");
 const sizes = [{name: "phone-390x844", width: 390, height: 844, scale: 3},
                {name: "phone-412x915", width: 412, height: 915, scale: 2.625},
                {name: "tablet-820x1180", width: 820, height: 1180, scale: 2}];
-const runs = Number(process.env.LUMI_BENCH_RUNS || 3);
+const runs = Number(process.env.LUMI_BENCH_RUNS || 5);
+// Goals: the title screen within 2 s of navigation, at most 4 MB over the wire.
+const GOAL_MS = 2000, GOAL_MB = 4;
+
+// A row of bench/rows.py's table, when bench/run.sh collects them.
+function row(name, unit, samples, goal) {
+  if (!process.env.LUMI_BENCH_ROWS) return;
+  fs.appendFileSync(process.env.LUMI_BENCH_ROWS,
+                    JSON.stringify({name, unit, better: "lower", goal, ours: samples, baseline: []}) + "\n");
+}
 
 (async () => {
   const out = process.argv[2] || path.resolve(__dirname, "../../build-web/bench");
@@ -43,6 +52,8 @@ const runs = Number(process.env.LUMI_BENCH_RUNS || 3);
       console.log(`${size.name}: first frame ${times[Math.floor(times.length / 2)].toFixed(0)} ms (median of ${runs}, ` +
                   `min ${times[0].toFixed(0)}, max ${times[times.length - 1].toFixed(0)}), ` +
                   `${(bytes[0] / 1048576).toFixed(2)} MiB over the wire`);
+      row(`web: first load to the first frame, ${size.name} (loopback)`, "ms", times, GOAL_MS);
+      row(`web: first load over the wire, ${size.name}`, "MB", bytes.map((b) => b / 1e6), GOAL_MB);
     }
   } finally {
     await server.close();
