@@ -2,7 +2,8 @@
 // page; touches at the real controls' positions not completing the tutorial; a save lost by a
 // reload (IndexedDB not written through); the gallery, likes or uploads not reaching the
 // server's database from the browser; the album picture not taken from the page's file input;
-// share not handing a PNG, the text and the link to the Web Share API; the hex colour field not
+// share not handing a PNG, the text and the link to the Web Share API, or, without it, not
+// downloading the PNG and copying the text and link; the hex colour field not
 // bringing up the on-screen keyboard or not taking its text; the service worker not
 // keeping the app startable and editable with the server gone; and any console error on the
 // way.
@@ -126,6 +127,31 @@ test("share hands a PNG, the text and the store link to the Web Share API", asyn
   assert.ok(shared.size > 1000);
   assert.equal(shared.text, "#ルミトローブ #イラスト #Lumitrove");
   assert.match(shared.url, /^https:\/\//);
+  app.assertNoErrors();
+});
+
+test("without file sharing, share downloads the PNG and copies the text and link", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  await app.page.evaluateOnNewDocument(() => {
+    window.fallback = {downloads: [], copied: []};
+    navigator.canShare = () => false;
+    Object.defineProperty(navigator, "clipboard", {value: {writeText: async (t) => { window.fallback.copied.push(t); }}});
+    HTMLAnchorElement.prototype.click = function () {
+      const a = this;
+      fetch(a.href).then((r) => r.arrayBuffer()).then((b) => {
+        window.fallback.downloads.push({name: a.download, head: Array.from(new Uint8Array(b).slice(0, 4)), size: b.byteLength});
+      });
+    };
+  });
+  await app.reload();
+  await app.run("wait 0.2\ntap onStart\nwait 0.5");
+  await app.touch("topBar/onShare2");
+  await app.page.waitForFunction("window.fallback.downloads.length === 1", {timeout: 10000});
+  const got = await app.page.evaluate(() => window.fallback);
+  assert.equal(got.downloads[0].name, "lumitrove.png");
+  assert.deepEqual(got.downloads[0].head, [0x89, 0x50, 0x4e, 0x47]);
+  assert.equal(got.copied.length, 1);
+  assert.match(got.copied[0], /^#ルミトローブ #イラスト #Lumitrove\nhttps:\/\//);
   app.assertNoErrors();
 });
 
