@@ -106,7 +106,7 @@ int runApp(int argc, char** argv) {
       player->queue(text.value());
     }
     ScriptPlayer* p = player.get();
-    engine.runPage([p] { p->tick(); });
+    engine.runPage([p](float seconds) { p->tick(seconds); });
     return p->failed() ? 1 : 0;
   }
   if (!headless && script.empty()) {

@@ -453,21 +453,32 @@ bool Engine::runWindow(const std::function<bool()>& until) {
     waited = false;
     last = now;
     drawFrame(dt);
+    hostAfterFrame(*this);
     const auto spent = Clock::now() - now;
     if (spent < kFrame) std::this_thread::sleep_for(kFrame - spent);
   }
   return false;
 }
 
-void Engine::runPage(std::function<void()> eachFrame) {
+void Engine::runPage(std::function<void(float)> eachFrame) {
   lastTick_ = std::chrono::steady_clock::now();
-  runFrameLoop([this, eachFrame = std::move(eachFrame)] {
-    pollEvents();
+  runFrameLoop([this, eachFrame = std::move(eachFrame), last = lastTick_]() mutable {
     const auto now = std::chrono::steady_clock::now();
-    const float dt = std::min(0.1f, std::chrono::duration<float>(now - lastTick_).count());
-    lastTick_ = now;
-    drawFrame(dt);
-    if (eachFrame) eachFrame();
+    const float sincePageFrame = std::chrono::duration<float>(now - last).count();
+    last = now;
+    // Nothing to show and no input: the page's frame passes without drawing, as an idle
+    // window sleeps (a phone's battery). Then the whole time passes, so timers keep their delays.
+    const float elapsed = std::chrono::duration<float>(now - lastTick_).count();
+    const double next = secondsToNextTimer();
+    const bool skip = idle() && !SDL_PollEvent(nullptr) && (next < 0 || elapsed < next);
+    if (!skip) {
+      pollEvents();
+      lastTick_ = now;
+      drawFrame(pageWaited_ ? elapsed : std::min(0.1f, elapsed));
+    }
+    pageWaited_ = skip;
+    if (eachFrame) eachFrame(sincePageFrame);
+    hostAfterFrame(*this);
     return !quit_;
   });
 }
@@ -478,7 +489,6 @@ void Engine::drawFrame(float dt) {
   present();
   sceneChanged_ = false;
   ++framesDrawn_;
-  hostAfterFrame(*this);
 }
 
 void Engine::pollEvents() {

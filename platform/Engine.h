@@ -68,9 +68,10 @@ class Engine {
   // once a frame) says so. Returns false when the window was closed or a quit requested.
   bool runWindow(const std::function<bool()>& until = {});
   // The same frames for the browser, where the page runs them: returns at once and never
-  // comes back (FrameLoop.h). `eachFrame` runs after every frame (a script played in real
-  // time). On the desktop it loops until the window closes.
-  void runPage(std::function<void()> eachFrame);
+  // comes back (FrameLoop.h). An idle page frame draws nothing. `eachFrame` runs after every
+  // page frame, drawn or not, with the real seconds since the last one (a script played in
+  // real time). On the desktop it loops until the window closes.
+  void runPage(std::function<void(float seconds)> eachFrame);
   // The window's size in its own coordinates (what the desktop and xdotool use), and the
   // position there of a point in UI units. Headless, the output's pixels.
   Vec2 windowSize() const;
@@ -153,7 +154,7 @@ class Engine {
     uint64_t disables;  // the owner's hide count when the task began
   };
   void pollEvents();          // the window's events, to pointer, keys, drops and resizes
-  void drawFrame(float dt);   // one real-time frame: step, draw, show, the host's turn
+  void drawFrame(float dt);   // one real-time frame: step, draw, show
   void startComponents();
   void runTimers();
   void runTasks();
@@ -189,7 +190,8 @@ class Engine {
   double time_ = 0;
   uint64_t frame_ = 0;
   double lastFrameMs_ = 0;
-  std::chrono::steady_clock::time_point lastTick_;  // the page's last frame
+  std::chrono::steady_clock::time_point lastTick_;  // the page's last drawn frame
+  bool pageWaited_ = false;  // the page's last frame was skipped as idle
   uint64_t framesDrawn_ = 0;
   bool sceneChanged_ = true;  // a frame has yet to show the latest removal or scene switch
   bool quit_ = false;

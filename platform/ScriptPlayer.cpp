@@ -29,10 +29,11 @@ bool ScriptPlayer::shown(const std::string& name) const {
 bool ScriptPlayer::waiting() const {
   if (waitUntil_ < 0) return false;
   if (!untilName_.empty() && shown(untilName_) == untilShown_) return false;
-  return Engine::current().time() < waitUntil_ - 1e-9;
+  return clock_ < waitUntil_ - 1e-9;
 }
 
-void ScriptPlayer::tick() {
+void ScriptPlayer::tick(float seconds) {
+  clock_ += seconds;
   if (failed_ || waiting()) return;
   if (!untilName_.empty() && shown(untilName_) != untilShown_) {
     failed_ = true;
@@ -58,11 +59,11 @@ void ScriptPlayer::tick() {
   // Malformed ones fall through to the runner, which words the error.
   try {
     if (cmd == "wait") {
-      waitUntil_ = Engine::current().time() + std::stod(arg);
+      waitUntil_ = clock_ + std::stod(arg);
       return;
     }
     if (cmd == "wait-until" && (arg == "visible" || arg == "hidden") && !name.empty()) {
-      waitUntil_ = Engine::current().time() + std::stod(limit);
+      waitUntil_ = clock_ + std::stod(limit);
       untilName_ = name;
       untilShown_ = arg == "visible";
       untilLine_ = line;

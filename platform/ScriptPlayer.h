@@ -1,7 +1,7 @@
 #pragma once
 // Plays an automation script against an engine that runs in real time (a window, or the
 // browser page), where ScriptRunner would step the virtual clock itself. One line runs per
-// frame; `wait SECONDS` lets that much engine time pass while the frames go on, so network
+// frame; `wait SECONDS` lets that much real time pass while the frames go on, so network
 // answers and animations arrive as they would for a user, and `wait-until visible|hidden NAME
 // SECONDS` lets the frames go on until NAME is shown or hidden (failing after SECONDS). Lines may be queued at any time
 // (the browser's test hook does). The first failing line stops the play and is reported on
@@ -22,8 +22,9 @@ class ScriptPlayer {
 
   // Appends the lines of `text` (one command a line).
   void queue(const std::string& text);
-  // Once a frame: runs the next line unless a wait is still running.
-  void tick();
+  // Once a frame, with the seconds since the last call: runs the next line unless a wait is
+  // still running. Frames the engine skipped as idle count too.
+  void tick(float seconds);
   bool idle() const { return lines_.empty() && !waiting(); }
   bool failed() const { return failed_; }
 
@@ -33,7 +34,8 @@ class ScriptPlayer {
   ScriptRunner& runner_;
   std::deque<std::string> lines_;
   int lineNumber_ = 0;
-  double waitUntil_ = -1;  // engine time; -1 when not waiting
+  double clock_ = 0;       // seconds played so far
+  double waitUntil_ = -1;  // on clock_; -1 when not waiting
   // A pending wait-until: the object, whether it should be shown, and the line's text.
   std::string untilName_, untilLine_;
   bool untilShown_ = false;

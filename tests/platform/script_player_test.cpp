@@ -55,7 +55,7 @@ class ScriptPlayerTest : public EngineTest {
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
       engine().step(1.0f / 60.0f);
-      player->tick();
+      player->tick(1.0f / 60.0f);
     }
   }
   Counter* counter = nullptr;
@@ -65,7 +65,7 @@ class ScriptPlayerTest : public EngineTest {
   std::unique_ptr<ScriptPlayer> player;
 };
 
-TEST_F(ScriptPlayerTest, OneLineAFrameAndWaitsOnTheEngineClock) {
+TEST_F(ScriptPlayerTest, OneLineAFrameAndWaitsForTheRealTimeGiven) {
   Streams streams;
   player->queue("call obj_counter.bump\ncall obj_counter.bump\nwait 0.5\ncall obj_counter.bump\n");
   frames(1);
@@ -79,6 +79,13 @@ TEST_F(ScriptPlayerTest, OneLineAFrameAndWaitsOnTheEngineClock) {
   EXPECT_EQ(counter->bumps, 3);
   frames(1);
   EXPECT_TRUE(player->idle());
+  // Page frames the engine skipped as idle still let a wait's time pass.
+  player->queue("wait 1\ncall obj_counter.bump\n");
+  player->tick(0.6f);  // the wait begins
+  player->tick(0.6f);
+  EXPECT_EQ(counter->bumps, 3);
+  player->tick(0.5f);  // a whole second has passed since it began
+  EXPECT_EQ(counter->bumps, 4);
   EXPECT_NE(streams.out.str().find("script: done"), std::string::npos);
   EXPECT_TRUE(streams.err.str().empty()) << streams.err.str();
 }
