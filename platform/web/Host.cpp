@@ -1,5 +1,6 @@
 #include "platform/Host.h"
 
+#include <SDL2/SDL.h>
 #include <emscripten.h>
 
 #include "platform/Engine.h"
@@ -42,17 +43,32 @@ void hostAfterFrame(Engine& engine) {
   }
 }
 
+namespace {
+// What the page hands over between frames changes the scene outside a frame: an event makes
+// sure the next page frame is drawn even when the engine was idle.
+void wake() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
+}  // namespace
+
 extern "C" {
 // A picture chosen in the page's file input, written into the in-memory file system.
 EMSCRIPTEN_KEEPALIVE void lumi_picture_chosen(const char* path) {
-  if (Engine::exists()) Engine::current().albumPicker().fileDropped(path);
+  if (!Engine::exists()) return;
+  Engine::current().albumPicker().fileDropped(path);
+  wake();
 }
 // Text typed on the on-screen keyboard.
 EMSCRIPTEN_KEEPALIVE void lumi_text_input(const char* text) {
-  if (Engine::exists()) Engine::current().textInput(text);
+  if (!Engine::exists()) return;
+  Engine::current().textInput(text);
+  wake();
 }
 // Automation: lines of the script language, played in real time (ScriptPlayer).
 EMSCRIPTEN_KEEPALIVE void lumi_script(const char* text) {
   if (ScriptPlayer* p = ScriptPlayer::current()) p->queue(text);
+  wake();
 }
 }
