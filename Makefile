@@ -1,7 +1,8 @@
-# Lumitrove: `make run` opens the app against a local data server; `make test` runs every test.
-# Both install what is missing on Debian 12 first.
+# Lumitrove: `make run` opens the app against a local data server (on PORT, default 8765);
+# `make test` runs every test. Both install what is missing on Debian 12 first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PORT ?= 8765
 
 .PHONY: deps build run test bench clean web
 
@@ -13,7 +14,7 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@bash scripts/run-local.sh $(BUILD)
+	@bash scripts/run-local.sh $(BUILD) $(PORT)
 
 test: build web
 	@bash scripts/run-tests.sh $(BUILD)

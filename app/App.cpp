@@ -12,6 +12,8 @@
 #include "platform/Host.h"
 #include "platform/ScriptPlayer.h"
 #include "platform/ScriptRunner.h"
+#include "platform/SpriteCache.h"
+#include "platform/core/PartsCatalogue.h"
 #include "platform/core/ReadFile.h"
 #include "platform/core/Settings.h"
 #include "storage/util_SaveData.h"
@@ -55,6 +57,7 @@ void extendScriptRunner(ScriptRunner& runner) {
 int runApp(int argc, char** argv) {
   CLI::App cli{"Lumitrove, the tiara designer"};
   std::string settingsPath = Settings::defaultPath(), server, dataDir, script, size;
+  std::string assets = SpriteCache::defaultAssetRoot();
   bool headless = false;
   cli.add_option("--settings", settingsPath, "settings file");
   cli.add_option("--server", server, "data server base URL (overrides the settings)");
@@ -62,7 +65,20 @@ int runApp(int argc, char** argv) {
   cli.add_option("--size", size, "output size WxH in pixels");
   cli.add_flag("--headless", headless, "run without a window on the virtual clock");
   cli.add_option("--script", script, "automation script to run (headless, or in the window in real time)");
+  cli.add_option("--assets", assets, "art folder: catalogue.json and the pictures");
   CLI11_PARSE(cli, argc, argv);
+
+  // Without the catalogue or the pictures every palette would be blank: stop and say where.
+  const std::string cataloguePath = assets + "/catalogue.json";
+  if (auto parts = PartsCatalogue::load(cataloguePath); !parts) {
+    std::cerr << "lumitrove: " << parts.error() << "\n";
+    return 2;
+  }
+  if (Status art = SpriteCache::checkArtFolder(assets); !art) {
+    std::cerr << "lumitrove: " << art.error() << "\n";
+    return 2;
+  }
+  PartsCatalogue::setShippedPath(cataloguePath);
 
   auto settings = Settings::load(settingsPath);
   if (!settings) {
@@ -75,6 +91,7 @@ int runApp(int argc, char** argv) {
   EngineOptions opt;
   opt.headless = headless;
   opt.dataDir = dataDir;
+  opt.assetRoot = assets;
   opt.openLinks = !headless;
   if (!size.empty()) {
     int w = 0, h = 0;

@@ -341,6 +341,16 @@ constexpr const char* kShareText1 = "#ヴォルミカ #イラスト #Lumitrove";
 constexpr const char* kShareText2 = "#ルミトローブ #イラスト #Lumitrove";
 constexpr const char* kPictureFile = "image.png";
 constexpr const char* kAlbumFile = "albumImage";
+
+// What the user reads when an album picture cannot be shown.
+std::string albumMessage(const AlbumPicker::Problem& p) {
+  if (p.noChooser) return "No file chooser found.\nDrop a picture\nonto the window.";
+  switch (p.fault) {
+    case PictureFault::TooLarge: return "This picture is\ntoo large to show";
+    case PictureFault::Damaged: return "This picture is\ndamaged";
+    default: return "Only PNG and JPEG\npictures can be shown";
+  }
+}
 }  // namespace
 
 void go_Main::onShare() {
@@ -440,7 +450,16 @@ void go_Main::OnPressShowPicker() {
   imagePicker->setCompletion([self](const std::string& path) {
     if (self) self->OnimagePickerCompleted(path);
   });
+  imagePicker->setFailure([self](const AlbumPicker::Problem& p) {
+    if (self) self->albumFailed(p);
+  });
   imagePicker->open("Select Image", kAlbumFile);
+}
+
+void go_Main::albumFailed(const AlbumPicker::Problem& p) {
+  util::showAppXLog("album picture failed");
+  SDL_Log("album picture: %s", p.detail.c_str());
+  if (m_obj_msgPanel) m_obj_msgPanel->openPanl(albumMessage(p));
 }
 
 void go_Main::OnimagePickerCompleted(const std::string& path) {
@@ -453,13 +472,16 @@ void go_Main::LoadAlbumImage(const std::string& path) { run(loadAlbum(path)); }
 Task go_Main::loadAlbum(std::string path) {
   util::showAppXLog("LoadAlbumImage Start");
   co_await nextFrame();  // the file is read in the frame after the pick, as a file request would be
-  std::shared_ptr<Sprite> sprite = engine().sprites().loadFile(path);
-  // A file that cannot be read or decoded leaves the album picture as it was.
-  if (!sprite || sprite->naturalWidth() <= 0 || sprite->naturalHeight() <= 0) {
+  PictureLoad load = engine().sprites().loadPicture(path);
+  // A file that cannot be read or decoded leaves the album picture as it was, and says so.
+  if (!load.sprite || load.sprite->naturalWidth() <= 0 || load.sprite->naturalHeight() <= 0) {
     util::showAppXLog("LoadAlbumImage failed");
+    albumFailed({false, load.fault == PictureFault::None ? PictureFault::Damaged : load.fault, load.detail});
     co_return;
   }
-  const int w = sprite->naturalWidth(), h = sprite->naturalHeight();
+  std::shared_ptr<Sprite> sprite = load.sprite;
+  // A large picture is shrunk on load; its shape is judged by the size of the file.
+  const int w = sprite->sourceWidth(), h = sprite->sourceHeight();
   if (m_img_albumImg) m_img_albumImg->setSprite(sprite);
   const float a = float(w) / 1440.0f;
   const float b = float(h) / 2560.0f;

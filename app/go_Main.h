@@ -59,6 +59,8 @@ class go_Main : public Component {
   void OnPressShowPicker();
   void OnimagePickerCompleted(const std::string& path);
   void LoadAlbumImage(const std::string& path);
+  // A picture that cannot be shown, or no way to pick one: the message panel says which.
+  void albumFailed(const AlbumPicker::Problem& p);
 
   // Preview mode.
   void onPREVIEWBtn();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the editor benchmarks and prints ours against plain SDL drawing the same quads. The
 # frames are drawn in a real window on a private Xvfb display (:99) when one can be had, and
-# headless on the software renderer otherwise. Then runs the save-file and server benchmarks.
+# headless on the software renderer otherwise. Then runs the save-file, album-memory and
+# server benchmarks.
 #   bench/run.sh [BUILD_DIR] [--json FILE]   (BUILD_DIR relative to the repository or absolute)
 # Every benchmark appends its rows to $LUMI_BENCH_ROWS; at the end bench/rows.py prints them as
 # one table (ours, the baseline, min and median over the repeats, the ratio and the goal), and
@@ -89,6 +90,11 @@ if [ -x "$build/bench/storage_bench" ]; then
     --benchmark_out_format=json >"$work/storage.txt" 2>&1
   "$rows" "$work/storage.json" "$LUMI_BENCH_ROWS" "storage: saveData, 6 designs x 100 jewels, vs write+fsync+rename" \
     BM_saveData BM_plainWriteFlushRename 1.5
+fi
+
+if [ -x "$build/bench/album_memory_bench" ]; then
+  "$build/bench/album_memory_bench" "$build/lumitrove" 400 "$LUMI_BENCH_ROWS" "$REPEATS" >"$work/album.txt" 2>&1 ||
+    { cat "$work/album.txt" >&2; echo "album picture memory above its limit" >&2; }
 fi
 
 if [ -x "$root/bench/server/run.sh" ]; then

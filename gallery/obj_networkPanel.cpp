@@ -250,8 +250,9 @@ void obj_networkPanel::hidedlDataKakuninnPanel() {
 
 void obj_networkPanel::selectItem2() {
   util::showAppXLog("selectItem2");
-  if (m_obj_tiaraPanel) showPanel2(*m_obj_tiaraPanel, m_saveItemInfoLoad);
+  const bool taken = m_obj_tiaraPanel && showPanel2(*m_obj_tiaraPanel, m_saveItemInfoLoad);
   hidedlDataKakuninnPanel();
+  if (!taken) return;  // refused, and said so: the editor stays as it was, out of preview
   if (m_go_Main)
     if (auto* enter = m_go_Main->findOp("onPREVIEWBtn2")) (*enter)({});
   onAddDlCnt(m_saveItemInfoLoad);

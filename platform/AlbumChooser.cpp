@@ -98,9 +98,6 @@ void AlbumPicker::poll() {
     pending_ = false;  // cancelled
     return;
   }
-  if (Status st = answer(path); !st) {
-    SDL_Log("album picker: %s", st.error().c_str());
-    pending_ = false;
-  }
+  if (!answer(path)) pending_ = false;  // refused and reported; the chooser is gone
 }
 

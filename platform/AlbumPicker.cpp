@@ -33,29 +33,44 @@ void AlbumPicker::open(const std::string& title, const std::string& outputFileNa
   pending_ = true;
   if (onOpen) onOpen(title);
   if (!window_ || child_ > 0) return;  // headless: the script answers; a chooser already up stays
-  if (!startChooser())
+  if (!startChooser()) {
     SDL_Log("no file chooser (zenity or kdialog) could be started; drop a picture onto the window instead");
+    if (failure_) failure_({true, PictureFault::None, "no file chooser (zenity or kdialog) on PATH"});
+  }
+}
+
+Status AlbumPicker::refuse(PictureFault fault, std::string detail) {
+  if (failure_) {
+    Failure f = failure_;  // the action may set a new one
+    f({false, fault, detail});
+  } else {
+    SDL_Log("album picker: %s", detail.c_str());
+  }
+  return Error{std::move(detail)};
 }
 
 void AlbumPicker::fileDropped(const std::string& path) {
   if (!pending_) return;
-  if (Status st = answer(path); !st) SDL_Log("album picker: %s", st.error().c_str());
+  (void)answer(path);  // a refusal is reported by answer
 }
 
 Status AlbumPicker::answer(const std::string& picturePath) {
   if (!pending_) return Error{"no album pick is pending: open the album picker first"};
-  if (!isPictureName(picturePath)) return Error{"not a PNG or JPEG picture: " + picturePath};
+  if (!isPictureName(picturePath)) return refuse(PictureFault::NotAPicture, "not a PNG or JPEG picture: " + picturePath);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(picturePath, ec)) return Error{"no such picture file: " + picturePath};
+  if (!std::filesystem::is_regular_file(picturePath, ec))
+    return refuse(PictureFault::NotAPicture, "no such picture file: " + picturePath);
   // A photo is a few megabytes; anything far larger would stall the frame it is read in.
   constexpr std::uintmax_t kMaxBytes = 64u << 20;
-  if (std::filesystem::file_size(picturePath, ec) > kMaxBytes) return Error{"the picture is too large: " + picturePath};
+  if (std::filesystem::file_size(picturePath, ec) > kMaxBytes)
+    return refuse(PictureFault::TooLarge, "the picture file is larger than 64 MB: " + picturePath);
   auto read = readWholeFile(picturePath);
-  if (!read || read->empty()) return Error{"cannot read the picture " + picturePath};
+  if (!read) return refuse(PictureFault::NotAPicture, read.error());
+  if (read->empty()) return refuse(PictureFault::NotAPicture, "the picture file is empty: " + picturePath);
   SDL_RWops* rw = SDL_RWFromConstMem(read->data(), int(read->size()));
   const bool picture = rw && (IMG_isPNG(rw) || IMG_isJPG(rw));
   if (rw) SDL_RWclose(rw);
-  if (!picture) return Error{"not a PNG or JPEG picture: " + picturePath};
+  if (!picture) return refuse(PictureFault::NotAPicture, "not a PNG or JPEG picture: " + picturePath);
 
   std::string ext = lowerExtension(picturePath);
   if (ext == ".jpeg") ext = ".jpg";

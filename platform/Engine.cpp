@@ -7,13 +7,45 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <cstdlib>
+#include <string>
 
 namespace {
 Engine* g_current = nullptr;
+
+// Unless the user names a video driver, only drivers that show a window on a screen are
+// tried: without a display SDL would otherwise fall back to an off-screen driver and the app
+// would run on with nothing to see.
+void useRealVideoDrivers() {
+  if (const char* forced = std::getenv("SDL_VIDEODRIVER"); forced && *forced) return;
+  // Wayland needs its runtime directory; probing without one only prints an error.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool waylandReachable = (runtime && *runtime) || (wayland && *wayland == '/');
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !waylandReachable) continue;
+    list += (list.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
+}
+
+[[noreturn]] void noWindow(const std::string& reason) {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  std::string where = " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (x || w) where = std::string(" (") + (x ? "DISPLAY=" + std::string(x) : "") + (x && w ? ", " : "") +
+                      (w ? "WAYLAND_DISPLAY=" + std::string(w) : "") + ")";
+  std::fprintf(stderr, "lumitrove: cannot open a window: %s%s\n", reason.c_str(), where.c_str());
+  std::fprintf(stderr, "lumitrove: to run without a display, use --headless --script FILE\n");
+  std::exit(2);
+}
 
 std::string defaultDataDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/lumitrove";
@@ -55,16 +87,11 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(opti
     sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
   } else {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      SDL_Log("cannot open the display: %s", SDL_GetError());
-      std::exit(2);
-    }
+    useRealVideoDrivers();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) noWindow(SDL_GetError());
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                                options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-      SDL_Log("cannot open a window: %s", SDL_GetError());
-      std::exit(2);
-    }
+    if (!window_) noWindow(SDL_GetError());
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <functional>
 
 #include "platform/Object.h"
 
@@ -107,8 +108,45 @@ void Renderer::drawQuad(const Mat4& world, float x0, float y0, float x1, float y
     v[i].color = col;
     v[i].tex_coord = {uvs[i].x, uvs[i].y};
   }
-  static const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
+  const auto outside = [&](const SDL_Vertex& p) {
+    return p.position.x < 0 || p.position.y < 0 || p.position.x > float(width_) || p.position.y > float(height_);
+  };
+  if (std::none_of(v, v + 4, outside)) {
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
+    return;
+  }
+  // A quad reaching past the screen is cut to the screen first: the software renderer works
+  // on the whole destination of a stretched texture, and a picture stretched to millions of
+  // pixels would take that much memory for the few that show.
+  std::vector<SDL_Vertex> poly(v, v + 4), next;
+  const auto lerp = [](const SDL_Vertex& a, const SDL_Vertex& b, float t) {
+    SDL_Vertex r = a;
+    r.position = {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t};
+    r.tex_coord = {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
+                   a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t};
+    return r;
+  };
+  // Each edge of the screen keeps the side where dist >= 0.
+  const std::function<float(const SDL_Vertex&)> edges[4] = {
+      [](const SDL_Vertex& p) { return p.position.x; },
+      [](const SDL_Vertex& p) { return p.position.y; },
+      [this](const SDL_Vertex& p) { return float(width_) - p.position.x; },
+      [this](const SDL_Vertex& p) { return float(height_) - p.position.y; }};
+  for (const auto& dist : edges) {
+    next.clear();
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const SDL_Vertex &a = poly[i], &b = poly[(i + 1) % poly.size()];
+      const float da = dist(a), db = dist(b);
+      if (da >= 0) next.push_back(a);
+      if ((da >= 0) != (db >= 0)) next.push_back(lerp(a, b, da / (da - db)));
+    }
+    poly.swap(next);
+    if (poly.size() < 3) return;  // nothing of the quad is on the screen
+  }
+  std::vector<int> idx;
+  for (int i = 1; i + 1 < int(poly.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+  SDL_RenderGeometry(sdl_, tex, poly.data(), int(poly.size()), idx.data(), int(idx.size()));
 }
 
 void Renderer::fillFan(const Mat4& world, const std::vector<Vec2>& points, Color color) {

@@ -103,13 +103,22 @@ SpriteCache::~SpriteCache() = default;
 
 std::string SpriteCache::defaultAssetRoot() { return std::string(LUMITROVE_SOURCE_DIR) + "/assets"; }
 
+Status SpriteCache::checkArtFolder(const std::string& root) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return Error{"the art folder " + root + " cannot be found"};
+  for (const char* sub : {"tiara/base", "tiara/jewel", "back"})
+    if (!std::filesystem::is_directory(root + "/" + sub, ec))
+      return Error{"the art folder " + root + " has no " + sub + " folder (" + root + "/" + sub + ")"};
+  return Status::success();
+}
+
 std::shared_ptr<Sprite> SpriteCache::load(const std::string& resourcePath) {
   if (auto it = cache_.find(resourcePath); it != cache_.end()) return it->second;
   if (missing_.count(resourcePath)) return nullptr;
   for (const char* ext : {".svg", ".png"}) {
     const std::string file = root_ + "/" + resourcePath + ext;
     if (std::filesystem::exists(file)) {
-      auto s = loadFrom(file, resourcePath);
+      auto s = loadFrom(file, resourcePath).sprite;
       if (s) {
         cache_[resourcePath] = s;
         return s;
@@ -120,27 +129,28 @@ std::shared_ptr<Sprite> SpriteCache::load(const std::string& resourcePath) {
   return nullptr;
 }
 
-std::shared_ptr<Sprite> SpriteCache::loadFile(const std::string& filePath) { return loadFrom(filePath, filePath); }
-
-std::shared_ptr<Sprite> SpriteCache::loadFrom(const std::string& file, const std::string& key) {
+PictureLoad SpriteCache::loadFrom(const std::string& file, const std::string& key) {
   auto s = std::shared_ptr<Sprite>(new Sprite());
   s->path_ = key;
   const bool isSvg = file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0;
   if (isSvg) {
     auto text = readWholeFile(file);
-    if (!text) return nullptr;
+    if (!text) return {nullptr, PictureFault::NotAPicture, text.error()};
     s->svgText_ = std::move(text.value());
-    if (!svgSize(s->svgText_, s->width_, s->height_)) return nullptr;
-    return s;
+    if (!svgSize(s->svgText_, s->width_, s->height_))
+      return {nullptr, PictureFault::Damaged, "the SVG " + file + " names no size"};
+    s->sourceWidth_ = s->width_;
+    s->sourceHeight_ = s->height_;
+    return {s, PictureFault::None, ""};
   }
-  SDL_Surface* img = IMG_Load(file.c_str());
-  if (!img) return nullptr;
-  s->bitmap_ = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(img);
-  if (!s->bitmap_) return nullptr;
+  DecodedPicture d = decodePicture(file);
+  if (!d) return {nullptr, d.fault, d.detail};
+  s->bitmap_ = d.surface.release();
   s->width_ = s->bitmap_->w;
   s->height_ = s->bitmap_->h;
-  return s;
+  s->sourceWidth_ = d.sourceWidth;
+  s->sourceHeight_ = d.sourceHeight;
+  return {s, PictureFault::None, ""};
 }
 
 void SpriteCache::releaseUnused() {

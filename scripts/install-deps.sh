@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core fonts-droid-fallback
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libpng-dev libjpeg-dev fonts-dejavu-core fonts-droid-fallback
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev postgresql
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev

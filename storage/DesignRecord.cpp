@@ -114,9 +114,9 @@ void doSaveData(obj_tiaraPanel& canvas) {
   }
 }
 
-void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
+bool showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
   using M = util_ItemInfo;
-  if (refuse(canvas, recordProblem(record))) return;
+  if (refuse(canvas, recordProblem(record))) return false;
   canvas.delAllJWSub2();
   canvas.forgetRememberedScale();
   M::g_baseID = record.baseID;
@@ -137,6 +137,7 @@ void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
     M::g_structJewelArr[size_t(i)] = jewelOf(record.structJewelArr[size_t(i)], i, canvas.m_addItemID++);
   }
   canvas.showPanelSub();
+  return true;
 }
 
 void setSaveData(obj_tiaraPanel& canvas, saveItemInfo record) {

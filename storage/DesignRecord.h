@@ -24,6 +24,8 @@ std::string recordProblem(const saveItemInfo& record);
 // free save slot among the first six and rewrites the files; "Save failed" on a write failure.
 void doSaveData(obj_tiaraPanel& canvas);
 // Takes a record into the design model and rebuilds the canvas from it (the main canvas).
-void showPanel2(obj_tiaraPanel& canvas, saveItemInfo record);
+// False, with the design unchanged and the reason in the message panel, when the record
+// cannot be drawn; callers then stay out of preview.
+bool showPanel2(obj_tiaraPanel& canvas, saveItemInfo record);
 // Shows a record on a canvas without touching the model (secondary canvases).
 void setSaveData(obj_tiaraPanel& canvas, saveItemInfo record);

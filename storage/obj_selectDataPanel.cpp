@@ -60,7 +60,7 @@ void obj_selectDataPanel::selectItem2() {
   show(m_loadDataKakuninnPanel, false);
   // The entries keep their previews until the list is opened again.
   object().setActive(false);
-  if (m_obj_tiaraPanel) showPanel2(*m_obj_tiaraPanel, m_load_saveItemInfo);
+  if (!m_obj_tiaraPanel || !showPanel2(*m_obj_tiaraPanel, m_load_saveItemInfo)) return;  // refused: no preview
   if (m_go_Main)
     if (auto* enter = m_go_Main->findOp("onPREVIEWBtn2")) (*enter)({});
 }

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
 #include <charconv>
+#include <ctime>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -143,6 +147,36 @@ struct Pair {
   std::string save, chk;
 };
 
+// "YYYYMMDD-HHMMSS" of the app's clock (local wall-clock seconds, shown as they are).
+std::string stamp(int64_t seconds) {
+  const std::time_t t = std::time_t(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+// The stamps of the pairs kept so far, from the names of the kept files in the directory.
+std::vector<std::string> keptStamps(const DataDir& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir.root().empty() ? "." : dir.root(), ec)) {
+    const std::string name = e.path().filename().string();
+    for (const char* base : {util_SaveData::FILENAME_SAVEDATA, util_SaveData::FILENAME_CHK}) {
+      const std::string prefix = std::string(base) + util_SaveData::kKeptSuffix;
+      if (name.rfind(prefix, 0) == 0) out.push_back(name.substr(prefix.size()));
+    }
+  }
+  return out;
+}
+
+// The failed save leaves nothing a later load could take for a finished save.
+void dropPending(const DataDir& dir) {
+  const std::string saveNew = pending(util_SaveData::FILENAME_SAVEDATA), chkNew = pending(util_SaveData::FILENAME_CHK);
+  for (const std::string& stale : {saveNew, chkNew, saveNew + ".tmp", chkNew + ".tmp"}) (void)dir.remove(stale);
+}
+
 }  // namespace
 
 const std::string& util_SaveData::lastError() { return lastErrorText(); }
@@ -233,19 +267,62 @@ std::string util_SaveData::checkText(std::string_view text) {
   return util::calcMd5(s);
 }
 
+Result<std::string> util_SaveData::keepAside(const DataDir& dir) {
+  std::vector<std::pair<const char*, std::string>> files;
+  for (const char* name : {FILENAME_SAVEDATA, FILENAME_CHK}) {
+    if (!dir.exists(name)) continue;
+    auto bytes = dir.readBytes(name);
+    if (!bytes) return Error{bytes.error()};
+    files.emplace_back(name, std::move(bytes.value()));
+  }
+  if (files.empty()) return std::string();
+  const auto keptName = [](const char* name, const std::string& st) { return std::string(name) + kKeptSuffix + st; };
+  // Each start retries the load; the same broken pair is kept once.
+  for (const std::string& st : keptStamps(dir)) {
+    bool same = true;
+    for (const auto& [name, bytes] : files) {
+      auto kept = dir.readBytes(keptName(name, st));
+      same = same && kept && kept.value() == bytes;
+    }
+    if (same) return dir.path(keptName(files.front().first, st));
+  }
+  const std::string base = stamp(util::GetUnixTimeNOW());
+  std::string st = base;
+  for (int n = 2; dir.exists(keptName(FILENAME_SAVEDATA, st)) || dir.exists(keptName(FILENAME_CHK, st)); ++n)
+    st = base + "-" + std::to_string(n);
+  for (const auto& [name, bytes] : files)
+    if (Status w = dir.writeBytes(keptName(name, st), bytes); !w) return Error{w.error()};
+  return dir.path(keptName(files.front().first, st));
+}
+
 Status util_SaveData::saveData(const DataDir& dir) {
   const std::string text = saveText(util::GetUnixTimeNOW());
   const std::string saveNew = pending(FILENAME_SAVEDATA), chkNew = pending(FILENAME_CHK);
-  if (Status st = dir.writeText(saveNew, text); !st) return st;
-  if (Status st = dir.writeText(chkNew, checkText(text)); !st) return st;
+  const auto failed = [&dir](Status st) {
+    dropPending(dir);
+    return st;
+  };
+  if (Status st = dir.writeText(saveNew, text); !st) return failed(st);
+  if (Status st = dir.writeText(chkNew, checkText(text)); !st) return failed(st);
   // Commit point: from here on a load finds the new table, through the mixed pair if need be.
-  if (Status st = dir.rename(saveNew, FILENAME_SAVEDATA); !st) return st;
+  if (Status st = dir.rename(saveNew, FILENAME_SAVEDATA); !st) return failed(st);
   (void)dir.rename(chkNew, FILENAME_CHK);
   syncDir(dir);
   return Status::success();
 }
 
 Status util_SaveData::loadData(const DataDir& dir) {
+  Status st = loadPair(dir);
+  if (st || (!dir.exists(FILENAME_SAVEDATA) && !dir.exists(FILENAME_CHK))) return st;
+  // The files that failed are copied aside before a save or a first-run write replaces them.
+  auto kept = keepAside(dir);
+  const std::string where = kept ? "the files are kept as " + kept.value() + " and its check file"
+                                 : "they could not be copied aside: " + kept.error();
+  SDL_Log("save data: cannot load: %s; %s", st.error().c_str(), where.c_str());
+  return Error{st.error() + "; " + where};
+}
+
+Status util_SaveData::loadPair(const DataDir& dir) {
   g_dataExist.fill(0);
   const std::string saveNew = pending(FILENAME_SAVEDATA), chkNew = pending(FILENAME_CHK);
   const Pair candidates[] = {

@@ -9,7 +9,12 @@
 // A load takes the first pair that verifies: the current pair, the .new pair, then the two mixed
 // pairs that a cut between the final renames (or their reordering on power loss) leaves behind,
 // so a save cut off at any moment leaves either the old table or the new one. Files written
-// without the .new step (the plain pair) load as they are.
+// without the .new step (the plain pair) load as they are. A failed save removes its .new
+// files, so a pair the user was told had failed is never taken up by a later load.
+//
+// A pair that fails to load is copied aside first, as FILE.kept-YYYYMMDD-HHMMSS beside each
+// file, before anything can overwrite it; the originals stay in place for the next start's
+// retry. The reason and the copies' paths go to the log; the user sees only the load failure.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,6 +35,7 @@ class util_SaveData {
   static constexpr const char* KEY_KeyInitFile = "strKeyInitFile";
   static constexpr const char* KEY_KeyTtrEnd = "strKeyTtrEnd";
   static constexpr const char* kPendingSuffix = ".new";
+  static constexpr const char* kKeptSuffix = ".kept-";
 
   static int32_t g_isStart;
   static int32_t g_saveCnt;
@@ -49,10 +55,18 @@ class util_SaveData {
   static Status saveData(const DataDir& dir);
   static Status loadData(const DataDir& dir);
 
+  // Copies the save and check files (those that exist) aside under time-stamped names and
+  // returns the copy of the save file, or of the check file when only that exists (empty when
+  // neither does). A pair already kept with the same bytes is not copied again.
+  static Result<std::string> keepAside(const DataDir& dir);
+
   // The save file's text (without the byte-order mark) for the current table.
   static std::string saveText(int32_t unixtime);
   // The check file's text for a save file's text.
   static std::string checkText(std::string_view saveText);
+
+  // The load itself, without keeping a failed pair aside.
+  static Status loadPair(const DataDir& dir);
 
   // 20 zeroed records with fresh jewel arrays, all marks 0, g_saveCnt 0.
   static void clearTable();

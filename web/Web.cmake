@@ -38,7 +38,8 @@ add_executable(lumitrove ${web_srcs} ${LUMI_ROOT}/app/main/main.cpp)
 set_target_properties(lumitrove PROPERTIES SUFFIX ".js")
 target_link_libraries(lumitrove PRIVATE
   ${LUMI_WEB_PREFIX}/lib/libSDL2_image.a ${LUMI_WEB_PREFIX}/lib/libSDL2_ttf.a
-  ${LUMI_WEB_PREFIX}/lib/libfreetype.a ${LUMI_WEB_PREFIX}/lib/libz.a ${LUMI_WEB_PREFIX}/lib/libSDL2.a)
+  ${LUMI_WEB_PREFIX}/lib/libfreetype.a ${LUMI_WEB_PREFIX}/lib/libpng16.a ${LUMI_WEB_PREFIX}/lib/libjpeg.a
+  ${LUMI_WEB_PREFIX}/lib/libz.a ${LUMI_WEB_PREFIX}/lib/libSDL2.a)
 
 # Packed into lumitrove.data: the assets, the settings and the fonts (subset by
 # scripts/web/fonts.sh into LUMI_WEB_FONTS), at the paths the desktop reads them from.

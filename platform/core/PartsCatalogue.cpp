@@ -1,6 +1,8 @@
 #include "platform/core/PartsCatalogue.h"
 
 #include <algorithm>
+#include <cassert>
+
 #include "platform/core/Json.h"
 #include "platform/core/ReadFile.h"
 
@@ -43,9 +45,25 @@ Result<PartsCatalogue> PartsCatalogue::parse(const std::string& text) {
   return c;
 }
 
+namespace {
+std::string& shippedPathText() {
+  static std::string path = PartsCatalogue::defaultPath();
+  return path;
+}
+bool g_shippedRead = false;
+}  // namespace
+
+const std::string& PartsCatalogue::shippedPath() { return shippedPathText(); }
+
+void PartsCatalogue::setShippedPath(std::string path) {
+  assert(!g_shippedRead && "setShippedPath after the catalogue was read: set it before the first scene");
+  shippedPathText() = std::move(path);
+}
+
 const PartsCatalogue& PartsCatalogue::shipped() {
   static const PartsCatalogue parts = [] {
-    auto c = load(defaultPath());
+    g_shippedRead = true;
+    auto c = load(shippedPath());
     return c ? c.value() : PartsCatalogue{};
   }();
   return parts;

@@ -25,8 +25,12 @@ struct PartsCatalogue {
   static Result<PartsCatalogue> load(const std::string& path);
   static Result<PartsCatalogue> parse(const std::string& text);
   static std::string defaultPath();
-  // The catalogue shipped with the app, read once per process; empty when it cannot be read.
+  // The catalogue shipped with the app, read once per process from shippedPath(); empty when
+  // it cannot be read (the app checks it with load() at start and stops when it cannot).
   static const PartsCatalogue& shipped();
+  // Where shipped() reads; defaultPath() unless set, which must happen before its first use.
+  static const std::string& shippedPath();
+  static void setShippedPath(std::string path);
 
   bool hasBase(int id) const;
   bool hasJewel(int id) const;

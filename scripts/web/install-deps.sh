@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs: emscripten and binaryen from Debian, Chromium for the
 # browser tests, and the SDL stack (SDL2, zlib, freetype, SDL2_ttf, SDL2_image) compiled to
-# WebAssembly from Debian's source packages into a prefix that is built once and kept
+# WebAssembly from Debian's source packages (with libpng and libjpeg-turbo, which the picture
+# decoder uses) into a prefix that is built once and kept
 # (LUMI_WEB_PREFIX, default ~/.cache/lumitrove-web/<version key>). Safe to run again.
 #
 # Emscripten's own ports cannot be used: Debian freezes its cache and the ports would download
@@ -27,7 +28,11 @@ fi
 # The versions are part of the key, so a Debian update builds a fresh prefix beside the old one.
 key=sdl2-2.26.5_img-2.6.3_ttf-2.20.1_ft-2.12.1_z-1.2.13_em-$(dpkg-query -W -f='${Version}' emscripten | tr '~+:' '___')
 prefix=${LUMI_WEB_PREFIX:-$HOME/.cache/lumitrove-web/$key}
-if [ -f "$prefix/.complete" ]; then
+# Each library is built when its archive is missing, so a library added later builds alone.
+libs=(libz libSDL2 libfreetype libSDL2_ttf libSDL2_image libpng16 libjpeg)
+have_all=1
+for l in "${libs[@]}"; do [ -f "$prefix/lib/$l.a" ] || have_all=0; done
+if [ $have_all = 1 ]; then
   echo "$prefix"
   exit 0
 fi
@@ -56,31 +61,40 @@ export EM_CACHE=${EM_CACHE:-$HOME/.cache/lumitrove-web/em-cache}
 mkdir -p "$EM_CACHE" "$prefix"
 [ -d "$EM_CACHE/sysroot" ] || cp -r /usr/share/emscripten/cache/. "$EM_CACHE/" 2>/dev/null || true
 jobs=$(nproc)
-apt-get source -qq libsdl2 libsdl2-image libsdl2-ttf freetype zlib >/dev/null 2>&1
+apt-get source -qq libsdl2 libsdl2-image libsdl2-ttf freetype zlib libpng1.6 libjpeg-turbo >/dev/null 2>&1
 flags="-O2"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF
         -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$flags")
 
-echo "web deps: zlib" >&2
-(cd zlib-1.*/ && CFLAGS="$flags" emconfigure ./configure --static --prefix="$prefix" >/dev/null && emmake make -j"$jobs" install >/dev/null)
+need() { [ ! -f "$prefix/lib/$1.a" ] && echo "web deps: $1" >&2; }
 
-echo "web deps: SDL2" >&2
-(cd libsdl2-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+need libz && (cd zlib-1.*/ && CFLAGS="$flags" emconfigure ./configure --static --prefix="$prefix" >/dev/null && emmake make -j"$jobs" install >/dev/null)
+
+need libSDL2 && (cd libsdl2-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >/dev/null && cmake --build b -j"$jobs" >/dev/null && cmake --install b >/dev/null)
 
-echo "web deps: freetype" >&2
-(cd freetype-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
+need libfreetype && (cd freetype-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON >/dev/null && cmake --build b -j"$jobs" >/dev/null && cmake --install b >/dev/null)
 
-echo "web deps: SDL2_ttf" >&2
-(cd libsdl2-ttf-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_VENDORED=OFF \
+need libSDL2_ttf && (cd libsdl2-ttf-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_VENDORED=OFF \
    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON -DSDL2TTF_FREETYPE=ON >/dev/null && cmake --build b -j"$jobs" >/dev/null && cmake --install b >/dev/null)
 
-echo "web deps: SDL2_image" >&2
-(cd libsdl2-image-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
+need libSDL2_image && (cd libsdl2-image-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
    -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
    -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF \
    -DSDL2IMAGE_INSTALL=ON >/dev/null && cmake --build b -j"$jobs" >/dev/null && cmake --install b >/dev/null)
 
-touch "$prefix/.complete"
+# The picture decoder's libraries. libjpeg-turbo cannot run its size checks under emscripten:
+# wasm32 has a 4-byte size_t.
+need libpng16 && (cd libpng1.6-1.*/ && emcmake cmake -S . -B b "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+   -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+   >/dev/null && cmake --build b -j"$jobs" >/dev/null && cmake --install b >/dev/null)
+
+need libjpeg && (cd libjpeg-turbo-2.*/ && emcmake cmake -S . -B b "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+   -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DSIZE_T=4 \
+   >/dev/null && cmake --build b -j"$jobs" >/dev/null && cmake --install b >/dev/null)
+
+for l in "${libs[@]}"; do
+  [ -f "$prefix/lib/$l.a" ] || { echo "web deps: $l did not build" >&2; exit 1; }
+done
 echo "$prefix"

@@ -5,6 +5,7 @@
 // NAME` only asks where a thing is).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,27 @@
 
 class XvfbDisplay {
  public:
+  // Xvfb servers started at the same moment race for one display number (with -displayfd no
+  // lock file guards it), which can leave a test with an unreachable display or another test's
+  // server. Starts are taken one at a time, across processes, under a lock file, and a display
+  // is taken only once a client (xdotool) has reached it; otherwise Xvfb is started again.
   XvfbDisplay() {
+    const int lock = open("/tmp/lumitrove-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    for (int attempt = 0; attempt < 4 && display_.empty(); ++attempt) {
+      start();
+      if (display_.empty() || reachable()) break;
+      stop();
+      display_.clear();
+    }
+    if (lock >= 0) close(lock);  // releases the lock
+  }
+  ~XvfbDisplay() { stop(); }
+  // Empty when Xvfb could not start (make test installs it).
+  const std::string& name() const { return display_; }
+
+ private:
+  void start() {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -40,16 +61,22 @@ class XvfbDisplay {
     close(fds[0]);
     if (n > 0) display_ = ":" + std::string(buf, size_t(n)).substr(0, std::string(buf).find('\n'));
   }
-  ~XvfbDisplay() {
+  bool reachable() const {
+    const std::string probe = "DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1";
+    for (int i = 0; i < 20; ++i) {
+      if (std::system(probe.c_str()) == 0) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+  void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  // Empty when Xvfb could not start (make test installs it).
-  const std::string& name() const { return display_; }
 
- private:
   pid_t pid_ = -1;
   std::string display_;
 };

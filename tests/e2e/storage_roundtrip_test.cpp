@@ -2,7 +2,8 @@
 // the process restarts and the user loads it from the list; a save file on disk that differs
 // from the format in any member or whose check file does not verify; a tampered save file that
 // loads, or that leaves the editor with designs, instead of "Data load failure"; a failed write
-// that changes the files or shows no "Save failed"; a process killed in the middle of saves and
+// that changes the files or shows no "Save failed"; a tampered pair that the next save
+// overwrites with no copy kept, or whose reason is not in the log; a process killed in the middle of saves and
 // deletes that leaves a table that does not load, or loads neither the old nor the new state.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -154,6 +155,39 @@ TEST(StorageRoundTrip, ATamperedSaveFileGivesDataLoadFailureAndAnEmptyList) {
   EXPECT_EQ(r.lines[4]["visible"], false);
   EXPECT_TRUE(slurp(path) == file) << "a failed load leaves the files alone";
   EXPECT_EQ(slurp(app.dataDir() / "FILENAME_CHK"), chk);
+}
+
+TEST(StorageRoundTrip, ACorruptPairIsKeptBesideTheDataAfterTheNextSaveAndTheLogSaysWhy) {
+  AppRunner app("storage-kept");
+  ASSERT_EQ(app.run(std::string(kPlaceJewels) + "call go_Main.onSave\ntap doSave\n").exitCode, 0);
+  const auto path = app.dataDir() / "FILENAME_SAVEDATA";
+  std::string file = slurp(path);
+  file.insert(file.size() - 1, " ");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+  const std::string chk = slurp(app.dataDir() / "FILENAME_CHK");
+
+  // The failed start, then a new design saved over the broken pair.
+  auto r = app.run("wait 0.2\nprint text m_obj_msgPanel/m_expText\ntap m_obj_msgPanel/hidePanl\n" +
+                   std::string(kPlaceJewels).substr(std::string("wait 0.2\n").size()) +
+                   "call go_Main.onSave\ntap doSave\nprint saves\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 2u) << r.out;
+  EXPECT_EQ(r.lines[0]["text"], "Data load failure");
+  EXPECT_EQ(r.lines[1]["saveCnt"], 1);
+  EXPECT_NE(r.err.find("does not match its check file"), std::string::npos) << r.err;
+
+  std::vector<std::filesystem::path> keptSave, keptChk;
+  for (const auto& e : std::filesystem::directory_iterator(app.dataDir())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("FILENAME_SAVEDATA.kept-", 0) == 0) keptSave.push_back(e.path());
+    if (name.rfind("FILENAME_CHK.kept-", 0) == 0) keptChk.push_back(e.path());
+  }
+  ASSERT_EQ(keptSave.size(), 1u);
+  ASSERT_EQ(keptChk.size(), 1u);
+  EXPECT_TRUE(slurp(keptSave[0]) == file) << "the broken save file is kept as it was";
+  EXPECT_EQ(slurp(keptChk[0]), chk);
+  EXPECT_NE(r.err.find(keptSave[0].string()), std::string::npos) << "the log names the copy: " << r.err;
+  EXPECT_FALSE(slurp(path) == file) << "the save replaced the broken pair";
 }
 
 TEST(StorageRoundTrip, AWriteThatFailsShowsSaveFailedAndKeepsTheFiles) {

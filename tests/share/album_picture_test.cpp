@@ -2,13 +2,18 @@
 // picture not being copied from the picked file or not shown; an unreadable file breaking
 // the picture already shown; the background button or leaving preview not hiding it; a
 // completion from a pick that went to a left scene; pick-image without a pending pick
-// passing silently, or a non-picture file being taken.
+// passing silently, or a non-picture file being taken; a huge or broken file taking the
+// machine down or failing in silence (no message), the frame's shape being judged from the
+// shrunk picture rather than the file, and a picture stretched far past the screen being
+// drawn whole.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/AppScreen.h"
+#include "tests/support/UniformPng.h"
 
 namespace {
 
@@ -112,6 +117,110 @@ TEST_F(AlbumPicture, APickAnsweredAfterTheSceneWasLeftDoesNothing) {
   writePng(tmp.file("p.png"), 64, 64);
   EXPECT_TRUE(engine().albumPicker().answer(tmp.file("p.png")));
   step(2);  // the completion finds no controller and must not crash
+}
+
+// Every file ends with a picture or a message, and neither a huge picture nor a frame
+// stretched 11250 times brings the machine down.
+TEST_F(AlbumPicture, HugeAndBrokenFilesEndWithAPictureOrAMessage) {
+  const uint8_t pink[4] = {200, 60, 120, 255};
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    // A picture: its shrunk size and the frame's scale; otherwise the message's first words.
+    int shownW, shownH;
+    Vec3 scale;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tall.png", [&](const std::string& f) { lumitest::writeUniformPng(f, 1, 20000, pink); }, 1, 4096,
+       {1, 11250, 1}, nullptr},
+      {"huge.png", [&](const std::string& f) { lumitest::writeUniformPng(f, 20000, 20000, pink); }, 0, 0, {},
+       "This picture is\ntoo large"},
+      // Shrunk to 1180 x 4096, but the frame's shape is that of 1440 x 5000: (1440/1440) / (5000/2560).
+      {"long.png", [&](const std::string& f) { lumitest::writeUniformPng(f, 1440, 5000, pink); }, 1180, 4096,
+       {0.512f, 1, 1}, nullptr},
+      {"wide.jpg",
+       [&](const std::string& f) {
+         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6000, 200, 32, SDL_PIXELFORMAT_RGBA32);
+         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 60, 120, 255));
+         ASSERT_EQ(IMG_SaveJPG(s, f.c_str(), 90), 0);
+         SDL_FreeSurface(s);
+       },
+       4096, 137, {1, 0.01875f, 1}, nullptr},
+      {"cut.png", [&](const std::string& f) { lumitest::writeUniformPng(f, 640, 480, pink, 60); }, 0, 0, {},
+       "This picture is\ndamaged"},
+      {"anim.gif", [&](const std::string& f) { tmp.write(f.substr(tmp.path().size() + 1), "GIF89a\x01\x00\x01\x00"); },
+       0, 0, {}, "Only PNG and JPEG"},
+      {"empty.png", [&](const std::string& f) { tmp.write(f.substr(tmp.path().size() + 1), ""); }, 0, 0, {},
+       "Only PNG and JPEG"},
+      {"notes.png", [&](const std::string& f) { tmp.write(f.substr(tmp.path().size() + 1), "hello, not a picture"); },
+       0, 0, {}, "Only PNG and JPEG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = tmp.file(c.name);
+    c.make(file);
+    main->m_obj_msgPanel->hidePanl();
+    main->m_obj_albumImg->setActive(false);
+    main->OnPressShowPicker();
+    (void)engine().albumPicker().answer(file);
+    step(3);  // the load and two frames drawn with whatever it left
+    const bool message = main->m_obj_msgPanel->object().activeSelf();
+    if (c.message) {
+      ASSERT_TRUE(message);
+      EXPECT_EQ(main->m_obj_msgPanel->m_expText->text().rfind(c.message, 0), 0u)
+          << main->m_obj_msgPanel->m_expText->text();
+      EXPECT_FALSE(visible("m_obj_albumImg"));
+      continue;
+    }
+    EXPECT_FALSE(message) << main->m_obj_msgPanel->m_expText->text();
+    ASSERT_TRUE(visible("m_obj_albumImg"));
+    auto& sprite = main->m_img_albumImg->sprite();
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->naturalWidth(), c.shownW);
+    EXPECT_EQ(sprite->naturalHeight(), c.shownH);
+    EXPECT_FLOAT_EQ(scale().x, c.scale.x);
+    EXPECT_FLOAT_EQ(scale().y, c.scale.y);
+  }
+}
+
+// Without zenity or kdialog the window's picker says so, and how to give it a picture.
+TEST_F(AlbumPicture, WithoutAFileChooserTheMessageSaysToDropAPicture) {
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  tmp.write("nothing/.keep", "");
+  setenv("PATH", tmp.file("nothing").c_str(), 1);
+  AlbumPicker windowPicker(true, engine().dataDir());
+  Handle<go_Main> self = main->handleAs<go_Main>();
+  windowPicker.setFailure([self](const AlbumPicker::Problem& p) { self->albumFailed(p); });
+  windowPicker.open("Select Image", "albumImage");
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_TRUE(windowPicker.pending());  // a dropped picture still answers it
+  ASSERT_TRUE(main->m_obj_msgPanel->object().activeSelf());
+  EXPECT_NE(main->m_obj_msgPanel->m_expText->text().find("Drop a picture"), std::string::npos);
+}
+
+// The picture stretched far past the screen is drawn clipped: the frame shows its colour
+// where the screen is, and nothing is drawn from the picture's parts off the screen.
+TEST_F(AlbumPicture, AStretchedPictureIsDrawnClippedToTheScreen) {
+  const uint8_t green[4] = {20, 200, 40, 255};
+  lumitest::writeUniformPng(tmp.file("tall.png"), 1, 20000, green);
+  pick(tmp.file("tall.png"));
+  ASSERT_FLOAT_EQ(scale().y, 11250);
+  // Nothing but the album picture: hide its siblings so the screen shows only the frame.
+  for (auto& child : engine().root().children())
+    if (child.get() != main->m_albumImgRect.get()) child->setActive(false);
+  step(1);
+  const std::string shot = tmp.file("shot.png");
+  ASSERT_TRUE(engine().screenshot(shot));
+  SDL_Surface* raw = IMG_Load(shot.c_str());
+  ASSERT_NE(raw, nullptr) << IMG_GetError();
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  const auto* p = static_cast<const uint8_t*>(s->pixels) + (s->h / 2) * s->pitch + (s->w / 2) * 4;
+  EXPECT_NEAR(p[0], 20, 3);
+  EXPECT_NEAR(p[1], 200, 3);
+  EXPECT_NEAR(p[2], 40, 3);
+  SDL_FreeSurface(s);
 }
 
 }  // namespace
