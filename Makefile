@@ -1,10 +1,13 @@
 # Lumitrove: `make run` opens the app against a local data server (on PORT, default 8765);
-# `make test` runs every test. Both install what is missing on Debian 12 first.
+# `make test` runs every test; `make test-sanitize` runs them again built with AddressSanitizer
+# and UBSan (in build-asan); `make fuzz` runs each libFuzzer target for FUZZ_SECONDS seconds (in
+# build-fuzz). All of them install what is missing on Debian 12 first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PORT ?= 8765
+FUZZ_SECONDS ?= 30
 
-.PHONY: deps build run test bench clean web
+.PHONY: deps build run test test-sanitize fuzz bench clean web
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,6 +22,17 @@ run: build
 test: build web
 	@bash scripts/run-tests.sh $(BUILD)
 
+# Any sanitizer finding ends the process that made it, so the test that ran it fails.
+test-sanitize: deps
+	@cmake -S . -B build-asan -G Ninja -DLUMI_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  bash scripts/run-tests.sh build-asan
+
+fuzz: deps
+	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
 bench: build
 	@bash bench/run.sh $(BUILD)
 
@@ -27,4 +41,4 @@ web: deps
 	@bash scripts/web/build.sh
 
 clean:
-	rm -rf $(BUILD) build-web
+	rm -rf $(BUILD) build-asan build-fuzz build-web

@@ -1,6 +1,7 @@
 // Rewriting the save files: saveData with six designs of 100 jewels each (build the text, digest
-// it, write both files through temporary names with flushes and renames), next to a plain
-// write, flush and rename of the same bytes, and to building the text alone.
+// it, write and flush both files, rename them into place, sync the directory), next to the same
+// durable work done by hand on the same bytes (two files written and flushed, renamed, the
+// directory flushed once), and to building the text alone.
 //   storage_bench [--benchmark_...]   (writes under ./storage-bench-data, on the disk it runs on)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -44,11 +45,19 @@ void fillSixDesigns() {
 }
 
 void plainWrite(const std::string& path, const std::string& bytes) {
-  const std::string tmp = path + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) || ::fsync(fd) != 0) std::abort();
   ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) std::abort();
+}
+
+void plainRename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) std::abort();
+}
+
+void plainSyncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) std::abort();
+  ::close(fd);
 }
 
 void BM_saveData(benchmark::State& state) {
@@ -62,9 +71,13 @@ void BM_plainWriteFlushRename(benchmark::State& state) {
   fillSixDesigns();
   const std::string text = S::saveText(0);
   const std::string save = std::string(DataDir::kBom) + text, chk = std::string(DataDir::kBom) + S::checkText(text);
+  const DataDir& d = benchDir();
   for (auto _ : state) {
-    plainWrite(benchDir().path("plain_SAVEDATA"), save);
-    plainWrite(benchDir().path("plain_CHK"), chk);
+    plainWrite(d.path("plain_SAVEDATA.new"), save);
+    plainWrite(d.path("plain_CHK.new"), chk);
+    plainRename(d.path("plain_SAVEDATA.new"), d.path("plain_SAVEDATA"));
+    plainRename(d.path("plain_CHK.new"), d.path("plain_CHK"));
+    plainSyncDir(d.root());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }

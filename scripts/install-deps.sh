@@ -9,6 +9,7 @@ packages=(
   libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev postgresql
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk nginx-light openssl xvfb xdotool
+  clang-14 libclang-rt-14-dev clang
 )
 missing=()
 for p in "${packages[@]}"; do

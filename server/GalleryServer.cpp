@@ -32,12 +32,10 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       {"/tiara/app_updataDLItemTiara.php", &GalleryService::download},
       {"/tiara/app_updataTiaraData.php", &GalleryService::upload},
   };
-  for (const auto& route : routes) {
-    const Script script = route.second;
-    http_.route("POST", route.first, [&service, script](const HttpRequest& req) {
+  for (const auto& [path, handler] : routes)
+    http_.route("POST", path, [&service, script = handler](const HttpRequest& req) {
       return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
     });
-  }
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());

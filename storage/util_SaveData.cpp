@@ -135,14 +135,6 @@ Status parseInto(const std::string& text, Table& table) {
 
 std::string pending(const char* name) { return std::string(name) + util_SaveData::kPendingSuffix; }
 
-// Makes the renames in the directory durable.
-void syncDir(const DataDir& dir) {
-  int fd = ::open(dir.root().empty() ? "." : dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 struct Pair {
   std::string save, chk;
 };
@@ -302,13 +294,15 @@ Status util_SaveData::saveData(const DataDir& dir) {
     dropPending(dir);
     return st;
   };
-  if (Status st = dir.writeText(saveNew, text); !st) return failed(st);
-  if (Status st = dir.writeText(chkNew, checkText(text)); !st) return failed(st);
+  // Two flushed files and one directory sync: a load verifies every pair, so the staged
+  // files need no temporary names of their own.
+  if (Status st = dir.stageText(saveNew, text); !st) return failed(st);
+  if (Status st = dir.stageText(chkNew, checkText(text)); !st) return failed(st);
   // Commit point: from here on a load finds the new table, through the mixed pair if need be.
   if (Status st = dir.rename(saveNew, FILENAME_SAVEDATA); !st) return failed(st);
   (void)dir.rename(chkNew, FILENAME_CHK);
-  syncDir(dir);
-  return Status::success();
+  // Done only once the renames are durable: before that a power cut may bring back the old table.
+  return dir.sync();
 }
 
 Status util_SaveData::loadData(const DataDir& dir) {
@@ -363,7 +357,7 @@ Status util_SaveData::loadPair(const DataDir& dir) {
   if (chosen->save != FILENAME_SAVEDATA && !dir.rename(chosen->save, FILENAME_SAVEDATA)) return Status::success();
   if (chosen->chk != FILENAME_CHK && !dir.rename(chosen->chk, FILENAME_CHK)) return Status::success();
   for (const std::string& stale : {saveNew, chkNew, saveNew + ".tmp", chkNew + ".tmp"}) (void)dir.remove(stale);
-  syncDir(dir);
+  (void)dir.sync();
   return Status::success();
 }
 

@@ -1,9 +1,7 @@
 #include "platform/core/DataDir.h"
 
+#include "platform/core/FileOps.h"
 #include "platform/core/ReadFile.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -62,54 +60,70 @@ Status DataDir::writeText(std::string_view name, std::string_view text) const {
 
 Status DataDir::writeBytes(std::string_view name, std::string_view bytes) const { return atomicWrite(name, bytes); }
 
-Status DataDir::atomicWrite(std::string_view name, std::string_view bytes) const {
-  const std::string finalPath = path(name);
-  const std::string tmpPath = finalPath + ".tmp";
-  int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return sysError("cannot create", tmpPath);
+Status DataDir::writeFlushed(const std::string& filePath, std::string_view name, std::string_view bytes) const {
+  FileOps& ops = FileOps::current();
+  int fd = ops.openForWrite(filePath);
+  if (fd < 0) return sysError("cannot create", filePath);
   auto fail = [&](Error e) {
-    ::close(fd);
-    ::unlink(tmpPath.c_str());
+    ops.close(fd);
+    ops.unlink(filePath);
     return Status(std::move(e));
   };
-  if (!allowed("write", name)) return fail(Error{"cannot write " + tmpPath + ": injected fault"});
+  if (!allowed("write", name)) return fail(Error{"cannot write " + filePath + ": injected fault"});
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(sysError("cannot write", tmpPath));
+      return fail(sysError("cannot write", filePath));
     }
     done += static_cast<size_t>(n);
   }
-  if (!allowed("flush", name)) return fail(Error{"cannot flush " + tmpPath + ": injected fault"});
-  if (::fsync(fd) != 0) return fail(sysError("cannot flush", tmpPath));
-  if (::close(fd) != 0) {
-    ::unlink(tmpPath.c_str());
-    return sysError("cannot close", tmpPath);
-  }
-  if (!allowed("rename", name)) {
-    ::unlink(tmpPath.c_str());
-    return Error{"cannot rename " + tmpPath + ": injected fault"};
-  }
-  if (::rename(tmpPath.c_str(), finalPath.c_str()) != 0) {
-    Error e = sysError("cannot rename", tmpPath);
-    ::unlink(tmpPath.c_str());
+  if (!allowed("flush", name)) return fail(Error{"cannot flush " + filePath + ": injected fault"});
+  if (ops.fsync(fd) != 0) return fail(sysError("cannot flush", filePath));
+  if (ops.close(fd) != 0) {
+    Error e = sysError("cannot close", filePath);
+    ops.unlink(filePath);
     return e;
-  }
-  // Make the rename itself durable.
-  int dirFd = ::open(root_.empty() ? "." : root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   ++g_changes;
   return Status::success();
 }
 
+Status DataDir::stageText(std::string_view name, std::string_view text) const {
+  std::string bytes;
+  bytes.reserve(kBom.size() + text.size());
+  bytes.append(kBom);
+  bytes.append(text);
+  return writeFlushed(path(name), name, bytes);
+}
+
+Status DataDir::atomicWrite(std::string_view name, std::string_view bytes) const {
+  const std::string finalPath = path(name);
+  const std::string tmpPath = finalPath + ".tmp";
+  if (Status st = writeFlushed(tmpPath, name, bytes); !st) return st;
+  FileOps& ops = FileOps::current();
+  if (!allowed("rename", name)) {
+    ops.unlink(tmpPath);
+    return Error{"cannot rename " + tmpPath + ": injected fault"};
+  }
+  if (ops.rename(tmpPath, finalPath) != 0) {
+    Error e = sysError("cannot rename", tmpPath);
+    ops.unlink(tmpPath);
+    return e;
+  }
+  // The file is in place; the rename itself is durable only once the directory is synced.
+  return sync();
+}
+
+Status DataDir::sync() const {
+  if (FileOps::current().syncDir(root_) != 0) return sysError("cannot flush the directory", root_.empty() ? "." : root_);
+  return Status::success();
+}
+
 Status DataDir::remove(std::string_view name) const {
   const std::string p = path(name);
-  if (::unlink(p.c_str()) != 0 && errno != ENOENT) return sysError("cannot delete", p);
+  if (FileOps::current().unlink(p) != 0 && errno != ENOENT) return sysError("cannot delete", p);
   ++g_changes;
   return Status::success();
 }
@@ -122,7 +136,7 @@ bool DataDir::exists(std::string_view name) const {
 Status DataDir::rename(std::string_view from, std::string_view to) const {
   const std::string a = path(from), b = path(to);
   if (!allowed("rename", to)) return Error{"cannot rename " + a + ": injected fault"};
-  if (::rename(a.c_str(), b.c_str()) != 0) return sysError("cannot rename", a);
+  if (FileOps::current().rename(a, b) != 0) return sysError("cannot rename", a);
   ++g_changes;
   return Status::success();
 }

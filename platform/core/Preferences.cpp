@@ -38,10 +38,7 @@ void Preferences::clear() { values_.clear(); }
 
 Json Preferences::toJson() const {
   Json j = Json::object();
-  for (const auto& entry : values_) {
-    const std::string& key = entry.first;
-    std::visit([&](const auto& x) { j[key] = x; }, entry.second);
-  }
+  for (auto& [k, v] : values_) std::visit([&j, &key = k](auto& x) { j[key] = x; }, v);
   return j;
 }
 

@@ -94,7 +94,7 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
   const auto scriptPath = dir / "window-script.txt", errPath = dir / "window-stderr.txt";
   std::ofstream(scriptPath) << script;
   const std::string cmd = "DISPLAY=" + display.name() + " SDL_AUDIODRIVER=dummy " + LUMITROVE_BIN + " --data-dir '" +
-                          (dir / "data").string() + "' --script '" + scriptPath.string() + "' " + args + " 2>'" +
+                          (dir / "data").string() + "' --script '" + scriptPath.string() + "' --server http://127.0.0.1:9/tiara/ " + args + " 2>'" +
                           errPath.string() + "'";
   WindowRun r;
   FILE* out = popen(cmd.c_str(), "r");
@@ -104,9 +104,12 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
     Json j = Json::parse(line, nullptr, false);
     if (j.is_discarded()) continue;
     if (j.contains("where")) {
-      const std::string click = "DISPLAY=" + display.name() + " xdotool mousemove --sync " +
-                                std::to_string(int(j["screenX"].get<double>())) + " " +
-                                std::to_string(int(j["screenY"].get<double>())) + " click 1";
+      // Relative to the window as the X server has it (found once it is mapped): the app's own
+      // idea of its position can lag behind the first configure event.
+      const std::string click = "DISPLAY=" + display.name() +
+                                " xdotool search --sync --onlyvisible --name '^Lumitrove$' mousemove --window %1 --sync " +
+                                std::to_string(int(j["x"].get<double>())) + " " +
+                                std::to_string(int(j["y"].get<double>())) + " click 1";
       if (std::system(click.c_str()) == 0) ++r.clicks;
     }
     r.lines.push_back(std::move(j));

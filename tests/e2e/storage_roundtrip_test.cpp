@@ -194,8 +194,8 @@ TEST(StorageRoundTrip, AWriteThatFailsShowsSaveFailedAndKeepsTheFiles) {
   AppRunner app("storage-unwritable");
   ASSERT_EQ(app.run(std::string(kPlaceJewels) + "call go_Main.onSave\ntap doSave\n").exitCode, 0);
   const std::string save = slurp(app.dataDir() / "FILENAME_SAVEDATA"), chk = slurp(app.dataDir() / "FILENAME_CHK");
-  // Root writes through file modes, so block the temporary name the save must create.
-  std::filesystem::create_directory(app.dataDir() / "FILENAME_SAVEDATA.new.tmp");
+  // Root writes through file modes, so block the name the save stages its file under.
+  std::filesystem::create_directory(app.dataDir() / "FILENAME_SAVEDATA.new");
 
   auto r = app.run(std::string(kPlaceJewels) +
                    "call go_Main.onSave\ntap doSave\nprint text m_obj_msgPanel/m_expText\nprint saves\n"

@@ -2,7 +2,8 @@
 // jewel fields for an empty design or read from the model rather than the canvas's list; an
 // outcome reported wrongly; the wait not starting after a failed attempt or not surviving a
 // restart (no flush); a wrong wait text, also when the saved time lies ahead of the clock; and
-// the gallery and upload buttons letting a device without id or on another server version in.
+// the gallery and upload buttons letting a device without id or on another server version in; an
+// upload right after a deletion losing the other jewels.
 #include "editor/util_ItemInfo.h"
 #include "tests/gallery/GalleryFixture.h"
 
@@ -175,4 +176,19 @@ TEST_F(Upload, OpeningTheGalleryHidesTheCautionMarkAndCountsTheVisits) {
     answered(kList, size_t(visit));
     run("call obj_networkPanel.hidePanl\n");
   }
+}
+
+// An upload sent inside the tenth of a second after a deletion, while the jewel views wait to be
+// rebuilt, still carries every remaining jewel.
+TEST_F(Upload, AnUploadRightAfterADeletionCarriesTheOtherJewels) {
+  obj_tiaraPanel& c = canvas();
+  for (int i = 0; i < 3; ++i) c.addJewel(100000 + i, 1, 1.0f, {1, 1, 1, 1});
+  run("call go_Main.onNetworkUpload");
+  c.onDelBtn();
+  ASSERT_TRUE(c.m_listJewel.empty());
+  run("call m_obj_sharePanel.shareSub");
+  answered(kUpload, 1);
+  const Sent sent = server.sentTo(kUpload).back();
+  EXPECT_EQ(sent.value("jitemCnt"), "2");
+  EXPECT_EQ(sent.value("jwitemID1"), "100001");
 }

@@ -3,6 +3,8 @@
 // it fails; a corrupt preferences file that is not reported or leaves half-read values; a text
 // read that keeps the byte-order mark or a text write without one; a failed write, flush or
 // rename (inside a write or through DataDir::rename) that replaces or removes the old file;
+// a write reported done that a power cut undoes, or one that a failed or cut step at any point
+// leaves half-written;
 // MD5 of empty or non-ASCII UTF-8 text gone wrong, or of texts whose padding reaches a block
 // boundary.
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "platform/core/Md5.h"
 #include "platform/core/Preferences.h"
 #include "tests/platform/engine_test_support.h"
+#include "tests/support/CrashFileOps.h"
 
 using lumitest::TempDir;
 
@@ -147,6 +150,52 @@ TEST(DataDirTest, InjectedFaultsFailTheWriteAndKeepTheOldFile) {
     EXPECT_FALSE(data.exists("slot.txt.tmp"));
     EXPECT_FALSE(data.exists("other.bin.tmp"));
     EXPECT_EQ(data.readText("unrelated.txt").value(), "fine");
+  }
+}
+
+// Each I/O step of a write fails in turn, then the power goes before each step in turn: a
+// step that fails before the rename keeps the old file, a write that reports success has the
+// new file, neither leaves a temporary file, and after a power cut the file is the old one or the new
+// one whole (with no fsync of the file or of the directory, a cut right after the write would
+// bring back the old file or an empty one).
+TEST(DataDirTest, EveryFailedOrCutStepLeavesTheOldOrTheNewFile) {
+  using lumitest::CrashFileOps;
+  for (auto mode : {CrashFileOps::Mode::kError, CrashFileOps::Mode::kPowerCut}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE((mode == CrashFileOps::Mode::kError ? "failed step " : "power cut before step ") + std::to_string(n));
+      ASSERT_LT(n, 50) << "a write that never ends";
+      TempDir dir;
+      const DataDir data(dir.path());
+      ASSERT_TRUE(data.writeText("slot.txt", "old"));
+      Status st = Status::success();
+      bool fired = false, renamed = false;
+      {
+        CrashFileOps ops(dir.path(), mode, n);
+        st = data.writeText("slot.txt", "new");
+        fired = ops.fired();
+        for (const std::string& step : ops.log()) renamed = renamed || step == "rename slot.txt.tmp slot.txt";
+        if (mode == CrashFileOps::Mode::kPowerCut) ops.powerCut();
+      }
+      const auto read = data.readText("slot.txt");
+      const std::string now = read ? *read : "(missing)";
+      if (mode == CrashFileOps::Mode::kError) {
+        // Once the rename is done the new file stays, even when the directory sync then fails.
+        EXPECT_EQ(now, renamed ? "new" : "old") << st.error();
+        if (st) {
+          EXPECT_TRUE(renamed);
+        }
+        EXPECT_FALSE(data.exists("slot.txt.tmp"));
+      } else {
+        EXPECT_TRUE(now == "old" || now == "new") << now;
+        if (!fired) {
+          EXPECT_EQ(now, "new") << "a write reported done that a power cut undoes";
+        }
+      }
+      if (!fired) {
+        EXPECT_TRUE(st) << st.error();
+        break;
+      }
+    }
   }
 }
 

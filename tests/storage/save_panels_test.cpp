@@ -1,8 +1,9 @@
-// Guards against: a save button that saves without asking or asks when the slots are full; a
-// list that shows free slots, loses the slot order or shows no hint when empty; a load that
-// does not replace the design or does not enter preview with the picked-design caption; a
-// cancelled confirmation that changes something; a delete that does not reopen the list; a
-// failed write that keeps the changed mark or the changed files, or shows no "Save failed".
+// Guards against: a save button that saves without asking or asks when the slots are full; a list
+// that shows free slots, loses the slot order or shows no hint when empty; a load that does not
+// replace the design or does not enter preview with the picked-design caption; a save right after a
+// deletion losing the other jewels; a cancelled confirmation that changes something; a delete that
+// does not reopen the list; a failed write that keeps the changed mark or the changed files, or
+// shows no "Save failed".
 #include <gtest/gtest.h>
 
 #include "editor/pref_jewelItemPanel.h"
@@ -180,6 +181,24 @@ TEST_F(SavePanels, AFailedWriteShowsSaveFailedAndKeepsMarksAndFiles) {
   DataDir::setFaultHook({});
   ASSERT_TRUE(restart(tmp));
   EXPECT_EQ(S::g_saveCnt, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A save pressed inside the tenth of a second after a deletion, while the jewel views wait to be
+// rebuilt, still stores every remaining jewel.
+TEST_F(SavePanels, ASaveRightAfterADeletionKeepsTheOtherJewels) {
+  obj_tiaraPanel& c = canvas();
+  for (int i = 0; i < 3; ++i) c.addJewel(100000 + i, 1, 1.0f, {1, 1, 1, 1});
+  c.onDelBtn();  // the last one; the others' views come back 0.1 s later
+  ASSERT_TRUE(c.m_listJewel.empty());
+  run("call go_Main.onSave\ntap doSave");
+  const saveItemInfo& saved = util_SaveData::g_saveItemInfoArr[0];
+  EXPECT_EQ(saved.jitemCnt, 2);
+  EXPECT_EQ(saved.structJewelArr[0].itemID, 100000);
+  EXPECT_EQ(saved.structJewelArr[1].itemID, 100001);
 }
 
 }  // namespace

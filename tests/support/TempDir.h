@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -41,6 +42,13 @@ class TempDir {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   bool exists(const std::string& rel) const { return std::filesystem::exists(file(rel)); }
+  // The files directly inside, by name, with their bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      if (entry.is_regular_file()) out[entry.path().filename().string()] = read(entry.path().filename().string());
+    return out;
+  }
   // Removes everything inside, leaving the directory itself empty.
   void clear() const {
     std::error_code ec;
