@@ -3,6 +3,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/ReadFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,7 @@ bool allowed(std::string_view step, std::string_view name) {
   auto& hook = faultHook();
   return !hook || hook(step, name);
 }
-uint64_t g_changes = 0;
+std::atomic<uint64_t> g_changes{0};  // counted on whichever thread writes
 Error sysError(const std::string& what, const std::string& path) {
   return Error{what + " " + path + ": " + std::strerror(errno)};
 }
