@@ -71,6 +71,14 @@ void ScriptPlayer::tick(float seconds) {
     }
   } catch (...) {
   }
+  // The page's size is the browser's to set; the runner's resize would block the page.
+  if (cmd == "resize") {
+    failed_ = true;
+    lines_.clear();
+    std::cerr << "script: line " << lineNumber_ << ": resize is for a desktop window; a page follows its browser"
+              << std::endl;
+    return;
+  }
   if (Status st = runner_.runLine(line); !st) {
     failed_ = true;
     lines_.clear();

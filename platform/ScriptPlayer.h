@@ -3,7 +3,8 @@
 // browser page), where ScriptRunner would step the virtual clock itself. One line runs per
 // frame; `wait SECONDS` lets that much real time pass while the frames go on, so network
 // answers and animations arrive as they would for a user, and `wait-until visible|hidden NAME
-// SECONDS` lets the frames go on until NAME is shown or hidden (failing after SECONDS). Lines may be queued at any time
+// SECONDS` lets the frames go on until NAME is shown or hidden (failing after SECONDS);
+// `resize` is refused, since a page's size is its browser's. Lines may be queued at any time
 // (the browser's test hook does). The first failing line stops the play and is reported on
 // stderr as "script: line N: ...", the end of the queue as "script: done" on stdout.
 #include <deque>

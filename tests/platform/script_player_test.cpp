@@ -1,7 +1,7 @@
 // Guards against: a script played in real time (the browser, a window) that runs several lines
 // in one frame, lets a wait end early or block the frames, misses a wait-until that comes true
-// or never gives up on one that does not, keeps running after a failing line, or does not say
-// where it failed or that it finished.
+// or never gives up on one that does not, blocks the page on a resize, keeps running after a
+// failing line, or does not say where it failed or that it finished.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -111,11 +111,21 @@ TEST_F(ScriptPlayerTest, AFailingLineStopsThePlayAndIsNamed) {
   Streams streams;
   player->queue("call obj_counter.bump\ntap nowhere\ncall obj_counter.bump\n");
   frames(5);
+  EXPECT_TRUE(player->idle());
   EXPECT_TRUE(player->failed());
   EXPECT_EQ(counter->bumps, 1);
   EXPECT_NE(streams.err.str().find("script: line 2: no object named \"nowhere\""), std::string::npos)
       << streams.err.str();
   EXPECT_EQ(streams.out.str().find("script: done"), std::string::npos);
+}
+
+TEST_F(ScriptPlayerTest, ResizeIsRefusedRatherThanBlockingThePage) {
+  Streams streams;
+  player->queue("resize 400 800\ncall obj_counter.bump\n");
+  frames(3);
+  EXPECT_TRUE(player->failed());
+  EXPECT_EQ(counter->bumps, 0);
+  EXPECT_NE(streams.err.str().find("script: line 1: resize is for a desktop window"), std::string::npos);
 }
 
 }  // namespace
