@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 PORT ?= 8765
 FUZZ_SECONDS ?= 30
 
-.PHONY: deps build run test test-sanitize fuzz bench clean
+.PHONY: deps build run test test-sanitize fuzz bench clean web
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,7 +19,7 @@ build: deps
 run: build
 	@bash scripts/run-local.sh $(BUILD) $(PORT)
 
-test: build
+test: build web
 	@bash scripts/run-tests.sh $(BUILD)
 
 # Any sanitizer finding ends the process that made it, so the test that ran it fails.
@@ -36,5 +36,9 @@ fuzz: deps
 bench: build
 	@bash bench/run.sh $(BUILD)
 
+# The browser app: build-web/site/ is what lumitrove-server --web serves.
+web: deps
+	@bash scripts/web/build.sh
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-web

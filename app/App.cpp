@@ -9,9 +9,12 @@
 #include "editor/util_ItemInfo.h"
 #include "gallery/obj_networkPanel.h"
 #include "platform/Engine.h"
+#include "platform/Host.h"
+#include "platform/ScriptPlayer.h"
 #include "platform/ScriptRunner.h"
 #include "platform/SpriteCache.h"
 #include "platform/core/PartsCatalogue.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/Settings.h"
 #include "storage/util_SaveData.h"
 
@@ -99,10 +102,30 @@ int runApp(int argc, char** argv) {
     opt.width = w;
     opt.height = h;
   }
-  Engine engine(opt);
+  // On the heap: in the browser runPage() never returns and this stack is abandoned.
+  auto enginePtr = std::make_unique<Engine>(opt);
+  Engine& engine = *enginePtr;
   registerScenes(engine);
   engine.loadScene("S_Start");
 
+  if (!hostIsDesktop()) {
+    // The browser page runs the frames. A script (?script=) plays in real time, a line a
+    // frame, and the page's test hook queues more lines into the same player.
+    auto runner = std::make_unique<ScriptRunner>(engine, std::cout);
+    extendScriptRunner(*runner);
+    auto player = std::make_unique<ScriptPlayer>(*runner);
+    if (!script.empty()) {
+      auto text = readWholeFile(script);
+      if (!text) {
+        std::cerr << "lumitrove: cannot read the script " << script << "\n";
+        return 2;
+      }
+      player->queue(text.value());
+    }
+    ScriptPlayer* p = player.get();
+    engine.runPage([p](float seconds) { p->tick(seconds); });
+    return p->failed() ? 1 : 0;
+  }
   if (!headless && script.empty()) {
     engine.runWindow();
     return 0;

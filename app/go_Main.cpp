@@ -54,7 +54,7 @@ void go_Main::awake() {
       {"EndCapture", &go_Main::EndCapture},
       {"onTest", &go_Main::onTest},
   };
-  for (auto [name, fn] : ops) op(name, [this, fn = fn] { (this->*fn)(); });
+  memberOps(this, ops);
   opWithArgs("OnimagePickerCompleted", [this](const OpArgs& a) { OnimagePickerCompleted(a.empty() ? "" : a[0]); });
   opWithArgs("LoadAlbumImage", [this](const OpArgs& a) { LoadAlbumImage(a.empty() ? "" : a[0]); });
 }

@@ -14,7 +14,7 @@ void obj_ttrPanel::awake() {
       {"onBtn4", &obj_ttrPanel::onBtn4},       {"onBtn5", &obj_ttrPanel::onBtn5},
       {"onBtn6", &obj_ttrPanel::onBtn6},
   };
-  for (auto [name, fn] : ops) op(name, [this, fn = fn] { (this->*fn)(); });
+  memberOps(this, ops);
 }
 
 void obj_ttrPanel::update(float) {

@@ -114,4 +114,9 @@ if [ -x "$root/bench/server/slow_clients.sh" ]; then
 fi
 
 echo
+# The browser app's first load, when it has been built (make web) and its test driver is there.
+if [ -f "$root/build-web/site/index.html" ] && [ -d "$root/tests/web/node_modules" ]; then
+  LUMI_SERVER_BIN="$build/server/lumitrove-server" node "$root/bench/web/first-load.js" "$work/web" >&2
+fi
+
 python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS" ${json_out:+--json "$json_out"}

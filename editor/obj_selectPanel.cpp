@@ -26,7 +26,7 @@ void obj_selectPanel::awake() {
       {"onpannBtn", &obj_selectPanel::onpannBtn},     {"onupBtn", &obj_selectPanel::onupBtn},
       {"ondownBtn", &obj_selectPanel::ondownBtn},
   };
-  for (auto [name, fn] : ops) op(name, [this, fn = fn] { (this->*fn)(); });
+  memberOps(this, ops);
 }
 
 void obj_selectPanel::start() {

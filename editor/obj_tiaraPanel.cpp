@@ -44,7 +44,7 @@ void obj_tiaraPanel::awake() {
       {"onToBackBtn", &obj_tiaraPanel::onToBackBtn},
       {"onSymmetryBtn", &obj_tiaraPanel::onSymmetryBtn},
   };
-  for (auto [name, fn] : ops) op(name, [this, fn = fn] { (this->*fn)(); });
+  memberOps(this, ops);
 }
 
 void obj_tiaraPanel::drawBase(int32_t baseID, int32_t colorType, Color c1, Color c2, Color c3) {

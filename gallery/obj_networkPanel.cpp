@@ -53,7 +53,7 @@ void obj_networkPanel::awake() {
       {"onTuuho2", &obj_networkPanel::onTuuho2},
       {"onAddDlCnt2", &obj_networkPanel::onAddDlCnt2},
   };
-  for (auto [name, fn] : ops) op(name, [this, fn = fn] { (this->*fn)(); });
+  memberOps(this, ops);
 }
 
 void obj_networkPanel::showIndicator(bool on) { show(m_Indicator, on); }

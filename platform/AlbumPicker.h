@@ -37,6 +37,9 @@ class AlbumPicker {
 
   void setCompletion(Completion c) { completion_ = std::move(c); }
   void setFailure(Failure f) { failure_ = std::move(f); }
+  // Called by open() once a pick is pending, with its title: where there is no desktop file
+  // chooser (the browser), the host offers its own and answers through fileDropped().
+  std::function<void(const std::string& title)> onOpen;
   void open(const std::string& title, const std::string& outputFileName);
   bool pending() const { return pending_; }
   const std::string& title() const { return title_; }

@@ -41,6 +41,7 @@ class ColorPicker : public Component, public PointerTarget, public KeyTarget {
   void drag(const PointerEvent& e) override;
   bool keyDown(SDL_Keycode key) override;
   bool textInput(const std::string& text) override;
+  bool typesText() const override { return editing_; }
   bool editing() const { return editing_; }
   // A hidden picker stops taking typed text.
   void onDisable() override { stopEditing(); }

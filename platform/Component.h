@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -58,6 +59,14 @@ class Component : public Lifetime {
   using Op = std::function<void(const OpArgs&)>;
   void op(const std::string& name, std::function<void()> fn);
   void opWithArgs(const std::string& name, Op fn);
+  // Names member functions as operations, from a table {{"onSave", &T::onSave}, ...}.
+  template <class T, size_t N>
+  void memberOps(T* self, const std::pair<const char*, void (T::*)()> (&table)[N]) {
+    for (const auto& entry : table) {
+      void (T::*fn)() = entry.second;
+      op(entry.first, [self, fn] { (self->*fn)(); });
+    }
+  }
   const Op* findOp(const std::string& name) const;
   std::vector<std::string> opNames() const;
 

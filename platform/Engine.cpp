@@ -1,5 +1,8 @@
 #include "platform/Engine.h"
 
+#include "platform/FrameLoop.h"
+#include "platform/Host.h"
+
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
@@ -98,8 +101,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(opti
   }
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, options_.assetRoot);
   audio_ = std::make_unique<Audio>(!options_.headless);
-  shareSheet_ = std::make_unique<ShareSheet>(!options_.headless);
-  albumPicker_ = std::make_unique<AlbumPicker>(!options_.headless, dataDir_);
+  const bool desktopWindow = !options_.headless && hostIsDesktop();
+  shareSheet_ = std::make_unique<ShareSheet>(desktopWindow);
+  albumPicker_ = std::make_unique<AlbumPicker>(desktopWindow, dataDir_);
+  if (!options_.headless) attachHost(*this);
 }
 
 Engine::~Engine() {
@@ -534,54 +539,7 @@ bool Engine::runWindow(const std::function<bool()>& until) {
       if (!input && (next < 0 || Clock::now() < due)) continue;
       waited = true;
     }
-    SDL_Event ev;
-    // Window coordinates to output pixels: they differ on HiDPI screens.
-    const Vec2 win = windowSize();
-    const float sx = float(renderer_->outputWidth()) / std::max(1.0f, win.x);
-    const float sy = float(renderer_->outputHeight()) / std::max(1.0f, win.y);
-    while (SDL_PollEvent(&ev)) {
-      switch (ev.type) {
-        case SDL_QUIT: quit_ = true; break;
-        case SDL_MOUSEBUTTONDOWN:
-          // While two fingers are down, the mouse SDL makes of the first one is not a pointer.
-          if (ev.button.button == SDL_BUTTON_LEFT && !(ev.button.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1))
-            pointerDown({ev.button.x * sx, ev.button.y * sy});
-          break;
-        case SDL_MOUSEMOTION:
-          if (!(ev.motion.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1)) pointerMove({ev.motion.x * sx, ev.motion.y * sy});
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          const Vec2 at{ev.tfinger.x * float(renderer_->outputWidth()), ev.tfinger.y * float(renderer_->outputHeight())};
-          if (ev.type == SDL_FINGERDOWN) fingerDown(int64_t(ev.tfinger.fingerId), at);
-          else if (ev.type == SDL_FINGERMOTION) fingerMove(int64_t(ev.tfinger.fingerId), at);
-          else fingerUp(int64_t(ev.tfinger.fingerId), at);
-          break;
-        }
-        case SDL_MOUSEBUTTONUP:
-          if (ev.button.button == SDL_BUTTON_LEFT) pointerUp({ev.button.x * sx, ev.button.y * sy});
-          break;
-        case SDL_MOUSEWHEEL: {
-          int mx, my;
-          SDL_GetMouseState(&mx, &my);
-          wheel({mx * sx, my * sy}, ev.wheel.preciseY, Uint16(SDL_GetModState()));
-          break;
-        }
-        case SDL_KEYDOWN: key(ev.key.keysym.sym, ev.key.keysym.mod); break;
-        case SDL_TEXTINPUT: textInput(ev.text.text); break;
-        case SDL_DROPFILE:
-          if (ev.drop.file) {
-            albumPicker_->fileDropped(ev.drop.file);
-            SDL_free(ev.drop.file);
-          }
-          break;
-        case SDL_WINDOWEVENT:
-          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateOutputSize();
-          break;
-        default: break;
-      }
-    }
+    pollEvents();
     const auto now = Clock::now();
     // After an idle wait the whole time passes, so timers keep their real delays; a busy frame
     // that stalled moves animations by a tenth of a second at most.
@@ -589,13 +547,92 @@ bool Engine::runWindow(const std::function<bool()>& until) {
     const float dt = waited ? elapsed : std::min(0.1f, elapsed);
     waited = false;
     last = now;
-    step(dt);
-    render();
-    present();
-    sceneChanged_ = false;
-    ++framesDrawn_;
+    drawFrame(dt);
+    hostAfterFrame(*this);
     const auto spent = Clock::now() - now;
     if (spent < kFrame) std::this_thread::sleep_for(kFrame - spent);
   }
   return false;
+}
+
+void Engine::runPage(std::function<void(float)> eachFrame) {
+  lastTick_ = std::chrono::steady_clock::now();
+  runFrameLoop([this, eachFrame = std::move(eachFrame), last = lastTick_]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    const float sincePageFrame = std::chrono::duration<float>(now - last).count();
+    last = now;
+    // Nothing to show and no input: the page's frame passes without drawing, as an idle
+    // window sleeps (a phone's battery). Then the whole time passes, so timers keep their delays.
+    const float elapsed = std::chrono::duration<float>(now - lastTick_).count();
+    const double next = secondsToNextTimer();
+    const bool skip = idle() && !SDL_PollEvent(nullptr) && (next < 0 || elapsed < next);
+    if (!skip) {
+      pollEvents();
+      lastTick_ = now;
+      drawFrame(pageWaited_ ? elapsed : std::min(0.1f, elapsed));
+    }
+    pageWaited_ = skip;
+    if (eachFrame) eachFrame(sincePageFrame);
+    hostAfterFrame(*this);
+    return !quit_;
+  });
+}
+
+void Engine::drawFrame(float dt) {
+  step(dt);
+  render();
+  present();
+  sceneChanged_ = false;
+  ++framesDrawn_;
+}
+
+void Engine::pollEvents() {
+  SDL_Event ev;
+  // Window coordinates to output pixels: they differ on HiDPI screens.
+  const Vec2 win = windowSize();
+  const float sx = float(renderer_->outputWidth()) / std::max(1.0f, win.x);
+  const float sy = float(renderer_->outputHeight()) / std::max(1.0f, win.y);
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_MOUSEBUTTONDOWN:
+        // While two fingers are down, the mouse SDL makes of the first one is not a pointer.
+        if (ev.button.button == SDL_BUTTON_LEFT && !(ev.button.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1))
+          pointerDown({ev.button.x * sx, ev.button.y * sy});
+        break;
+      case SDL_MOUSEMOTION:
+        if (!(ev.motion.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1)) pointerMove({ev.motion.x * sx, ev.motion.y * sy});
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const Vec2 at{ev.tfinger.x * float(renderer_->outputWidth()), ev.tfinger.y * float(renderer_->outputHeight())};
+        if (ev.type == SDL_FINGERDOWN) fingerDown(int64_t(ev.tfinger.fingerId), at);
+        else if (ev.type == SDL_FINGERMOTION) fingerMove(int64_t(ev.tfinger.fingerId), at);
+        else fingerUp(int64_t(ev.tfinger.fingerId), at);
+        break;
+      }
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.button == SDL_BUTTON_LEFT) pointerUp({ev.button.x * sx, ev.button.y * sy});
+        break;
+      case SDL_MOUSEWHEEL: {
+        int mx, my;
+        SDL_GetMouseState(&mx, &my);
+        wheel({mx * sx, my * sy}, ev.wheel.preciseY, Uint16(SDL_GetModState()));
+        break;
+      }
+      case SDL_KEYDOWN: key(ev.key.keysym.sym, ev.key.keysym.mod); break;
+      case SDL_TEXTINPUT: textInput(ev.text.text); break;
+      case SDL_DROPFILE:
+        if (ev.drop.file) {
+          albumPicker_->fileDropped(ev.drop.file);
+          SDL_free(ev.drop.file);
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateOutputSize();
+        break;
+      default: break;
+    }
+  }
 }

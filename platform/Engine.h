@@ -6,6 +6,7 @@
 // draw -> end of frame (destroyed objects removed, a requested scene switch carried out).
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@ class KeyTarget {
   virtual ~KeyTarget() = default;
   virtual bool keyDown(SDL_Keycode key) = 0;
   virtual bool textInput(const std::string& text) { return false; }
+  // True while it takes typed text (a field being edited), not only keys: the browser then
+  // brings up the on-screen keyboard.
+  virtual bool typesText() const { return false; }
 };
 
 class Engine {
@@ -63,6 +67,11 @@ class Engine {
   // Real-time loop with SDL events until the window closes, requestQuit(), or `until` (checked
   // once a frame) says so. Returns false when the window was closed or a quit requested.
   bool runWindow(const std::function<bool()>& until = {});
+  // The same frames for the browser, where the page runs them: returns at once and never
+  // comes back (FrameLoop.h). An idle page frame draws nothing. `eachFrame` runs after every
+  // page frame, drawn or not, with the real seconds since the last one (a script played in
+  // real time). On the desktop it loops until the window closes.
+  void runPage(std::function<void(float seconds)> eachFrame);
   // The window's size in its own coordinates (what the desktop and xdotool use), and the
   // position there of a point in UI units. Headless, the output's pixels.
   Vec2 windowSize() const;
@@ -106,6 +115,11 @@ class Engine {
   void textInput(const std::string& text);
   void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
   bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
+  // Whether a field is being typed in (the browser shows the on-screen keyboard meanwhile).
+  bool typing() const {
+    auto* t = dynamic_cast<const KeyTarget*>(keyFocus_.get());
+    return t && t->typesText() && keyFocus_.get()->activeInHierarchy();
+  }
   // The topmost active object whose graphic takes a hit at a world point (UI units).
   Object* hitTest(Vec2 world);
   float dragThreshold = 16;  // UI units
@@ -151,6 +165,8 @@ class Engine {
     std::weak_ptr<void> life;
     uint64_t disables;  // the owner's hide count when the task began
   };
+  void pollEvents();          // the window's events, to pointer, keys, drops and resizes
+  void drawFrame(float dt);   // one real-time frame: step, draw, show
   void startComponents();
   void runTimers();
   void runTasks();
@@ -186,6 +202,8 @@ class Engine {
   double time_ = 0;
   uint64_t frame_ = 0;
   double lastFrameMs_ = 0;
+  std::chrono::steady_clock::time_point lastTick_;  // the page's last drawn frame
+  bool pageWaited_ = false;  // the page's last frame was skipped as idle
   uint64_t framesDrawn_ = 0;
   bool sceneChanged_ = true;  // a frame has yet to show the latest removal or scene switch
   bool quit_ = false;

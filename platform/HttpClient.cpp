@@ -1,16 +1,18 @@
 #include "platform/HttpClient.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cassert>
 
-struct HttpClient::Transfer {
+namespace {
+struct Transfer {
   CURL* easy = nullptr;
   std::string postBody;
   std::shared_ptr<HttpRequest> request;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-namespace {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
@@ -20,34 +22,26 @@ struct CurlGlobal {
 };
 }  // namespace
 
-HttpClient::HttpClient() {
+struct HttpClient::Impl {
+  CURLM* multi = nullptr;
+  std::vector<std::unique_ptr<Transfer>> transfers;
+};
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
   static CurlGlobal global;
-  multi_ = curl_multi_init();
-  assert(multi_ && "curl_multi_init failed");
+  impl_->multi = curl_multi_init();
+  assert(impl_->multi && "curl_multi_init failed");
 }
 
 HttpClient::~HttpClient() {
-  for (auto& t : transfers_) {
-    curl_multi_remove_handle(multi_, t->easy);
+  for (auto& t : impl_->transfers) {
+    curl_multi_remove_handle(impl_->multi, t->easy);
     curl_easy_cleanup(t->easy);
   }
-  curl_multi_cleanup(multi_);
+  curl_multi_cleanup(impl_->multi);
 }
 
-std::string HttpClient::formEncode(const FormFields& fields) {
-  std::string out;
-  for (const auto& [k, v] : fields) {
-    if (!out.empty()) out += '&';
-    char* ek = curl_easy_escape(nullptr, k.c_str(), int(k.size()));
-    char* ev = curl_easy_escape(nullptr, v.c_str(), int(v.size()));
-    out += ek;
-    out += '=';
-    out += ev;
-    curl_free(ek);
-    curl_free(ev);
-  }
-  return out;
-}
+bool HttpClient::busy() const { return !impl_->transfers.empty(); }
 
 std::shared_ptr<HttpRequest> HttpClient::post(const std::string& url, const FormFields& fields, long timeoutSeconds) {
   auto t = std::make_unique<Transfer>();
@@ -65,23 +59,25 @@ std::shared_ptr<HttpRequest> HttpClient::post(const std::string& url, const Form
   curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, &t->request->body);
   curl_easy_setopt(t->easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
   curl_easy_setopt(t->easy, CURLOPT_PRIVATE, t.get());
-  curl_multi_add_handle(multi_, t->easy);
+  curl_multi_add_handle(impl_->multi, t->easy);
   auto req = t->request;
-  transfers_.push_back(std::move(t));
+  impl_->transfers.push_back(std::move(t));
   poll(0);
   return req;
 }
 
 void HttpClient::poll(int waitMs) {
-  if (transfers_.empty()) return;
+  auto& transfers = impl_->transfers;
+  CURLM* multi = impl_->multi;
+  if (transfers.empty()) return;
   int running = 0;
-  curl_multi_perform(multi_, &running);
+  curl_multi_perform(multi, &running);
   if (waitMs > 0 && running > 0) {
-    curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
-    curl_multi_perform(multi_, &running);
+    curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    curl_multi_perform(multi, &running);
   }
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     Transfer* t = nullptr;
     curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
@@ -94,8 +90,8 @@ void HttpClient::poll(int waitMs) {
       curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &r.status);
     }
     r.done = true;
-    curl_multi_remove_handle(multi_, t->easy);
+    curl_multi_remove_handle(multi, t->easy);
     curl_easy_cleanup(t->easy);
-    transfers_.erase(std::find_if(transfers_.begin(), transfers_.end(), [t](auto& p) { return p.get() == t; }));
+    transfers.erase(std::find_if(transfers.begin(), transfers.end(), [t](auto& p) { return p.get() == t; }));
   }
 }

@@ -1,9 +1,8 @@
 #pragma once
-// HTTP POST over libcurl's multi interface. Requests never block the frame: poll() is called
-// once a frame and moves every transfer on. A request whose waiting task has ended is still
-// carried to the end; only its answer goes unread.
-#include <curl/curl.h>
-
+// HTTP POST that never blocks the frame. On the desktop it runs over libcurl's multi interface
+// (HttpClient.cpp) and poll(), called once a frame, moves every transfer on; in the browser it
+// runs over the page's fetch (web/HttpClient.cpp) and answers arrive between frames. A request
+// whose waiting task has ended is still carried to the end; only its answer goes unread.
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,7 +15,7 @@ struct HttpRequest {
   bool networkError = false;  // no answer: refused, unreachable, timed out
   long status = 0;
   std::string body;
-  std::string error;  // curl's words for a network error
+  std::string error;  // the transport's words for a network error
 };
 
 class HttpClient {
@@ -31,12 +30,12 @@ class HttpClient {
   std::shared_ptr<HttpRequest> post(const std::string& url, const FormFields& fields, long timeoutSeconds = 12);
   // Moves transfers on; waits up to `waitMs` for network activity when any is in flight.
   void poll(int waitMs = 0);
-  bool busy() const { return !transfers_.empty(); }
+  bool busy() const;
 
+  // application/x-www-form-urlencoded, with every byte but A-Z a-z 0-9 - . _ ~ escaped.
   static std::string formEncode(const FormFields& fields);
 
  private:
-  struct Transfer;
-  CURLM* multi_ = nullptr;
-  std::vector<std::unique_ptr<Transfer>> transfers_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };

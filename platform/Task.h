@@ -12,7 +12,7 @@
 //
 // When the owner is hidden or destroyed the engine destroys the coroutine at its next
 // resumption point, so the code after the co_await never runs; locals are destroyed normally.
-#include <coroutine>
+#include "platform/Coroutine.h"
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,13 +23,13 @@ class Task {
  public:
   struct promise_type {
     std::function<bool()> ready;  // what the task waits for; empty = run now
-    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Task get_return_object() { return Task(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Task(Task&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
   Task& operator=(Task&& o) noexcept {

@@ -3,6 +3,8 @@
 #   scripts/run-local.sh [BUILD_DIR] [PORT]     (make run PORT=8765)
 # The port must be free on 127.0.0.1; the app opens only once the server answers there.
 # LUMI_RUN_DATA names the server's data folder (default server-data/ in the repository).
+# When the browser app has been built (make web), the server serves it too, on every address
+# of this machine, and the address a phone on the same network opens is printed.
 set -euo pipefail
 build=${1:-build}
 port=${2:-8765}
@@ -22,8 +24,15 @@ if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
 fi
 data=${LUMI_RUN_DATA:-$root/server-data}
 mkdir -p "$data"
+site="$root/build-web/site"
+listen="127.0.0.1:$port"
+web=()
+if [ -f "$site/index.html" ]; then
+  listen="0.0.0.0:$port"
+  web=(--web "$site")
+fi
 "$build/server/lumitrove-server" --settings "$root/config/settings.json" \
-  --db "sqlite:$data/lumitrove.db" --listen "127.0.0.1:$port" &
+  --db "sqlite:$data/lumitrove.db" --listen "$listen" "${web[@]}" &
 server=$!
 trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
 # Any HTTP answer means the server is up; give it ten seconds.
@@ -41,4 +50,9 @@ until [ "$(curl -s -o /dev/null -m 1 -w '%{http_code}' "http://127.0.0.1:$port/"
   sleep 0.1
 done
 echo "run-local: server answering on http://127.0.0.1:$port/"
+if [ ${#web[@]} -gt 0 ]; then
+  lan=$(hostname -I 2>/dev/null | awk '{print $1}')
+  echo "run-local: the browser app is at http://127.0.0.1:$port/; a phone on this network opens http://${lan:-<this machine>}:$port/"
+  echo "run-local: (over plain HTTP a phone runs it but cannot keep it offline or share: put deploy/nginx in front for HTTPS)"
+fi
 "$build/lumitrove" --settings "$root/config/settings.json" --server "http://127.0.0.1:$port/tiara/"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: starts a throw-away PostgreSQL for the storage tests (LUMI_PG_URL), then CTest.
+# Runs every test: starts a throw-away PostgreSQL for the storage tests (LUMI_PG_URL), then CTest,
+# then the browser tests when the browser app has been built.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,5 +8,8 @@ source "$root/scripts/postgres.sh"
 pg_start
 trap pg_stop EXIT
 export LUMI_PG_URL
-cd "$root/$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+(cd "$root/$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+# The browser build's tests, where it has been built (make test builds it).
+if [ -f "$root/build-web/site/index.html" ]; then
+  bash "$root/tests/web/run.sh" "$build"
+fi

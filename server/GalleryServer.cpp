@@ -1,6 +1,7 @@
 #include "server/GalleryServer.h"
 
 #include "server/Gzip.h"
+#include "server/StaticSite.h"
 
 namespace {
 // Replies shorter than this gain nothing from gzip.
@@ -45,3 +46,8 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
 Result<int> GalleryServer::bind(const std::string& listen) { return http_.bind(listen); }
 void GalleryServer::run() { http_.run(); }
 void GalleryServer::stop() { http_.stop(); }
+
+// The browser app's files at every GET path; the gallery's scripts are POST routes of their own.
+void GalleryServer::serveSite(const StaticSite& site) {
+  http_.routePrefix("GET", "/", [&site](const HttpRequest& req) { return site.get(req.path, req.header("Accept-Encoding")); });
+}

@@ -11,10 +11,15 @@
 #include "server/GalleryService.h"
 #include "server/HttpServer.h"
 
+class StaticSite;
+
 class GalleryServer {
  public:
   GalleryServer(const ServerConfig& config, GalleryService& service, AccessLog& log);
 
+  // Serves the browser app at "/" besides the gallery's scripts (GET and HEAD only). The site
+  // must outlive the server. Call before run().
+  void serveSite(const StaticSite& site);
   // Binds "host:port" (port 0 picks a free one) and returns the bound port.
   Result<int> bind(const std::string& listen);
   // Serves until stop(); returns once the requests being handled are answered.

@@ -7,6 +7,7 @@ cd "$root" || exit 2
 declare -A allowed=(
   [platform/core]="platform/core"
   [platform]="platform"
+  [platform/web]="platform"
   [app/util]="platform app/util"
   [app/panels]="platform app/util app/panels"
   [editor]="platform app/util app/panels editor"

@@ -3,6 +3,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/ReadFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,12 +19,14 @@ bool allowed(std::string_view step, std::string_view name) {
   auto& hook = faultHook();
   return !hook || hook(step, name);
 }
+std::atomic<uint64_t> g_changes{0};  // counted on whichever thread writes
 Error sysError(const std::string& what, const std::string& path) {
   return Error{what + " " + path + ": " + std::strerror(errno)};
 }
 }  // namespace
 
 void DataDir::setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
+uint64_t DataDir::changes() { return g_changes; }
 
 DataDir::DataDir(std::string root) : root_(std::move(root)) {}
 
@@ -84,6 +87,7 @@ Status DataDir::writeFlushed(const std::string& filePath, std::string_view name,
     ops.unlink(filePath);
     return e;
   }
+  ++g_changes;
   return Status::success();
 }
 
@@ -121,6 +125,7 @@ Status DataDir::sync() const {
 Status DataDir::remove(std::string_view name) const {
   const std::string p = path(name);
   if (FileOps::current().unlink(p) != 0 && errno != ENOENT) return sysError("cannot delete", p);
+  ++g_changes;
   return Status::success();
 }
 
@@ -133,5 +138,6 @@ Status DataDir::rename(std::string_view from, std::string_view to) const {
   const std::string a = path(from), b = path(to);
   if (!allowed("rename", to)) return Error{"cannot rename " + a + ": injected fault"};
   if (FileOps::current().rename(a, b) != 0) return sysError("cannot rename", a);
+  ++g_changes;
   return Status::success();
 }

@@ -3,6 +3,7 @@
 // flushed to disk, renamed into place and the directory synced, so a reader sees either the old
 // file or the new one, and a write reported done survives a power cut. Every change to the disk
 // goes through FileOps, where tests count, fail or drop the steps.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ class DataDir {
   // "flush", "rename") with the final file name and fails the step by returning false.
   using FaultHook = std::function<bool(std::string_view step, std::string_view name)>;
   static void setFaultHook(FaultHook hook);
+
+  // How many file writes, renames and removals have completed in any data directory of this
+  // process. A store that mirrors the directory elsewhere (the browser copies it into
+  // IndexedDB) compares it once a frame to know that something changed.
+  static uint64_t changes();
 
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "platform/core/PartsCatalogue.h"
@@ -13,6 +14,7 @@
 #include "server/GalleryServer.h"
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
+#include "server/StaticSite.h"
 #include "server/Store.h"
 
 namespace {
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "ADDRESS:PORT to serve on (default from the settings, 127.0.0.1:8765)");
   app.add_option("--db", db, "sqlite:PATH or postgresql://... (default from the settings)");
   app.add_option("--settings", settingsPath, "settings file")->capture_default_str();
+  std::string webDir;
+  app.add_option("--web", webDir, "also serve the browser app from this folder at / (build-web/site after make web)");
 
   auto* admin = app.add_subcommand("admin", "operator commands");
   admin->require_subcommand(1);
@@ -89,10 +93,18 @@ int main(int argc, char** argv) {
 
   GalleryService service(*config, *catalogue, **store, GalleryService::systemClock(),
                          [&accessLog](const std::string& line) { accessLog.note(line); });
+  std::optional<StaticSite> site;  // outlives the server, whose handlers read it
+  if (!webDir.empty()) {
+    auto opened = StaticSite::open(webDir);
+    if (!opened) return fail(opened.error());
+    site.emplace(std::move(opened.value()));
+  }
   GalleryServer server(*config, service, accessLog);
+  if (site) server.serveSite(*site);
   auto port = server.bind(config->listen);
   if (!port) return fail(port.error());
-  std::cerr << "lumitrove-server: serving on port " << *port << " with " << backendName(config->db) << '\n';
+  std::cerr << "lumitrove-server: serving on port " << *port << " with " << backendName(config->db)
+            << (site ? ", and the browser app at /" : "") << '\n';
 
   std::atomic<bool> asked{false};
   std::thread stopper([&] {

@@ -3,7 +3,8 @@
 // a coach mark drawn where it cannot be tapped; the last step not recording the tutorial, keeping
 // the design, or leaving the editor without the preview caption afterwards; hidePanel recording
 // the tutorial; a press, a key or the wheel outside the shown step control changing the design or
-// the step; a press where the pointer points missing the step control.
+// the step; a press where the pointer points missing the step control; the tutorial's hold on
+// the keys counted as typing (a phone would show its keyboard over it).
 #include <functional>
 #include <string>
 
@@ -41,6 +42,7 @@ TEST_F(Tutorial, FirstLaunchOpensStepOneOverTheSelectionPanel) {
   EXPECT_TRUE(visible("m_obj_selectPanel"));
   EXPECT_EQ(shownStep(), 1);
   EXPECT_TRUE(visible("m_ttrBtn1/mark"));
+  EXPECT_FALSE(engine().typing()) << "the tutorial holds the keys but takes no text: no on-screen keyboard";
 }
 
 TEST_F(Tutorial, EachStepPerformsTheRealActionAndShowsOnlyTheNextControl) {

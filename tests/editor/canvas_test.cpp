@@ -3,7 +3,9 @@
 // window, or loses the edit ids' uniqueness; the remembered scale applying to the wrong kind
 // of jewel or surviving a clear; a load over a fuller canvas leaving stale views or flags;
 // secondary canvases writing the design model or taking touches; edit keys acting with no
-// jewel selected, while a colour field takes typed text, or behind a dialog.
+// jewel selected, while a colour field takes typed text, or behind a dialog; a colour field
+// being typed in that does not count as typing (the browser's on-screen keyboard) or still
+// does once its panel is hidden.
 #include "EditorFixture.h"
 
 #include "editor/EditorLayouts.h"
@@ -239,12 +241,14 @@ TEST_F(Canvas, EditKeysLeaveTheJewelAloneWhileAFieldOrAPanelHasTheUser) {
     ASSERT_NE(p, nullptr);
     p->pointerDown({{}, p->object().worldPoint({p->object().size.x / 2 - 10, 0}), {}});
     ASSERT_TRUE(p->editing());
+    EXPECT_TRUE(engine().typing()) << "the browser shows its on-screen keyboard for the field";
     for (SDL_Keycode k : {SDLK_BACKSPACE, SDLK_DELETE, SDLK_LEFT, SDLK_PLUS}) engine().key(k);
     EXPECT_EQ(canvas().selected(), &v);
     EXPECT_EQ(v.object().position.x, 0);
     // Hiding the picker's panel ends the typing, and the keys come back to the jewel.
     run(std::string("call ") + c.close);
     EXPECT_FALSE(p->editing());
+    EXPECT_FALSE(engine().typing());
     engine().key(SDLK_RIGHT);
     EXPECT_EQ(v.object().position.x, 5);
     run("call obj_selectPanel.showPanel");

@@ -5,7 +5,8 @@
 // rename (inside a write or through DataDir::rename) that replaces or removes the old file;
 // a write reported done that a power cut undoes, or one that a failed or cut step at any point
 // leaves half-written;
-// MD5 of empty or non-ASCII UTF-8 text gone wrong.
+// MD5 of empty or non-ASCII UTF-8 text gone wrong, or of texts whose padding reaches a block
+// boundary.
 #include <gtest/gtest.h>
 
 #include "platform/core/DataDir.h"
@@ -217,13 +218,27 @@ TEST(DataDirTest, InjectedRenameFaultLeavesBothFiles) {
 
 TEST(Md5Test, MatchesKnownDigests) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* digest;
   };
-  for (const Case c : {Case{"", "d41d8cd98f00b204e9800998ecf8427e"},
+  static const std::string kLetters = [] {
+    std::string s;
+    while (s.size() < 1000) s += "abcdefghij";
+    return s;
+  }();
+  for (const Case& c : {Case{"", "d41d8cd98f00b204e9800998ecf8427e"},
                        Case{"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
                        Case{"ティアラを作ろう", "08257ddb74660ea40a26c6c537c7fde8"},
-                       Case{"こんにちは、世界", "dc9e6aff49b775dda7102a221cbaf74f"}}) {
+                       Case{"こんにちは、世界", "dc9e6aff49b775dda7102a221cbaf74f"},
+                       // Lengths next to 56 and 64 bytes: the length field lands in the last or a new block.
+                       Case{kLetters.substr(0, 55), "33fe4bf95507ce121210433ced6821eb"},
+                       Case{kLetters.substr(0, 56), "78e8d6e3c21dc3d68cf8c361faaeaf51"},
+                       Case{kLetters.substr(0, 63), "4f739960a0f8ef4bfbe8d6ec5d1a0bbe"},
+                       Case{kLetters.substr(0, 64), "f18945eb18af1fc5765c1de6d76ad167"},
+                       Case{kLetters.substr(0, 65), "4e39df1b8d2e568d4cbe8334a2b350e9"},
+                       Case{kLetters.substr(0, 119), "d20d86251f6cc0b78c76bf411121b563"},
+                       Case{kLetters.substr(0, 120), "2519b4ef63e03a62e0468c93b3cb0bfa"},
+                       Case{kLetters.substr(0, 1000), "33ef314bbf752a16bcc48256b4b89e8e"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(md5Hex(c.text), c.digest);
   }

@@ -26,6 +26,7 @@
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
 #include "server/Signature.h"
+#include "server/StaticSite.h"
 #include "server/Store.h"
 #include "tests/server/NginxFront.h"
 
@@ -118,8 +119,10 @@ class ServerHarness {
     std::string retryAfter;
   };
 
-  // Opens the database and starts serving; check ok() (ASSERT) before use.
-  ServerHarness(Backend backend, ServerConfig config) : db_(backend), config_(std::move(config)) {
+  // Opens the database and starts serving (the browser app's files too, given a site); check
+  // ok() (ASSERT) before use.
+  ServerHarness(Backend backend, ServerConfig config, const StaticSite* site = nullptr)
+      : db_(backend), config_(std::move(config)) {
     if (db_.url().empty()) {
       error_ = kNoPostgres;
       return;
@@ -148,6 +151,7 @@ class ServerHarness {
         config_, catalogue_, *store_, [this] { return now_.load(); },
         [this](const std::string& line) { log_->note(line); });
     server_ = std::make_unique<GalleryServer>(config_, *service_, *log_);
+    if (site) server_->serveSite(*site);
     auto port = server_->bind("127.0.0.1:0");
     if (!port) {
       error_ = port.error();

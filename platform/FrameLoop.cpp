@@ -1,0 +1,6 @@
+#include "platform/FrameLoop.h"
+
+void runFrameLoop(std::function<bool()> frame) {
+  while (frame()) {
+  }
+}

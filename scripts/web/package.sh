@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Lays out the served site from a browser build: the app's files under names that carry a
+# hash of their content (so they can be cached for a year), a gzip copy beside each
+# compressible file, and index.html and the service worker filled in with those names.
+# Usage: package.sh BUILD_DIR SITE_DIR
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$1
+site=$2
+rm -rf "$site"
+mkdir -p "$site/icons"
+declare -A names
+for f in lumitrove.js lumitrove.wasm lumitrove.data; do
+  hash=$(sha256sum "$build/$f" | cut -c1-12)
+  name="${f%.*}.$hash.${f##*.}"
+  cp "$build/$f" "$site/$name"
+  names[$f]=$name
+done
+cp "$root"/web/shell/icons/*.png "$site/icons/"
+cp "$root/web/shell/manifest.webmanifest" "$root/web/shell/app.js" "$site/"
+# The service worker's cache is named after everything it holds, so any change replaces it.
+version=$(find "$site" "$root/web/shell" -type f -print0 | sort -z | xargs -0 cat | sha256sum | cut -c1-12)
+for f in index.html sw.js; do
+  sed -e "s/@LUMI_JS@/${names[lumitrove.js]}/g" -e "s/@LUMI_WASM@/${names[lumitrove.wasm]}/g" \
+    -e "s/@LUMI_DATA@/${names[lumitrove.data]}/g" -e "s/@LUMI_VERSION@/$version/g" \
+    "$root/web/shell/$f" >"$site/$f"
+done
+# Precompressed copies; the server sends one when the browser accepts gzip.
+find "$site" -type f \( -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.html' -o -name '*.webmanifest' \) \
+  -exec gzip -9 -k -n {} \;

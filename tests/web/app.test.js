@@ -1,0 +1,195 @@
+// Guards against: the browser build not starting or not reaching the data server from the
+// page; touches at the real controls' positions not completing the tutorial; a save lost by a
+// reload (IndexedDB not written through); the gallery, likes or uploads not reaching the
+// server's database from the browser; the album picture not taken from the page's file input;
+// share not handing a PNG, the text and the link to the Web Share API, or, without it, not
+// downloading the PNG and copying the text and link; the hex colour field not
+// bringing up the on-screen keyboard or not taking its text; the service worker not
+// keeping the app startable and editable with the server gone; and any console error on the
+// way.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const {Server, AppPage} = require("./harness");
+
+// The design the desktop storage tests place: three jewels, moved, zoomed and turned.
+const PLACE_JEWELS = "wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\n" +
+  "tap jewel_100000\ndrag jewel_slot0 180 -90\ncall m_obj_tiaraPanel.onzoomBtn\n" +
+  "call m_obj_tiaraPanel.onLRoBtn\ntap jewel_100007\ncall m_obj_tiaraPanel.onRightBtn\n" +
+  "call m_obj_tiaraPanel.onupBtn\ntap jewel_100012\n";
+
+const server = new Server();
+let app = null;
+test.before(() => server.start());
+test.after(() => server.close());
+test.afterEach(async () => {
+  if (app) await app.close();
+  app = null;
+});
+
+test("the tutorial is completed by touches at the real controls", async () => {
+  app = await AppPage.open(server.url);
+  await app.run("wait 0.3");
+  await app.touch("onStart");
+  await app.run("wait 0.5");
+  // A finger touches where the pointer points: the real controls, under the step controls.
+  for (const name of ["base_10001", "m_nextBtn", "jewel_100000", "m_previewBtn", "m_swBack", "m_ttrBtn6"]) {
+    await app.touch(name);
+  }
+  const [scene, prefs, model, tutorial] =
+    await app.run("wait 0.3\nprint scene\nprint prefs\nprint model\nprint visible m_obj_ttrPanel");
+  assert.equal(scene.scene, "S_Main");
+  assert.equal(prefs.strKeyTtrEnd, 2);
+  assert.equal(model.baseID, 10000);
+  assert.equal(model.jewels.length, 0);
+  assert.equal(tutorial.visible, false);
+  app.assertNoErrors();
+});
+
+test("a design saved in a slot is still there after a reload", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const stored = app.stored();
+  const saved = await app.run(PLACE_JEWELS + "print model\ncall go_Main.onSave\ntap doSave\nprint saves");
+  const before = saved.find((l) => l.jewels);
+  assert.equal(before.jewels.length, 3);
+  assert.equal(saved.find((l) => l.slots).saveCnt, 1);
+  await stored;
+
+  await app.reload();
+  const loaded = await app.run("wait 0.2\ntap onStart\nwait 0.3\nprint saves\ncall go_Main.onLoad\n" +
+    "tap m_pref_loadItemPanel0/onSelect\ntap m_loadDataKakuninnPanel/selectItem2\nwait 0.2\nprint model");
+  assert.equal(loaded[0].saveCnt, 1);
+  const after = loaded[1];
+  assert.equal(after.baseID, before.baseID);
+  assert.deepEqual(after.jewels.map((j) => j.itemID), before.jewels.map((j) => j.itemID));
+  app.assertNoErrors();
+});
+
+test("the gallery is listed, liked and uploaded to from the browser, into the server's database", async () => {
+  const designsBefore = server.counts().designs;
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const posted = await app.run(PLACE_JEWELS + "call go_Main.onNetworkUpload\ntap m_obj_sharePanel/onShare\n" +
+    "wait-until visible m_obj_msgPanel 10\nprint text m_obj_msgPanel/m_expText");
+  assert.equal(posted[0].text, "share success");
+  assert.equal(server.counts().designs, designsBefore + 1);
+
+  // Another device (a browser of its own) likes it: one's own likes do not count.
+  await app.close();
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const likesBefore = server.counts().likes;
+  const viewed = await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall go_Main.onNetwork\nwait 2\nprint gallery\n" +
+    "tap m_pref_networkPanel0/onGood\nwait 1.5\nprint text m_pref_networkPanel0/m_goodCnt");
+  assert.ok(viewed[0].items.length >= 1, JSON.stringify(viewed[0]));
+  assert.equal(viewed[1].text, "1");
+  assert.equal(server.counts().likes, likesBefore + 1);
+  app.assertNoErrors();
+});
+
+test("the album picture is set from a file chosen in the page", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const [before] = await app.run("wait 0.2\ntap onStart\nwait 0.5\nprint visible m_obj_albumImg");
+  assert.equal(before.visible, false);
+  // A picture to choose: the app's own icon.
+  const picture = path.join(os.tmpdir(), "lumi-album-" + process.pid + ".png");
+  fs.copyFileSync(path.join(__dirname, "../../web/shell/icons/icon-192.png"), picture);
+  const [chooser] = await Promise.all([app.page.waitForFileChooser({timeout: 10000}), app.touch("topBar/OnPressShowPicker")]);
+  assert.equal(chooser.isMultiple(), false);
+  await chooser.accept([picture]);
+  const [after] = await app.run("wait-until visible m_obj_albumImg 5\nprint visible m_obj_albumImg");
+  assert.equal(after.visible, true);
+  fs.rmSync(picture);
+  app.assertNoErrors();
+});
+
+test("share hands a PNG, the text and the store link to the Web Share API", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  // Headless Chromium has no share sheet: a stand-in records what it is given.
+  await app.page.evaluateOnNewDocument(() => {
+    window.sharedData = [];
+    navigator.canShare = (d) => !!d;
+    navigator.share = async (d) => {
+      const f = d.files[0];
+      const bytes = new Uint8Array(await f.arrayBuffer());
+      window.sharedData.push({name: f.name, type: f.type, size: bytes.length, head: Array.from(bytes.slice(0, 8)),
+                              text: d.text, url: d.url});
+    };
+  });
+  await app.reload();
+  await app.run("wait 0.2\ntap onStart\nwait 0.5\ncall obj_selectPanel.onNextBtn\ntap jewel_100000");
+  await app.touch("topBar/onShare2");
+  await app.page.waitForFunction("window.sharedData.length === 1", {timeout: 10000});
+  const [shared] = await app.page.evaluate(() => window.sharedData);
+  assert.equal(shared.type, "image/png");
+  assert.deepEqual(shared.head, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  assert.ok(shared.size > 1000);
+  assert.equal(shared.text, "#ルミトローブ #イラスト #Lumitrove");
+  assert.match(shared.url, /^https:\/\//);
+  app.assertNoErrors();
+});
+
+test("without file sharing, share downloads the PNG and copies the text and link", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  await app.page.evaluateOnNewDocument(() => {
+    window.fallback = {downloads: [], copied: []};
+    navigator.canShare = () => false;
+    Object.defineProperty(navigator, "clipboard", {value: {writeText: async (t) => { window.fallback.copied.push(t); }}});
+    HTMLAnchorElement.prototype.click = function () {
+      const a = this;
+      fetch(a.href).then((r) => r.arrayBuffer()).then((b) => {
+        window.fallback.downloads.push({name: a.download, head: Array.from(new Uint8Array(b).slice(0, 4)), size: b.byteLength});
+      });
+    };
+  });
+  await app.reload();
+  await app.run("wait 0.2\ntap onStart\nwait 0.5");
+  await app.touch("topBar/onShare2");
+  await app.page.waitForFunction("window.fallback.downloads.length === 1", {timeout: 10000});
+  const got = await app.page.evaluate(() => window.fallback);
+  assert.equal(got.downloads[0].name, "lumitrove.png");
+  assert.deepEqual(got.downloads[0].head, [0x89, 0x50, 0x4e, 0x47]);
+  assert.equal(got.copied.length, 1);
+  assert.match(got.copied[0], /^#ルミトローブ #イラスト #Lumitrove\nhttps:\/\//);
+  app.assertNoErrors();
+});
+
+test("the hex colour field brings up the keyboard and takes what is typed on it", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const [before] = await app.run("wait 0.2\ntap onStart\nwait 0.5\nprint model");
+  const picker = await app.where("m_obj_selectPanel/m_colorPicker");
+  await app.page.touchscreen.tap(picker.x + picker.w / 2 - 8, picker.y);  // the hex field, at its right
+  await app.run("wait 0.1");
+  assert.equal(await app.page.evaluate(() => document.activeElement.id), "keyboard");
+  await app.page.keyboard.type("336699FF");
+  await app.page.keyboard.press("Enter");
+  const [after] = await app.run("wait 0.1\nprint model");
+  assert.notDeepEqual(after.baseColor1, before.baseColor1);
+  assert.deepEqual(after.baseColor1.map((c) => Math.round(c * 255)), [0x33, 0x66, 0x99, 0xff]);
+  assert.notEqual(await app.page.evaluate(() => document.activeElement.id), "keyboard");
+  app.assertNoErrors();
+});
+
+test("with the server stopped, a reload still starts the editor from the service worker", async () => {
+  // Offline, the registration fails as it does on the desktop; the browser logs the refused
+  // connection, which is expected here.
+  app = await AppPage.open(server.url, {tutorialDone: true, allow: [/ERR_CONNECTION_REFUSED|Failed to load resource|Failed to fetch/]});
+  await app.page.waitForFunction(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    return !!reg.active && !!navigator.serviceWorker.controller;
+  }, {timeout: 20000, polling: 200});
+  await server.stop();
+  try {
+    await app.reload();
+    const [scene] = await app.run("wait 0.3\ntap onStart\nwait 0.5\nprint scene\ncall obj_selectPanel.onNextBtn\n" +
+      "tap jewel_100000\nprint model", 30000).then((l) => [l[0], l[1]]);
+    assert.equal(scene.scene, "S_Main");
+    const fromCache = await app.page.evaluate(() =>
+      performance.getEntriesByType("navigation")[0].workerStart > 0 || !!navigator.serviceWorker.controller);
+    assert.ok(fromCache);
+    app.assertNoErrors();
+  } finally {
+    await server.start();
+  }
+});
