@@ -1,12 +1,13 @@
 #include "editor/DesignHistory.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
-bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// Bit for bit (std::bit_cast is missing from the browser build's library).
+bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same(const Color& a, const Color& b) { return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a); }
 
 bool repeats(DesignHistory::Kind k) {
