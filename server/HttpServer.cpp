@@ -244,23 +244,27 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool close = reply.close || !keepAlive_ || server_.stopping || server_.config.keepAliveSeconds == 0 ||
                        served_ >= server_.config.keepAliveMaxRequests;
     body_ = reply.body ? reply.body : kEmpty;
+    before_ = std::move(reply.before);
+    after_ = std::move(reply.after);
+    const size_t length = before_.size() + body_->size() + after_.size();
     head_ = "HTTP/1.1 " + std::to_string(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    if (!body_->empty() || reply.status == 200) head_ += "Content-Type: " + reply.contentType + "\r\n";
+    if (length > 0 || reply.status == 200) head_ += "Content-Type: " + reply.contentType + "\r\n";
     if (!reply.contentEncoding.empty()) head_ += "Content-Encoding: " + reply.contentEncoding + "\r\n";
     for (const auto& [k, v] : reply.headers) head_ += k + ": " + v + "\r\n";
-    head_ += "Content-Length: " + std::to_string(body_->size()) + "\r\n";
+    head_ += "Content-Length: " + std::to_string(length) + "\r\n";
     head_ += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     status_ = reply.status;
     // The client may reconnect as soon as it has read a closing reply, before the write's
     // completion runs here: its slot is free from now on.
     if (close) countOut();
     arm(server_.config.writeTimeoutSeconds, true);
-    const std::array<asio::const_buffer, 2> out = {asio::buffer(head_), asio::buffer(*body_)};
-    asio::async_write(socket_, out, [self = shared_from_this(), close](error_code ec, size_t) {
+    const std::array<asio::const_buffer, 4> out = {asio::buffer(head_), asio::buffer(before_), asio::buffer(*body_),
+                                                   asio::buffer(after_)};
+    asio::async_write(socket_, out, [self = shared_from_this(), close, length](error_code ec, size_t) {
       self->disarm();
       const auto micros =
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self->start_).count();
-      self->server_.log.request(self->method_, self->path_, self->status_, self->body_->size(), micros);
+      self->server_.log.request(self->method_, self->path_, self->status_, length, micros);
       self->body_.reset();
       self->start_ = {};
       if (ec) return self->close();
@@ -333,6 +337,7 @@ class Session : public std::enable_shared_from_this<Session> {
   const HttpServer::Handler* handler_ = nullptr;
   std::string method_ = "-", path_ = "-", head_;
   std::shared_ptr<const std::string> body_;
+  std::string before_, after_;
   std::chrono::steady_clock::time_point start_{};
   uint64_t generation_ = 0;
   size_t drained_ = 0;

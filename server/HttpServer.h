@@ -38,6 +38,8 @@ struct HttpReply {
   std::string contentEncoding;  // e.g. "gzip" when the body is already compressed
   // Shared so that one encoded body can be sent to many clients without a copy.
   std::shared_ptr<const std::string> body;
+  // Short per-reply bytes sent before and after the shared body, as one body with it.
+  std::string before, after;
   std::vector<std::pair<std::string, std::string>> headers;
   bool close = false;  // close the connection after this reply
 
