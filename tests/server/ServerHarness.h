@@ -116,6 +116,7 @@ class ServerHarness {
     Json json;
     std::string contentEncoding;
     std::string retryAfter;
+    std::string body;  // as received
   };
 
   // Opens the database and starts serving; check ok() (ASSERT) before use.
@@ -201,6 +202,7 @@ class ServerHarness {
     r.status = res->status;
     r.contentEncoding = res->get_header_value("Content-Encoding");
     r.retryAfter = res->get_header_value("Retry-After");
+    r.body = res->body;
     if (r.contentEncoding.empty()) r.json = Json::parse(res->body, nullptr, false);
     else r.json = res->body;  // left compressed for the test to inspect
     return r;
