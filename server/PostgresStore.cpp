@@ -360,6 +360,33 @@ Result<int64_t> PostgresStore::insertDesign(int64_t account, const Design& d, in
   });
 }
 
+Status PostgresStore::insertDesigns(int64_t account, const std::vector<Seed>& seeds) {
+  auto done = pgCall("inserting designs", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    // Many rows a statement: a round trip per design would take most of the time.
+    constexpr size_t kRowsPerStatement = 500;
+    for (size_t from = 0; from < seeds.size(); from += kRowsPerStatement) {
+      std::string sql =
+          "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) VALUES ";
+      for (size_t i = from; i < std::min(seeds.size(), from + kRowsPerStatement); ++i) {
+        const Seed& s = seeds[i];
+        if (i > from) sql += ',';
+        sql += '(' + std::to_string(account) + ',' + std::to_string(s.createdAt) + ',' +
+               std::to_string(s.design.baseId) + ',' + std::to_string(s.design.baseColorType) + ',' +
+               w.quote_raw(DesignBlob::encode(s.design)) + ',' + std::to_string(s.likes) + ',' +
+               std::to_string(s.downloads) + ',' + w.quote(TrendScore::of(s.likes, s.createdAt)) + ')';
+      }
+      w.exec0(sql);
+    }
+    w.exec_prepared0("add_listed", static_cast<int64_t>(seeds.size()));
+    w.commit();
+    return true;
+  });
+  if (!done) return Error{done.error()};
+  return Status::success();
+}
+
 Result<std::vector<Store::Reported>> PostgresStore::reported() {
   return pgCall("listing reported designs", [&] {
     auto c = pool_.acquire();

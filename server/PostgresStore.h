@@ -27,6 +27,7 @@ class PostgresStore : public Store {
   Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) override;
   Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                int64_t downloads) override;
+  Status insertDesigns(int64_t account, const std::vector<Seed>& seeds) override;
   Result<std::vector<Reported>> reported() override;
   Result<bool> setHidden(int64_t infoNo, bool hidden) override;
   Result<bool> remove(int64_t infoNo) override;

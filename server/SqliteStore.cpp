@@ -363,6 +363,18 @@ Result<int64_t> SqliteStore::insertDesign(int64_t account, const Design& d, int6
   });
 }
 
+Status SqliteStore::insertDesigns(int64_t account, const std::vector<Seed>& seeds) {
+  auto done = storeCall("inserting designs", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    for (const Seed& s : seeds) insert(*c, account, s.design, s.createdAt, s.likes, s.downloads);
+    t.commit();
+    return true;
+  });
+  if (!done) return Error{done.error()};
+  return Status::success();
+}
+
 Result<std::vector<Store::Reported>> SqliteStore::reported() {
   return storeCall("listing reported designs", [&] {
     auto c = pool_.acquire();

@@ -125,6 +125,13 @@ class Store {
   virtual Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                        int64_t downloads) = 0;
 
+  // Many designs as given, in one transaction; for seeding benchmarks.
+  struct Seed {
+    Design design;
+    int64_t createdAt = 0, likes = 0, downloads = 0;
+  };
+  virtual Status insertDesigns(int64_t account, const std::vector<Seed>& seeds) = 0;
+
   // Operators. Reported: designs with any report or hidden, most reported first.
   virtual Result<std::vector<Reported>> reported() = 0;
   // false when no such design. Restoring also resets the count of reports that hide it.
