@@ -51,10 +51,15 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       {"/tiara/app_updataDLItemTiara.php", &GalleryService::download},
       {"/tiara/app_updataTiaraData.php", &GalleryService::upload},
   };
-  for (auto [path, script] : routes)
-    http_.route("POST", path, [&service, script](const HttpRequest& req) {
-      return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
-    });
+  for (auto [path, script] : routes) {
+    const bool quick = script == &GalleryService::list && service.quickListing();
+    http_.route(
+        "POST", path,
+        [&service, script](const HttpRequest& req) {
+          return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
+        },
+        quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
+  }
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());

@@ -72,6 +72,10 @@ class GalleryService {
 
   static Clock systemClock();
 
+  // Whether a listing answered from the cache does no more than in-process work (SQLite), so
+  // it may run on an I/O thread.
+  bool quickListing() const { return store_.inProcess(); }
+
  private:
   struct Caller {
     std::string uuid;

@@ -64,20 +64,21 @@ struct HttpServer::Impl {
     std::string method, path;
     bool prefix = false;
     Handler handler;
+    bool onIoThread = false;
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
       : config(c), log(l), addresses(c.trustedProxies), pool(static_cast<size_t>(c.threads)),
         acceptor(asio::make_strand(io)) {}
 
-  const Handler* find(const std::string& method, const std::string& path) const {
+  const Route* find(const std::string& method, const std::string& path) const {
     const Route* best = nullptr;
     for (const Route& r : routes) {
       if (r.method != method) continue;
-      if (!r.prefix && r.path == path) return &r.handler;
+      if (!r.prefix && r.path == path) return &r;
       if (r.prefix && path.rfind(r.path, 0) == 0 && (!best || best->path.size() < r.path.size())) best = &r;
     }
-    return best ? &best->handler : nullptr;
+    return best;
   }
 
   void accept();
@@ -198,22 +199,30 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     req.client = server_.addresses.client(peer_, forwardedFor);
     busy_ = true;
+    if (handler_->onIoThread) {
+      busy_ = false;
+      return send(run(server_, handler_->handler, req));
+    }
     // The work guard keeps the I/O threads running until the reply has been queued to them.
-    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = handler_,
+    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = &handler_->handler,
                               work = asio::make_work_guard(server_.io)]() mutable {
-      HttpReply reply;
-      try {
-        reply = (*handler)(req);
-      } catch (const std::exception& e) {
-        self->server_.log.note(std::string("handler failed: ") + e.what());
-        reply = HttpReply::text(500, "");
-        reply.close = true;
-      }
+      HttpReply reply = run(self->server_, *handler, req);
       asio::post(self->executor(), [self, reply = std::move(reply)]() mutable {
         self->busy_ = false;
         self->send(std::move(reply));
       });
     });
+  }
+
+  static HttpReply run(HttpServer::Impl& server, const HttpServer::Handler& handler, const HttpRequest& req) {
+    try {
+      return handler(req);
+    } catch (const std::exception& e) {
+      server.log.note(std::string("handler failed: ") + e.what());
+      HttpReply reply = HttpReply::text(500, "");
+      reply.close = true;
+      return reply;
+    }
   }
 
   // A refused or broken request: answered, then the connection is closed, so nothing the
@@ -334,7 +343,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool counted_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  const HttpServer::Handler* handler_ = nullptr;
+  const HttpServer::Impl::Route* handler_ = nullptr;
   std::string method_ = "-", path_ = "-", head_;
   std::shared_ptr<const std::string> body_;
   std::string before_, after_;
@@ -397,9 +406,9 @@ HttpServer::~HttpServer() {
 }
 
 // Sessions hold pointers into the route table, so it must be complete before run().
-void HttpServer::route(const std::string& method, const std::string& path, Handler handler) {
+void HttpServer::route(const std::string& method, const std::string& path, Handler handler, Thread thread) {
   assert(!impl_->running && "HttpServer::route: register every route before run()");
-  impl_->routes.push_back({method, path, false, std::move(handler)});
+  impl_->routes.push_back({method, path, false, std::move(handler), thread == Thread::kIo});
 }
 void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");

@@ -85,10 +85,11 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365),
                     readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650)})
     if (!st) return Error{st.error()};
-  // 0 picks from the cores: an I/O thread per two cores, and a handler per core (at least 4,
-  // since a handler waits while PostgreSQL answers).
+  // 0 picks from the cores: an I/O thread per four cores (they share one event queue, and more
+  // of them mostly contend for it) and a handler per two, at least 4 since a handler waits
+  // while PostgreSQL answers.
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (c.threads == 0) c.threads = std::max(4, cores);
-  if (c.ioThreads == 0) c.ioThreads = std::max(1, (cores + 1) / 2);
+  if (c.threads == 0) c.threads = std::max(4, cores / 2);
+  if (c.ioThreads == 0) c.ioThreads = std::max(1, cores / 4);
   return c;
 }

@@ -31,6 +31,7 @@ class SqliteStore : public Store {
   Result<bool> setHidden(int64_t infoNo, bool hidden) override;
   Result<bool> remove(int64_t infoNo) override;
   Result<Counts> counts() override;
+  bool inProcess() const override { return true; }
 
  private:
   SqliteStore() = default;

@@ -139,6 +139,10 @@ class Store {
   virtual Result<bool> remove(int64_t infoNo) = 0;
   virtual Result<Counts> counts() = 0;
 
+  // Whether calls are answered inside this process (no network wait), so that a quick one may
+  // run on an I/O thread.
+  virtual bool inProcess() const { return false; }
+
   // How many listings walked the index; pages past the end do not.
   int64_t listWalks() const { return listWalks_.load(); }
 

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   if (!catalogue) return fail(catalogue.error());
 
   bool isAdmin = admin->parsed();
-  auto store = Store::open(config->db, isAdmin ? 1 : config->threads);
+  // Handler threads and I/O threads (which may answer listings) each may hold a connection.
+  auto store = Store::open(config->db, isAdmin ? 1 : config->threads + config->ioThreads);
   if (!store) return fail(store.error());
 
   if (isAdmin) {

@@ -132,7 +132,7 @@ class ServerHarness {
       return;
     }
     catalogue_ = std::move(cat.value());
-    auto store = Store::open(db_.url(), config_.threads);
+    auto store = Store::open(db_.url(), config_.threads + config_.ioThreads);
     if (!store) {
       error_ = store.error();
       return;
