@@ -1,5 +1,6 @@
 #include "server/SqliteStore.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "server/DesignBlob.h"
@@ -214,20 +215,26 @@ Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, 
 
 Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::vector<int64_t>& infoNos) {
   return storeCall("reading the viewer's likes", [&] {
+    // One statement, so one implicit read transaction: no BEGIN and COMMIT to parse and lock.
+    std::string ids = "[";
+    for (int64_t id : infoNos) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+    ids += ']';
     auto c = pool_.acquire();
-    Transaction t(*c, false);
+    auto q = c->prepare(
+        "SELECT version, (SELECT group_concat(design_id) FROM likes WHERE account_id = ?1 "
+        "AND design_id IN (SELECT value FROM json_each(?2))) FROM listed_count");
+    q.bind(1, viewer).bindText(2, ids);
+    if (!q.step()) throw std::runtime_error("the listing count row is missing");
     ViewerState v;
-    {
-      auto q = c->prepare("SELECT version FROM listed_count");
-      q.step();
-      v.version = q.int64(0);
+    v.version = q.int64(0);
+    std::vector<int64_t> liked;
+    std::string_view list = q.blob(1);
+    while (!list.empty()) {
+      size_t comma = std::min(list.find(','), list.size());
+      liked.push_back(std::stoll(std::string(list.substr(0, comma))));
+      list.remove_prefix(std::min(comma + 1, list.size()));
     }
-    for (int64_t id : infoNos) {
-      auto q = c->prepare("SELECT 1 FROM likes WHERE design_id = ?1 AND account_id = ?2");
-      q.bind(1, id).bind(2, viewer);
-      v.liked.push_back(q.step());
-    }
-    t.commit();
+    for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
     return v;
   });
 }
