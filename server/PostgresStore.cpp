@@ -122,13 +122,19 @@ const std::pair<const char*, const char*> kStatements[] = {
 };
 #undef LUMI_LIST
 
-const char* listStatement(Store::Sort sort) {
+// The listing's SQL. It is sent with its arguments each time rather than run as a prepared
+// statement: after a few runs PostgreSQL would plan a prepared one for unknown arguments, and at
+// a million designs that generic plan sorts the table instead of seeking in the index.
+const char* listSql(Store::Sort sort) {
+  const char* name = nullptr;
   switch (sort) {
-    case Store::Sort::kNewest: return "list_1";
-    case Store::Sort::kMostLiked: return "list_2";
-    case Store::Sort::kMostDownloaded: return "list_3";
-    case Store::Sort::kTrending: return "list_4";
+    case Store::Sort::kNewest: name = "list_1"; break;
+    case Store::Sort::kMostLiked: name = "list_2"; break;
+    case Store::Sort::kMostDownloaded: name = "list_3"; break;
+    case Store::Sort::kTrending: name = "list_4"; break;
   }
+  for (const auto& [n, sql] : kStatements)
+    if (name && std::string_view(n) == name) return sql;
   throw std::logic_error("unknown sort order");
 }
 
@@ -249,7 +255,7 @@ Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit
     ++listWalks_;
     // A place read at another version may have moved; walk from the start then.
     const Resume start = from && from->version == page.version ? *from : Resume{kBeforeFirst, 0, page.version};
-    for (const auto& row : w.exec_prepared(listStatement(sort), viewer, static_cast<int64_t>(limit),
+    for (const auto& row : w.exec_params(listSql(sort), viewer, static_cast<int64_t>(limit),
                                            offset - start.offset, start.after.count, start.after.trend,
                                            start.after.id)) {
       Listed l;
@@ -276,7 +282,8 @@ Result<Store::ViewerState> PostgresStore::viewerState(int64_t viewer, const std:
     for (int64_t id : infoNos) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
     ids += '}';
     auto c = pool_.acquire();
-    pqxx::read_transaction w(*c);
+    // One statement sees one snapshot by itself: no BEGIN and COMMIT round trips.
+    pqxx::nontransaction w(*c);
     auto r = w.exec_prepared1("viewer_state", viewer, ids);
     ViewerState v;
     v.version = r[0].as<int64_t>();

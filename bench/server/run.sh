@@ -9,7 +9,8 @@
 #   bench/server/run.sh BUILD_DIR   (BUILD_DIR relative to the repository or absolute)
 # Rows go to $LUMI_BENCH_ROWS (a table of them is printed at the end when run alone).
 # BENCH_DURATION, BENCH_REPEATS, BENCH_THREADS, BENCH_CONNECTIONS, BENCH_DESIGNS, BENCH_GROWTH
-# (sizes, e.g. "1000 10000"; "" skips the growth rows) shrink or grow the run.
+# (sizes, e.g. "1000 10000"; "" skips the growth rows) shrink or grow the run; BENCH_ONLY=growth
+# runs the growth rows alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
@@ -160,6 +161,7 @@ bench_backend() { # name db_url rps_goal
   local name=$1 db=$2 goal=$3
   echo "== $name: seeding $DESIGNS designs" >&2
   "$server_bin" admin seed --designs "$DESIGNS" --jewels 20 --db "$db" --settings "$work/settings.json" >&2
+  case "$db" in postgresql:*) psql -q "$db" -c "VACUUM ANALYZE" ;; esac
   "$server_bin" --db "$db" --settings "$work/settings.json" --listen "127.0.0.1:$SERVER_PORT" \
     2>"$work/server-$name.log" &
   server_pid=$!
@@ -244,6 +246,8 @@ bench_growth() { # name db_url
     "$server_bin" admin seed --designs $((size - have)) --jewels 4 --seed "$size" --db "$db" \
       --settings "$work/settings.json" >&2
     have=$size
+    # A database in steady state: autovacuum would have analysed the bulk insert by now.
+    case "$db" in postgresql:*) psql -q "$db" -c "VACUUM ANALYZE" ;; esac
     # The server's own access log is not what this measures; keep it out of the timings.
     python3 - "$work/settings.json" "$work/growth-settings.json" <<'PY'
 import json, sys
@@ -260,9 +264,11 @@ PY
   done
 }
 
-bench_backend SQLite "sqlite:$work/bench.db" 0.7
 pg_start >/dev/null
-bench_backend PostgreSQL "$LUMI_PG_URL" 0.5
+if [ "${BENCH_ONLY:-}" != growth ]; then
+  bench_backend SQLite "sqlite:$work/bench.db" 0.7
+  bench_backend PostgreSQL "$LUMI_PG_URL" 0.5
+fi
 if [ -n "$GROWTH" ]; then
   bench_growth SQLite "sqlite:$work/growth.db"
   psql -q "$LUMI_PG_URL" -c "CREATE SCHEMA growth"
