@@ -215,24 +215,27 @@ Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, 
 
 Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::vector<int64_t>& infoNos) {
   return storeCall("reading the viewer's likes", [&] {
-    // One statement, so one implicit read transaction: no BEGIN and COMMIT to parse and lock.
-    std::string ids = "[";
-    for (int64_t id : infoNos) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
-    ids += ']';
+    // One statement per six designs (a page), so one implicit read transaction for a page: no
+    // BEGIN and COMMIT to parse and lock. 0 is no design's number.
+    constexpr size_t kPerStatement = 6;
     auto c = pool_.acquire();
-    auto q = c->prepare(
-        "SELECT version, (SELECT group_concat(design_id) FROM likes WHERE account_id = ?1 "
-        "AND design_id IN (SELECT value FROM json_each(?2))) FROM listed_count");
-    q.bind(1, viewer).bindText(2, ids);
-    if (!q.step()) throw std::runtime_error("the listing count row is missing");
     ViewerState v;
-    v.version = q.int64(0);
     std::vector<int64_t> liked;
-    std::string_view list = q.blob(1);
-    while (!list.empty()) {
-      size_t comma = std::min(list.find(','), list.size());
-      liked.push_back(std::stoll(std::string(list.substr(0, comma))));
-      list.remove_prefix(std::min(comma + 1, list.size()));
+    for (size_t from = 0; from == 0 || from < infoNos.size(); from += kPerStatement) {
+      auto q = c->prepare(
+          "SELECT version, (SELECT group_concat(design_id) FROM likes WHERE account_id = ?1 "
+          "AND design_id IN (?2, ?3, ?4, ?5, ?6, ?7)) FROM listed_count");
+      q.bind(1, viewer);
+      for (size_t i = 0; i < kPerStatement; ++i)
+        q.bind(static_cast<int>(i) + 2, from + i < infoNos.size() ? infoNos[from + i] : int64_t{0});
+      if (!q.step()) throw std::runtime_error("the listing count row is missing");
+      if (from == 0) v.version = q.int64(0);
+      std::string_view list = q.blob(1);
+      while (!list.empty()) {
+        size_t comma = std::min(list.find(','), list.size());
+        liked.push_back(std::stoll(std::string(list.substr(0, comma))));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+      }
     }
     for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
     return v;
