@@ -52,6 +52,8 @@ Status AdminCommands::seed(const PartsCatalogue& catalogue, int64_t designs, int
   if (!device) return Error{device.error()};
   std::mt19937 rng(seed);
   auto uniform = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+  // In batches of one transaction each: seeding a million designs one by one takes too long.
+  std::vector<Store::Seed> batch;
   for (int64_t i = 0; i < designs; ++i) {
     Design d;
     const CatalogueItem& base = catalogue.bases[static_cast<size_t>(uniform(0, catalogue.bases.size() - 1))];
@@ -66,9 +68,13 @@ Status AdminCommands::seed(const PartsCatalogue& catalogue, int64_t designs, int
                   static_cast<int32_t>(uniform(0, 100000)), static_cast<int32_t>(uniform(0, 100000)),
                   static_cast<int32_t>(uniform(0, 100000)), 0, 0, 0};
     }
-    auto stored = store_.insertDesign(device->accountId, d, now - uniform(0, 30 * 86400), uniform(0, 500),
-                                      uniform(0, 200));
-    if (!stored) return Error{stored.error()};
+    const int64_t createdAt = now - uniform(0, 30 * 86400), likes = uniform(0, 500);
+    batch.push_back({std::move(d), createdAt, likes, uniform(0, 200)});
+    if (batch.size() == 10000 || i + 1 == designs) {
+      Status stored = store_.insertDesigns(device->accountId, batch);
+      if (!stored) return stored;
+      batch.clear();
+    }
   }
   out_ << "seeded " << designs << " designs\n";
   return Status::success();

@@ -7,7 +7,27 @@ namespace {
 // Replies shorter than this gain nothing from gzip.
 constexpr size_t kGzipFrom = 256;
 
+// A spliced listing is sent as its per-caller head and tail around the shared page bytes,
+// plain or gzip; neither is copied or compressed per request.
+HttpReply splicedReply(const HttpRequest& req, const GalleryService::Spliced& s, bool worthGzip) {
+  HttpReply reply;
+  const auto& page = s.page;
+  if (worthGzip && Gzip::accepted(req.header("Accept-Encoding"))) {
+    Gzip::Frame f = Gzip::frame(s.head, page->gzip, s.tail);
+    reply.before = std::move(f.before);
+    reply.body = std::shared_ptr<const std::string>(page, &page->gzip.deflated);
+    reply.after = std::move(f.after);
+    reply.contentEncoding = "gzip";
+  } else {
+    reply.before = s.head;
+    reply.body = std::shared_ptr<const std::string>(page, &page->json);
+    reply.after = s.tail;
+  }
+  return reply;
+}
+
 HttpReply jsonReply(const HttpRequest& req, const GalleryService::Answer& answer) {
+  if (answer.spliced) return splicedReply(req, *answer.spliced, answer.text().size() >= kGzipFrom);
   HttpReply reply = HttpReply::text(answer.status, answer.body.dump());
   if (answer.status == 429) reply.headers.emplace_back("Retry-After", std::to_string(answer.retryAfter));
   if (reply.body->size() >= kGzipFrom && Gzip::accepted(req.header("Accept-Encoding"))) {
@@ -32,10 +52,15 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       {"/tiara/app_updataDLItemTiara.php", &GalleryService::download},
       {"/tiara/app_updataTiaraData.php", &GalleryService::upload},
   };
-  for (const auto& [path, handler] : routes)
-    http_.route("POST", path, [&service, script = handler](const HttpRequest& req) {
-      return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
-    });
+  for (const auto& [path, handler] : routes) {
+    const bool quick = handler == &GalleryService::list && service.quickListing();
+    http_.route(
+        "POST", path,
+        [&service, script = handler](const HttpRequest& req) {
+          return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
+        },
+        quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
+  }
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());

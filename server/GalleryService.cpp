@@ -8,6 +8,7 @@
 #include "server/DesignForm.h"
 #include "server/DeviceId.h"
 #include "server/JsonAppender.h"
+#include "server/ListReply.h"
 #include "server/Signature.h"
 
 GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store,
@@ -23,6 +24,27 @@ GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue&
 
 void GalleryService::note(const std::string& line) {
   if (log_) log_(line);
+}
+
+std::string GalleryService::Answer::text() const {
+  if (!spliced) return body.dump();
+  return spliced->head + spliced->page->json + spliced->tail;
+}
+
+Result<std::optional<Store::Device>> GalleryService::findDevice(const std::string& uuid) {
+  constexpr size_t kMaxKept = 100000;
+  {
+    std::lock_guard lock(devicesMutex_);
+    auto it = usedDevices_.find(uuid);
+    if (it != usedDevices_.end()) return std::optional<Store::Device>(it->second);
+  }
+  auto found = store_.findDevice(uuid);
+  if (found && found.value() && found.value()->used) {
+    std::lock_guard lock(devicesMutex_);
+    if (usedDevices_.size() >= kMaxKept) usedDevices_.clear();
+    usedDevices_.emplace(uuid, *found.value());
+  }
+  return found;
 }
 
 GalleryService::Clock GalleryService::systemClock() {
@@ -145,7 +167,7 @@ std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::au
       return r;
     }
   }
-  auto device = store_.findDevice(*uuid);
+  auto device = findDevice(*uuid);
   if (!device) return refusal(DetailCode::kDataError, device.error(), *uuid);
   if (!device.value()) return refusal(DetailCode::kUnknownDevice, "unregistered device", *uuid);
   auto t = form.integer("sendtime", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
@@ -167,34 +189,34 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   auto mode = form.integer("selectMode", 1, 4);
   if (!mode) return {refuse(script, mode.code(), mode.reason(), caller.uuid)};
 
-  // A page past the end costs the store one read of the kept total, not an index walk.
-  auto result = store_.list(static_cast<Store::Sort>(mode.value()), (page.value() - 1) * perPage.value(),
-                            static_cast<int>(perPage.value()), caller.device.accountId);
-  if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
-
-  Json j = Json::object();
-  JsonAppender out(j);
-  out.add("ttlCnt", result->total);
-  out.add("getCnt", result->designs.size());
-  for (size_t i = 0; i < result->designs.size(); ++i) {
-    const Store::Listed& l = result->designs[i];
-    const std::string n = std::to_string(i);
-    out.add("infoNo" + n, l.infoNo);
-    out.add("baseID" + n, l.design.baseId);
-    out.add("basecolorType" + n, l.design.baseColorType);
-    for (size_t k = 0; k < DesignForm::kBaseColorNames.size(); ++k)
-      out.add(DesignForm::kBaseColorNames[k] + n, l.design.baseColors[k]);
-    out.add("goodCnt" + n, l.likes);
-    out.add("chkGood" + n, l.likedByViewer ? 1 : 0);
-    out.add("dlcnt" + n, l.downloads);
-    out.add("jitemCnt" + n, l.design.jewels.size());
-    for (size_t jw = 0; jw < l.design.jewels.size(); ++jw) {
-      const std::string suffix = std::to_string(jw);
-      for (size_t k = 0; k < DesignForm::kJewelNames.size(); ++k)
-        out.add("jw" + n + DesignForm::kJewelNames[k] + suffix, l.design.jewels[jw].values[k]);
-    }
+  // The shared page comes from the cache while the listing version is unchanged; the caller's
+  // likes of its designs are read with the version. A miss reads the page from the nearest
+  // known place in its order (a page past the end costs one read of the kept total).
+  const Store::Sort sort = static_cast<Store::Sort>(mode.value());
+  const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
+  const int64_t account = caller.device.accountId;
+  auto entry = listings_.find(key);
+  auto state = store_.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{});
+  if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
+  std::vector<bool> liked = std::move(state->liked);
+  if (!entry || entry->version != state->version) {
+    const int64_t offset = (page.value() - 1) * perPage.value();
+    auto result = store_.listFrom(sort, offset, key.perPage, account, listings_.resumeFor(sort, offset, state->version));
+    if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
+    auto encoded = ListReply::encode(result.value());
+    if (!encoded) return {refuse(script, DetailCode::kDataError, encoded.error(), caller.uuid)};
+    if (!result->designs.empty())
+      listings_.notePlace(sort, offset + static_cast<int64_t>(result->designs.size()), result->designs.back().key,
+                          result->version);
+    // Served from what was read, even if a newer page of the same key was kept meanwhile.
+    entry = encoded.value();
+    listings_.put(key, entry);
+    liked.clear();
+    for (const auto& l : result->designs) liked.push_back(l.likedByViewer);
   }
-  return succeed(script, caller, std::move(j));
+  Answer a = succeed(script, caller);
+  a.spliced = Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
+  return a;
 }
 
 GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,

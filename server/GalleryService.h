@@ -14,12 +14,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <string>
 #include <variant>
 
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
 #include "server/FormBody.h"
+#include "server/ListingCache.h"
 #include "server/Outcome.h"
 #include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
@@ -33,11 +38,22 @@ class GalleryService {
   static constexpr int64_t kBehindUtc = 12 * 3600;
   static constexpr int64_t kAheadOfUtc = 14 * 3600;
 
-  // What a script answers: its JSON body, and the HTTP status with Retry-After for a limited one.
+  // A listing's reply as head + page->json + tail (see ListReply), the page shared by callers.
+  struct Spliced {
+    std::string head;
+    std::shared_ptr<const ListingCache::Entry> page;
+    std::string tail;
+  };
+  // What a script answers: its JSON body (or the spliced listing), and the HTTP status with
+  // Retry-After for a limited one.
   struct Answer {
     Json body;
     int status = 200;
     int64_t retryAfter = 0;  // seconds; sent with status 429
+    std::optional<Spliced> spliced;  // set for a listing that succeeded; then body is unused
+
+    // The whole JSON text.
+    std::string text() const;
   };
 
   // `log` receives one line per refused or failed request: a reason, never an id or key.
@@ -55,6 +71,10 @@ class GalleryService {
   Json tooLarge();
 
   static Clock systemClock();
+
+  // Whether a listing answered from the cache does no more than in-process work (SQLite), so
+  // it may run on an I/O thread.
+  bool quickListing() const { return store_.inProcess(); }
 
  private:
   struct Caller {
@@ -77,6 +97,8 @@ class GalleryService {
   Answer action(const FormBody& form, const char* script, const std::string& client,
                 const std::function<Result<Store::Action>(int64_t account, int64_t infoNo)>& op);
   void note(const std::string& line);
+  // A used device never changes or goes away, so its row is kept here after the first lookup.
+  Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
   // Removes unused devices at most once an hour of the service's clock.
   void removeUnusedDevices(int64_t now);
 
@@ -88,4 +110,7 @@ class GalleryService {
   RateLimiter registrations_, addressRequests_, deviceRequests_;
   std::atomic<int64_t> limited_{0};  // rate-limit refusals since start, for the log
   std::atomic<int64_t> nextRemoval_{0};
+  ListingCache listings_;
+  std::mutex devicesMutex_;
+  std::unordered_map<std::string, Store::Device> usedDevices_;  // bounded: cleared when full
 };

@@ -64,20 +64,21 @@ struct HttpServer::Impl {
     std::string method, path;
     bool prefix = false;
     Handler handler;
+    bool onIoThread = false;
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
       : config(c), log(l), addresses(c.trustedProxies), pool(static_cast<size_t>(c.threads)),
         acceptor(asio::make_strand(io)) {}
 
-  const Handler* find(const std::string& method, const std::string& path) const {
+  const Route* find(const std::string& method, const std::string& path) const {
     const Route* best = nullptr;
     for (const Route& r : routes) {
       if (r.method != method) continue;
-      if (!r.prefix && r.path == path) return &r.handler;
+      if (!r.prefix && r.path == path) return &r;
       if (r.prefix && path.rfind(r.path, 0) == 0 && (!best || best->path.size() < r.path.size())) best = &r;
     }
-    return best ? &best->handler : nullptr;
+    return best;
   }
 
   void accept();
@@ -198,22 +199,30 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     req.client = server_.addresses.client(peer_, forwardedFor);
     busy_ = true;
+    if (handler_->onIoThread) {
+      busy_ = false;
+      return send(run(server_, handler_->handler, req));
+    }
     // The work guard keeps the I/O threads running until the reply has been queued to them.
-    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = handler_,
+    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = &handler_->handler,
                               work = asio::make_work_guard(server_.io)]() mutable {
-      HttpReply reply;
-      try {
-        reply = (*handler)(req);
-      } catch (const std::exception& e) {
-        self->server_.log.note(std::string("handler failed: ") + e.what());
-        reply = HttpReply::text(500, "");
-        reply.close = true;
-      }
+      HttpReply reply = run(self->server_, *handler, req);
       asio::post(self->executor(), [self, reply = std::move(reply)]() mutable {
         self->busy_ = false;
         self->send(std::move(reply));
       });
     });
+  }
+
+  static HttpReply run(HttpServer::Impl& server, const HttpServer::Handler& handler, const HttpRequest& req) {
+    try {
+      return handler(req);
+    } catch (const std::exception& e) {
+      server.log.note(std::string("handler failed: ") + e.what());
+      HttpReply reply = HttpReply::text(500, "");
+      reply.close = true;
+      return reply;
+    }
   }
 
   // A refused or broken request: answered, then the connection is closed, so nothing the
@@ -244,23 +253,27 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool close = reply.close || !keepAlive_ || server_.stopping || server_.config.keepAliveSeconds == 0 ||
                        served_ >= server_.config.keepAliveMaxRequests;
     body_ = reply.body ? reply.body : kEmpty;
+    before_ = std::move(reply.before);
+    after_ = std::move(reply.after);
+    const size_t length = before_.size() + body_->size() + after_.size();
     head_ = "HTTP/1.1 " + std::to_string(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    if (!body_->empty() || reply.status == 200) head_ += "Content-Type: " + reply.contentType + "\r\n";
+    if (length > 0 || reply.status == 200) head_ += "Content-Type: " + reply.contentType + "\r\n";
     if (!reply.contentEncoding.empty()) head_ += "Content-Encoding: " + reply.contentEncoding + "\r\n";
     for (const auto& [k, v] : reply.headers) head_ += k + ": " + v + "\r\n";
-    head_ += "Content-Length: " + std::to_string(body_->size()) + "\r\n";
+    head_ += "Content-Length: " + std::to_string(length) + "\r\n";
     head_ += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     status_ = reply.status;
     // The client may reconnect as soon as it has read a closing reply, before the write's
     // completion runs here: its slot is free from now on.
     if (close) countOut();
     arm(server_.config.writeTimeoutSeconds, true);
-    const std::array<asio::const_buffer, 2> out = {asio::buffer(head_), asio::buffer(*body_)};
-    asio::async_write(socket_, out, [self = shared_from_this(), close](error_code ec, size_t) {
+    const std::array<asio::const_buffer, 4> out = {asio::buffer(head_), asio::buffer(before_), asio::buffer(*body_),
+                                                   asio::buffer(after_)};
+    asio::async_write(socket_, out, [self = shared_from_this(), close, length](error_code ec, size_t) {
       self->disarm();
       const auto micros =
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self->start_).count();
-      self->server_.log.request(self->method_, self->path_, self->status_, self->body_->size(), micros);
+      self->server_.log.request(self->method_, self->path_, self->status_, length, micros);
       self->body_.reset();
       self->start_ = {};
       if (ec) return self->close();
@@ -330,9 +343,10 @@ class Session : public std::enable_shared_from_this<Session> {
   bool counted_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  const HttpServer::Handler* handler_ = nullptr;
+  const HttpServer::Impl::Route* handler_ = nullptr;
   std::string method_ = "-", path_ = "-", head_;
   std::shared_ptr<const std::string> body_;
+  std::string before_, after_;
   std::chrono::steady_clock::time_point start_{};
   uint64_t generation_ = 0;
   size_t drained_ = 0;
@@ -392,9 +406,9 @@ HttpServer::~HttpServer() {
 }
 
 // Sessions hold pointers into the route table, so it must be complete before run().
-void HttpServer::route(const std::string& method, const std::string& path, Handler handler) {
+void HttpServer::route(const std::string& method, const std::string& path, Handler handler, Thread thread) {
   assert(!impl_->running && "HttpServer::route: register every route before run()");
-  impl_->routes.push_back({method, path, false, std::move(handler)});
+  impl_->routes.push_back({method, path, false, std::move(handler), thread == Thread::kIo});
 }
 void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");

@@ -38,6 +38,8 @@ struct HttpReply {
   std::string contentEncoding;  // e.g. "gzip" when the body is already compressed
   // Shared so that one encoded body can be sent to many clients without a copy.
   std::shared_ptr<const std::string> body;
+  // Short per-reply bytes sent before and after the shared body, as one body with it.
+  std::string before, after;
   std::vector<std::pair<std::string, std::string>> headers;
   bool close = false;  // close the connection after this reply
 
@@ -59,7 +61,11 @@ class HttpServer {
 
   // Register before run(). An exact path match wins; otherwise the longest prefix route
   // whose prefix the path starts with; otherwise 404.
-  void route(const std::string& method, const std::string& path, Handler handler);
+  // Where a route's handler runs: on a handler thread (it may block), or at once on the I/O
+  // thread that read the request, saving two thread hand-offs; only for a handler that is
+  // quick and never waits on another process or the network.
+  enum class Thread { kHandler, kIo };
+  void route(const std::string& method, const std::string& path, Handler handler, Thread thread = Thread::kHandler);
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler);
   void onError(ErrorReply reply);
 

@@ -2,7 +2,9 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "server/DesignBlob.h"
 #include "server/StoreCall.h"
@@ -50,15 +52,20 @@ const char* const kMigrations[] = {
          OR account_id IN (SELECT account_id FROM likes UNION SELECT account_id FROM reports
                            UNION SELECT account_id FROM downloads);
        CREATE INDEX devices_unused ON devices (created_at) WHERE used_at IS NULL;)",
+    // The listing version: raised by every write that can change a listing, so cached pages
+    // know when they are stale.
+    R"(ALTER TABLE listed_count ADD COLUMN version BIGINT NOT NULL DEFAULT 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
 constexpr int64_t kMigrationLock = 0x4c756d6954726f76;
 
-#define LUMI_LIST(ORDER)                                                                    \
-  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "               \
-  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint) " \
-  "FROM designs d WHERE d.hidden = 0 ORDER BY " ORDER " LIMIT $2::bigint OFFSET $3::bigint"
+// $4, $5 and $6 are the sort key (count, trend, id) the page starts after; $3 designs after it
+// are skipped. Every statement names all six parameters so that all take the same arguments.
+#define LUMI_LIST(AFTER, ORDER)                                                                      \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                        \
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint), d.trend " \
+  "FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT $2::bigint OFFSET $3::bigint"
 
 // Every statement the store runs, prepared on each connection by name.
 const std::pair<const char*, const char*> kStatements[] = {
@@ -67,13 +74,20 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"mark_used", "UPDATE devices SET used_at = $2::bigint WHERE account_id = $1::bigint AND used_at IS NULL"},
     {"remove_unused", "DELETE FROM devices WHERE used_at IS NULL AND created_at < $1::bigint"},
     {"reporter_too_new", "SELECT created_at > $2::bigint FROM devices WHERE account_id = $1::bigint"},
-    {"count_listed", "SELECT n FROM listed_count"},
-    {"add_listed", "UPDATE listed_count SET n = n + $1::bigint"},
+    {"count_listed", "SELECT n, version FROM listed_count"},
+    {"add_listed", "UPDATE listed_count SET n = n + $1::bigint, version = version + 1"},
+    {"viewer_state",
+     "SELECT (SELECT version FROM listed_count), "
+     "ARRAY(SELECT design_id FROM likes WHERE account_id = $1::bigint AND design_id = ANY ($2::bigint[]))"},
     {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
-    {"list_1", LUMI_LIST("d.id DESC")},
-    {"list_2", LUMI_LIST("d.good_cnt DESC, d.id DESC")},
-    {"list_3", LUMI_LIST("d.dl_cnt DESC, d.id DESC")},
-    {"list_4", LUMI_LIST("d.trend DESC, d.id DESC")},
+    {"list_1", LUMI_LIST("d.id < $6::bigint AND $4::bigint IS NOT NULL AND $5::double precision IS NOT NULL",
+                         "d.id DESC")},
+    {"list_2", LUMI_LIST("(d.good_cnt, d.id) < ($4::bigint, $6::bigint) AND $5::double precision IS NOT NULL",
+                         "d.good_cnt DESC, d.id DESC")},
+    {"list_3", LUMI_LIST("(d.dl_cnt, d.id) < ($4::bigint, $6::bigint) AND $5::double precision IS NOT NULL",
+                         "d.dl_cnt DESC, d.id DESC")},
+    {"list_4", LUMI_LIST("(d.trend, d.id) < ($5::double precision, $6::bigint) AND $4::bigint IS NOT NULL",
+                         "d.trend DESC, d.id DESC")},
     {"lock_listed",
      "SELECT good_cnt, created_at, report_cnt, report_base, account_id FROM designs WHERE id = $1::bigint "
      "AND hidden = 0 FOR UPDATE"},
@@ -108,13 +122,19 @@ const std::pair<const char*, const char*> kStatements[] = {
 };
 #undef LUMI_LIST
 
-const char* listStatement(Store::Sort sort) {
+// The listing's SQL. It is sent with its arguments each time rather than run as a prepared
+// statement: after a few runs PostgreSQL would plan a prepared one for unknown arguments, and at
+// a million designs that generic plan sorts the table instead of seeking in the index.
+const char* listSql(Store::Sort sort) {
+  const char* name = nullptr;
   switch (sort) {
-    case Store::Sort::kNewest: return "list_1";
-    case Store::Sort::kMostLiked: return "list_2";
-    case Store::Sort::kMostDownloaded: return "list_3";
-    case Store::Sort::kTrending: return "list_4";
+    case Store::Sort::kNewest: name = "list_1"; break;
+    case Store::Sort::kMostLiked: name = "list_2"; break;
+    case Store::Sort::kMostDownloaded: name = "list_3"; break;
+    case Store::Sort::kTrending: name = "list_4"; break;
   }
+  for (const auto& [n, sql] : kStatements)
+    if (name && std::string_view(n) == name) return sql;
   throw std::logic_error("unknown sort order");
 }
 
@@ -222,15 +242,22 @@ Result<int64_t> PostgresStore::removeUnusedDevices(int64_t registeredBefore) {
   });
 }
 
-Result<Store::Page> PostgresStore::list(Sort sort, int64_t offset, int limit, int64_t viewer) {
+Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit, int64_t viewer,
+                                            const std::optional<Resume>& from) {
   return pgCall("listing designs", [&] {
     auto c = pool_.acquire();
     pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
     Page page;
-    page.total = w.exec_prepared1("count_listed")[0].as<int64_t>();
+    auto counted = w.exec_prepared1("count_listed");
+    page.total = counted[0].as<int64_t>();
+    page.version = counted[1].as<int64_t>();
     if (offset >= page.total) return page;
     ++listWalks_;
-    for (const auto& row : w.exec_prepared(listStatement(sort), viewer, static_cast<int64_t>(limit), offset)) {
+    // A place read at another version may have moved; walk from the start then.
+    const Resume start = from && from->version == page.version ? *from : Resume{kBeforeFirst, 0, page.version};
+    for (const auto& row : w.exec_params(listSql(sort), viewer, static_cast<int64_t>(limit),
+                                           offset - start.offset, start.after.count, start.after.trend,
+                                           start.after.id)) {
       Listed l;
       l.infoNo = row[0].as<int64_t>();
       l.design.baseId = row[1].as<int32_t>();
@@ -241,10 +268,32 @@ Result<Store::Page> PostgresStore::list(Sort sort, int64_t offset, int limit, in
       l.likes = row[4].as<int64_t>();
       l.downloads = row[5].as<int64_t>();
       l.likedByViewer = row[6].as<bool>();
+      l.key = {sort == Sort::kMostDownloaded ? l.downloads : l.likes, row[7].as<double>(), l.infoNo};
       page.designs.push_back(std::move(l));
     }
     w.commit();
     return page;
+  });
+}
+
+Result<Store::ViewerState> PostgresStore::viewerState(int64_t viewer, const std::vector<int64_t>& infoNos) {
+  return pgCall("reading the viewer's likes", [&] {
+    std::string ids = "{";
+    for (int64_t id : infoNos) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+    ids += '}';
+    auto c = pool_.acquire();
+    // One statement sees one snapshot by itself: no BEGIN and COMMIT round trips.
+    pqxx::nontransaction w(*c);
+    auto r = w.exec_prepared1("viewer_state", viewer, ids);
+    ViewerState v;
+    v.version = r[0].as<int64_t>();
+    std::vector<int64_t> liked;
+    auto parser = r[1].as_array();
+    for (auto [kind, text] = parser.get_next(); kind != pqxx::array_parser::juncture::done;
+         std::tie(kind, text) = parser.get_next())
+      if (kind == pqxx::array_parser::juncture::string_value) liked.push_back(std::stoll(text));
+    for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
+    return v;
   });
 }
 
@@ -257,6 +306,7 @@ Result<Store::Action> PostgresStore::like(int64_t account, int64_t infoNo) {
     if (d[0][4].as<int64_t>() == account) return Action::kNotCounted;
     if (w.exec_prepared0("add_like", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
     w.exec_prepared0("count_like", infoNo, TrendScore::of(d[0][0].as<int64_t>() + 1, d[0][1].as<int64_t>()));
+    w.exec_prepared0("add_listed", 0);
     w.commit();
     return Action::kCounted;
   });
@@ -287,6 +337,7 @@ Result<Store::Action> PostgresStore::download(int64_t account, int64_t infoNo) {
     if (w.exec_prepared("lock_listed", infoNo).empty()) return Action::kNoSuchDesign;
     if (w.exec_prepared0("add_download", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
     w.exec_prepared0("count_download", infoNo);
+    w.exec_prepared0("add_listed", 0);
     w.commit();
     return Action::kCounted;
   });
@@ -314,6 +365,33 @@ Result<int64_t> PostgresStore::insertDesign(int64_t account, const Design& d, in
     w.commit();
     return id;
   });
+}
+
+Status PostgresStore::insertDesigns(int64_t account, const std::vector<Seed>& seeds) {
+  auto done = pgCall("inserting designs", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    // Many rows a statement: a round trip per design would take most of the time.
+    constexpr size_t kRowsPerStatement = 500;
+    for (size_t from = 0; from < seeds.size(); from += kRowsPerStatement) {
+      std::string sql =
+          "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) VALUES ";
+      for (size_t i = from; i < std::min(seeds.size(), from + kRowsPerStatement); ++i) {
+        const Seed& s = seeds[i];
+        if (i > from) sql += ',';
+        sql += '(' + std::to_string(account) + ',' + std::to_string(s.createdAt) + ',' +
+               std::to_string(s.design.baseId) + ',' + std::to_string(s.design.baseColorType) + ',' +
+               w.quote_raw(DesignBlob::encode(s.design)) + ',' + std::to_string(s.likes) + ',' +
+               std::to_string(s.downloads) + ',' + w.quote(TrendScore::of(s.likes, s.createdAt)) + ')';
+      }
+      w.exec0(sql);
+    }
+    w.exec_prepared0("add_listed", static_cast<int64_t>(seeds.size()));
+    w.commit();
+    return true;
+  });
+  if (!done) return Error{done.error()};
+  return Status::success();
 }
 
 Result<std::vector<Store::Reported>> PostgresStore::reported() {

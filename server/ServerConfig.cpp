@@ -1,5 +1,8 @@
 #include "server/ServerConfig.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/core/Json.h"
 #include "platform/core/ReadFile.h"
 #include "platform/core/Settings.h"
@@ -66,8 +69,8 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "requestTimeoutSeconds", c.requestTimeoutSeconds, 1, 3600),
                     readInt(s, "writeTimeoutSeconds", c.writeTimeoutSeconds, 1, 3600),
                     readInt(s, "maxPage", c.maxPage, 1, 100000000),
-                    readInt(s, "threads", c.threads, 1, 1024),
-                    readInt(s, "ioThreads", c.ioThreads, 1, 64),
+                    readInt(s, "threads", c.threads, 0, 1024),
+                    readInt(s, "ioThreads", c.ioThreads, 0, 64),
                     readInt(s, "keepAliveSeconds", c.keepAliveSeconds, 0, 3600),
                     readInt(s, "keepAliveMaxRequests", c.keepAliveMaxRequests, 1, 1000000),
                     readInt(s, "maxConnections", c.maxConnections, 1, 1000000),
@@ -82,5 +85,11 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365),
                     readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650)})
     if (!st) return Error{st.error()};
+  // 0 picks from the cores: an I/O thread per four cores (they share one event queue, and more
+  // of them mostly contend for it) and a handler per two, at least 4 since a handler waits
+  // while PostgreSQL answers.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (c.threads == 0) c.threads = std::max(4, cores / 2);
+  if (c.ioThreads == 0) c.ioThreads = std::max(1, cores / 4);
   return c;
 }

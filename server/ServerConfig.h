@@ -25,11 +25,12 @@ struct ServerConfig {
   int writeTimeoutSeconds = 10;
   int64_t maxPage = 100000;  // deepest listing page served; bounds the OFFSET a request can ask for
   // Handler threads; also the size of the storage connection pool. Connections wait for
-  // their bytes on the I/O threads, so an idle or slow client holds neither.
+  // their bytes on the I/O threads, so an idle or slow client holds neither. 0 in the file
+  // picks from the cores (load() resolves it).
   int threads = 32;
   int ioThreads = 2;
   int keepAliveSeconds = 5;  // how long a connection may sit idle between requests
-  int keepAliveMaxRequests = 100;
+  int keepAliveMaxRequests = 10000;
   int maxConnections = 10000;          // open connections in all; more are closed at accept
   int maxConnectionsPerAddress = 32;   // per client address; a trusted proxy is exempt
   // Peers whose X-Forwarded-For names the client; exact addresses, IPv4 or IPv6.

@@ -1,5 +1,6 @@
 #include "server/SqliteStore.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "server/DesignBlob.h"
@@ -68,23 +69,32 @@ const char* const kMigrations[] = {
          OR account_id IN (SELECT account_id FROM likes UNION SELECT account_id FROM reports
                            UNION SELECT account_id FROM downloads);
        CREATE INDEX devices_unused ON devices (created_at) WHERE used_at IS NULL;)",
+    // The listing version: raised by every write that can change a listing, so cached pages
+    // know when they are stale.
+    R"(ALTER TABLE listed_count ADD COLUMN version INTEGER NOT NULL DEFAULT 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 
-// One statement per sort order, so each is served by its own index.
+// One statement per sort order, so each is served by its own index. ?4, ?5 and ?6 are the sort
+// key (count, trend, id) the page starts after; ?3 designs after it are skipped.
 const char* listSql(Store::Sort sort) {
-#define LUMI_LIST(ORDER)                                                                            \
+#define LUMI_LIST(AFTER, ORDER)                                                                     \
   "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                       \
-  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = ?1) "                  \
-  "FROM designs d WHERE d.hidden = 0 ORDER BY " ORDER " LIMIT ?2 OFFSET ?3"
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = ?1), d.trend "         \
+  "FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT ?2 OFFSET ?3"
   switch (sort) {
-    case Store::Sort::kNewest: return LUMI_LIST("d.id DESC");
-    case Store::Sort::kMostLiked: return LUMI_LIST("d.good_cnt DESC, d.id DESC");
-    case Store::Sort::kMostDownloaded: return LUMI_LIST("d.dl_cnt DESC, d.id DESC");
-    case Store::Sort::kTrending: return LUMI_LIST("d.trend DESC, d.id DESC");
+    case Store::Sort::kNewest: return LUMI_LIST("d.id < ?6", "d.id DESC");
+    case Store::Sort::kMostLiked: return LUMI_LIST("(d.good_cnt, d.id) < (?4, ?6)", "d.good_cnt DESC, d.id DESC");
+    case Store::Sort::kMostDownloaded: return LUMI_LIST("(d.dl_cnt, d.id) < (?4, ?6)", "d.dl_cnt DESC, d.id DESC");
+    case Store::Sort::kTrending: return LUMI_LIST("(d.trend, d.id) < (?5, ?6)", "d.trend DESC, d.id DESC");
   }
 #undef LUMI_LIST
   throw std::logic_error("unknown sort order");
+}
+
+// Counts a write that changes listings, with the change of the listed total.
+void changedListing(SqliteConnection& c, int64_t listedDelta = 0) {
+  c.prepare("UPDATE listed_count SET n = n + ?1, version = version + 1").bind(1, listedDelta).run();
 }
 }  // namespace
 
@@ -166,20 +176,25 @@ Result<int64_t> SqliteStore::removeUnusedDevices(int64_t registeredBefore) {
   });
 }
 
-Result<Store::Page> SqliteStore::list(Sort sort, int64_t offset, int limit, int64_t viewer) {
+Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, int64_t viewer,
+                                          const std::optional<Resume>& from) {
   return storeCall("listing designs", [&] {
     auto c = pool_.acquire();
     Transaction t(*c, false);
     Page page;
     {
-      auto q = c->prepare("SELECT n FROM listed_count");
+      auto q = c->prepare("SELECT n, version FROM listed_count");
       q.step();
       page.total = q.int64(0);
+      page.version = q.int64(1);
     }
     if (offset >= page.total) return page;
     ++listWalks_;
+    // A place read at another version may have moved; walk from the start then.
+    const Resume start = from && from->version == page.version ? *from : Resume{kBeforeFirst, 0, page.version};
     auto q = c->prepare(listSql(sort));
-    q.bind(1, viewer).bind(2, static_cast<int64_t>(limit)).bind(3, offset);
+    q.bind(1, viewer).bind(2, static_cast<int64_t>(limit)).bind(3, offset - start.offset);
+    q.bind(4, start.after.count).bind(5, start.after.trend).bind(6, start.after.id);
     while (q.step()) {
       Listed l;
       l.infoNo = q.int64(0);
@@ -190,10 +205,40 @@ Result<Store::Page> SqliteStore::list(Sort sort, int64_t offset, int limit, int6
       l.likes = q.int64(4);
       l.downloads = q.int64(5);
       l.likedByViewer = q.int64(6) != 0;
+      l.key = {sort == Sort::kMostDownloaded ? l.downloads : l.likes, q.real(7), l.infoNo};
       page.designs.push_back(std::move(l));
     }
     t.commit();
     return page;
+  });
+}
+
+Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::vector<int64_t>& infoNos) {
+  return storeCall("reading the viewer's likes", [&] {
+    // One statement per six designs (a page), so one implicit read transaction for a page: no
+    // BEGIN and COMMIT to parse and lock. 0 is no design's number.
+    constexpr size_t kPerStatement = 6;
+    auto c = pool_.acquire();
+    ViewerState v;
+    std::vector<int64_t> liked;
+    for (size_t from = 0; from == 0 || from < infoNos.size(); from += kPerStatement) {
+      auto q = c->prepare(
+          "SELECT version, (SELECT group_concat(design_id) FROM likes WHERE account_id = ?1 "
+          "AND design_id IN (?2, ?3, ?4, ?5, ?6, ?7)) FROM listed_count");
+      q.bind(1, viewer);
+      for (size_t i = 0; i < kPerStatement; ++i)
+        q.bind(static_cast<int>(i) + 2, from + i < infoNos.size() ? infoNos[from + i] : int64_t{0});
+      if (!q.step()) throw std::runtime_error("the listing count row is missing");
+      if (from == 0) v.version = q.int64(0);
+      std::string_view list = q.blob(1);
+      while (!list.empty()) {
+        size_t comma = std::min(list.find(','), list.size());
+        liked.push_back(std::stoll(std::string(list.substr(0, comma))));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+      }
+    }
+    for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
+    return v;
   });
 }
 
@@ -219,6 +264,7 @@ Result<Store::Action> SqliteStore::like(int64_t account, int64_t infoNo) {
         .bind(1, infoNo)
         .bind(2, TrendScore::of(likes + 1, createdAt))
         .run();
+    changedListing(*c);
     t.commit();
     return Action::kCounted;
   });
@@ -249,7 +295,7 @@ Result<Store::Action> SqliteStore::report(int64_t account, int64_t infoNo, int t
         .bind(1, infoNo)
         .bind(2, static_cast<int64_t>(hides ? 1 : 0))
         .run();
-    if (hides) c->prepare("UPDATE listed_count SET n = n - 1").run();
+    if (hides) changedListing(*c, -1);
     t.commit();
     return Action::kCounted;
   });
@@ -270,6 +316,7 @@ Result<Store::Action> SqliteStore::download(int64_t account, int64_t infoNo) {
         .run();
     if (c->changes() == 0) return Action::kAlreadyCounted;
     c->prepare("UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = ?1").bind(1, infoNo).run();
+    changedListing(*c);
     t.commit();
     return Action::kCounted;
   });
@@ -291,7 +338,7 @@ int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& 
   if (!q.step()) throw std::runtime_error("the new design has no id");
   int64_t id = q.int64(0);
   q.run();
-  c.prepare("UPDATE listed_count SET n = n + 1").run();
+  changedListing(c, 1);
   return id;
 }
 
@@ -326,6 +373,18 @@ Result<int64_t> SqliteStore::insertDesign(int64_t account, const Design& d, int6
   });
 }
 
+Status SqliteStore::insertDesigns(int64_t account, const std::vector<Seed>& seeds) {
+  auto done = storeCall("inserting designs", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, true);
+    for (const Seed& s : seeds) insert(*c, account, s.design, s.createdAt, s.likes, s.downloads);
+    t.commit();
+    return true;
+  });
+  if (!done) return Error{done.error()};
+  return Status::success();
+}
+
 Result<std::vector<Store::Reported>> SqliteStore::reported() {
   return storeCall("listing reported designs", [&] {
     auto c = pool_.acquire();
@@ -356,7 +415,7 @@ Result<bool> SqliteStore::setHidden(int64_t infoNo, bool hidden) {
     if (!listed) return false;
     if (hidden) c->prepare("UPDATE designs SET hidden = 1 WHERE id = ?1").bind(1, infoNo).run();
     else c->prepare("UPDATE designs SET hidden = 0, report_base = report_cnt WHERE id = ?1").bind(1, infoNo).run();
-    if (*listed == hidden) c->prepare("UPDATE listed_count SET n = n + ?1").bind(1, int64_t{hidden ? -1 : 1}).run();
+    if (*listed == hidden) changedListing(*c, hidden ? -1 : 1);
     t.commit();
     return true;
   });
@@ -372,7 +431,7 @@ Result<bool> SqliteStore::remove(int64_t infoNo) {
     c->prepare("DELETE FROM reports WHERE design_id = ?1").bind(1, infoNo).run();
     c->prepare("DELETE FROM downloads WHERE design_id = ?1").bind(1, infoNo).run();
     c->prepare("DELETE FROM designs WHERE id = ?1").bind(1, infoNo).run();
-    if (*listed) c->prepare("UPDATE listed_count SET n = n - 1").run();
+    if (*listed) changedListing(*c, -1);
     t.commit();
     return true;
   });

@@ -17,17 +17,21 @@ class SqliteStore : public Store {
   Result<std::optional<Device>> findDevice(const std::string& uuid) override;
   Result<bool> markUsed(int64_t account, int64_t now) override;
   Result<int64_t> removeUnusedDevices(int64_t registeredBefore) override;
-  Result<Page> list(Sort sort, int64_t offset, int limit, int64_t viewerAccount) override;
+  Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
+                        const std::optional<Resume>& from) override;
+  Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) override;
   Result<Action> like(int64_t account, int64_t infoNo) override;
   Result<Action> report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) override;
   Result<Action> download(int64_t account, int64_t infoNo) override;
   Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) override;
   Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                int64_t downloads) override;
+  Status insertDesigns(int64_t account, const std::vector<Seed>& seeds) override;
   Result<std::vector<Reported>> reported() override;
   Result<bool> setHidden(int64_t infoNo, bool hidden) override;
   Result<bool> remove(int64_t infoNo) override;
   Result<Counts> counts() override;
+  bool inProcess() const override { return true; }
 
  private:
   SqliteStore() = default;

@@ -29,8 +29,25 @@ class Store {
     int64_t accountId = 0;
     bool created = false;  // false when the id was already registered
   };
+  // A design's place in one sort order: its count (likes or downloads), trend score and id.
+  // Listings are ordered by (value, id) descending, so the place is unique.
+  struct SortKey {
+    int64_t count = 0;
+    double trend = 0;
+    int64_t id = 0;
+  };
+  // Where a listing resumes: at listing version `version`, the design at `offset` was the
+  // first one after `after`. A place of another version is not used.
+  struct Resume {
+    SortKey after;
+    int64_t offset = 0;
+    int64_t version = 0;
+  };
+  // A key before every design of every order.
+  static constexpr SortKey kBeforeFirst{INT64_MAX, 1e300, INT64_MAX};
   struct Listed {
     int64_t infoNo = 0;
+    SortKey key;
     Design design;
     int64_t likes = 0;
     int64_t downloads = 0;
@@ -38,7 +55,14 @@ class Store {
   };
   struct Page {
     int64_t total = 0;  // listed designs, all pages
+    int64_t version = 0;  // the listing version it was read at (see listingVersion)
     std::vector<Listed> designs;
+  };
+  // What one viewer needs besides a shared page: the listing version and, for each of the
+  // given designs, whether the viewer liked it; read together.
+  struct ViewerState {
+    int64_t version = 0;
+    std::vector<bool> liked;
   };
   struct Upload {
     bool accepted = false;  // false: the device uploaded within the interval; nothing stored
@@ -74,7 +98,18 @@ class Store {
 
   // Listed (not hidden) designs in `sort` order, newest first among equals. An offset at or
   // past the end is answered from the kept total, without walking the index.
-  virtual Result<Page> list(Sort sort, int64_t offset, int limit, int64_t viewerAccount) = 0;
+  Result<Page> list(Sort sort, int64_t offset, int limit, int64_t viewerAccount) {
+    return listFrom(sort, offset, limit, viewerAccount, std::nullopt);
+  }
+  // The same page, found by seeking to `from.after` and skipping `offset - from.offset`
+  // designs, so a page next to a known place costs its own rows, not the rows before it.
+  // `from.offset` must not exceed `offset`.
+  virtual Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
+                                const std::optional<Resume>& from) = 0;
+  // The listing version counts the writes that can change any listing: uploads, likes,
+  // downloads, hides (by reports or operators), restores and deletes. It lives in the
+  // database, so writes by other servers and by operator commands count too.
+  virtual Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) = 0;
 
   // A like of the device's own design is not counted.
   virtual Result<Action> like(int64_t account, int64_t infoNo) = 0;
@@ -90,12 +125,23 @@ class Store {
   virtual Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                        int64_t downloads) = 0;
 
+  // Many designs as given, in one transaction; for seeding benchmarks.
+  struct Seed {
+    Design design;
+    int64_t createdAt = 0, likes = 0, downloads = 0;
+  };
+  virtual Status insertDesigns(int64_t account, const std::vector<Seed>& seeds) = 0;
+
   // Operators. Reported: designs with any report or hidden, most reported first.
   virtual Result<std::vector<Reported>> reported() = 0;
   // false when no such design. Restoring also resets the count of reports that hide it.
   virtual Result<bool> setHidden(int64_t infoNo, bool hidden) = 0;
   virtual Result<bool> remove(int64_t infoNo) = 0;
   virtual Result<Counts> counts() = 0;
+
+  // Whether calls are answered inside this process (no network wait), so that a quick one may
+  // run on an I/O thread.
+  virtual bool inProcess() const { return false; }
 
   // How many listings walked the index; pages past the end do not.
   int64_t listWalks() const { return listWalks_.load(); }

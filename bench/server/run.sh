@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Benchmarks lumitrove-server against a private nginx serving a static file of the size of one
-# list reply, on SQLite and on PostgreSQL: 10,000 seeded designs, then wrk on loopback for a
-# few seconds each against the list script, the upload script and nginx. Prints requests per
-# second, p50 and p99 latency, and the server-to-nginx ratio.
+# Benchmarks lumitrove-server's list script against a private nginx serving the same bytes (the
+# reply just fetched from the server, and its gzip form through gzip_static), on SQLite and on
+# PostgreSQL with BENCH_DESIGNS seeded designs. Both keep their access log on as shipped (ours
+# on stderr into a file, nginx's combined log into a file). For each of plain and gzip, wrk runs
+# against ours and nginx in turn, BENCH_REPEATS times, interleaved. Rows (bench/rows.py):
+# requests per second, p99 latency, and CPU per request of the serving processes (from /proc).
+# Then the growth rows (bench/server/growth.py): list latency by page at 1k to 1M designs.
 #   bench/server/run.sh BUILD_DIR   (BUILD_DIR relative to the repository or absolute)
+# Rows go to $LUMI_BENCH_ROWS (a table of them is printed at the end when run alone).
+# BENCH_DURATION, BENCH_REPEATS, BENCH_THREADS, BENCH_CONNECTIONS, BENCH_DESIGNS, BENCH_GROWTH
+# (sizes, e.g. "1000 10000"; "" skips the growth rows) shrink or grow the run; BENCH_ONLY=growth
+# runs the growth rows alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
@@ -14,16 +21,23 @@ for tool in wrk nginx python3 curl; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "$tool is not installed" >&2; exit 1; }
 done
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
-DURATION=${BENCH_DURATION:-5s}
+DURATION=${BENCH_DURATION:-3s}
+REPEATS=${BENCH_REPEATS:-5}
 THREADS=${BENCH_THREADS:-4}
 CONNECTIONS=${BENCH_CONNECTIONS:-32}
 DESIGNS=${BENCH_DESIGNS:-10000}
+GROWTH=${BENCH_GROWTH-1000 10000 100000 1000000}
 SERVER_PORT=${BENCH_SERVER_PORT:-18870}
 NGINX_PORT=${BENCH_NGINX_PORT:-18871}
 export LUMI_PG_PORT=${BENCH_PG_PORT:-55510}
 
 work=$(mktemp -d /tmp/lumi-bench-server.XXXXXX)
 chmod 755 "$work"
+own_rows=""
+if [ -z "${LUMI_BENCH_ROWS:-}" ]; then
+  export LUMI_BENCH_ROWS="$work/rows.jsonl"
+  own_rows=1
+fi
 server_pid=""
 nginx_pid=""
 source "$root/scripts/postgres.sh"
@@ -35,13 +49,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Bench settings: the shipped file, with no upload interval and no rate limits (one device
-# sends everything) and no access log.
+# Bench settings: the shipped file (access log on stderr included), with no upload interval,
+# no rate limits (one device sends everything) and every page servable.
 python3 - "$root/config/settings.json" "$work/settings.json" <<'PY'
 import json, sys
 s = json.load(open(sys.argv[1]))
-s["server"].update({"uploadIntervalSeconds": 0, "accessLog": "", "addressBurst": 10**9, "addressPerMinute": 10**9,
-                    "deviceBurst": 10**9, "devicePerMinute": 10**9})
+s["server"].update({"uploadIntervalSeconds": 0, "addressBurst": 10**9, "addressPerMinute": 10**9,
+                    "deviceBurst": 10**9, "devicePerMinute": 10**9, "maxPage": 10**8,
+                    "maxConnectionsPerAddress": 100000})
 json.dump(s, open(sys.argv[2], "w"))
 PY
 check_key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["checkKey"])' "$work/settings.json")
@@ -55,36 +70,100 @@ wait_for_port() {
   return 1
 }
 
-# wrk script: POST the given body (or GET when empty) and print one RESULT line.
-write_lua() { # file method body_file
+# wrk script: POST the given body (or GET when "-"), gzip asked or not; prints one RESULT line.
+write_lua() { # file method body_file gzip
   python3 - "$@" <<'PY'
 import sys
-out, method, body_file = sys.argv[1], sys.argv[2], sys.argv[3]
+out, method, body_file, gzip = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1"
 body = open(body_file).read() if body_file != "-" else ""
 with open(out, "w") as f:
     f.write('wrk.method = "%s"\n' % method)
     if body:
         f.write('wrk.body = [[%s]]\n' % body)
         f.write('wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"\n')
+    if gzip:
+        f.write('wrk.headers["Accept-Encoding"] = "gzip"\n')
     f.write('''done = function(summary, latency, requests)
-  io.write(string.format("RESULT %.1f %.3f %.3f %d %d\\n", summary.requests / (summary.duration / 1e6),
-    latency:percentile(50) / 1000, latency:percentile(99) / 1000,
+  io.write(string.format("RESULT %d %.1f %.3f %.3f %d %d\\n", summary.requests,
+    summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000,
     summary.errors.status, summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout))
 end
 ''')
 PY
 }
 
-run_wrk() { # url lua -> "rps p50 p99 non2xx socketerrors"
-  wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" -s "$2" "$1" | awk '/^RESULT/ {print $2, $3, $4, $5, $6}'
+# CPU seconds (user + system) used so far by a process and its child processes' threads.
+cpu_of() { # pid...
+  python3 - "$@" <<'PY'
+import os, sys
+ticks = os.sysconf("SC_CLK_TCK")
+pids = set(int(p) for p in sys.argv[1:])
+for p in list(pids):
+    try:
+        for line in open("/proc/%d/task/%d/children" % (p, p)):
+            pids.update(int(c) for c in line.split())
+    except OSError:
+        pass
+total = 0
+for p in pids:
+    try:
+        fields = open("/proc/%d/stat" % p).read().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])
+    except OSError:
+        pass
+print(total / ticks)
+PY
 }
 
-results=()
-bench_backend() { # name db_url
-  local name=$1 db=$2
+# One timed wrk run; appends "requests rps p50 p99 non2xx sockerr cpu_us_per_request" to $2.
+timed_run() { # url lua out_file pid...
+  local url=$1 lua=$2 out=$3
+  shift 3
+  local before after result
+  before=$(cpu_of "$@")
+  result=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" -s "$lua" "$url" | awk '/^RESULT/ {print $2, $3, $4, $5, $6, $7}')
+  after=$(cpu_of "$@")
+  [ -n "$result" ] || { echo "wrk gave no result for $url" >&2; exit 1; }
+  python3 -c 'import sys; r=sys.argv[1].split(); print(" ".join(r + ["%.2f" % ((float(sys.argv[3]) - float(sys.argv[2])) * 1e6 / max(1, int(r[0])))]))' \
+    "$result" "$before" "$after" >>"$out"
+}
+
+# Rows from the interleaved runs: requests per second, p99 and CPU per request.
+emit_rows() { # backend encoding ours_file nginx_file rps_goal
+  python3 - "$@" <<'PY'
+import json, os, sys
+backend, enc, ours_f, base_f, goal = sys.argv[1:6]
+def cols(path):
+    rows = [l.split() for l in open(path) if l.strip()]
+    return rows
+ours, base = cols(ours_f), cols(base_f)
+for r in ours + base:
+    if int(r[4]) or int(r[5]):
+        print("warning: %s %s run with %s non-2xx and %s socket errors" % (backend, enc, r[4], r[5]), file=sys.stderr)
+def col(rows, i):
+    return [float(r[i]) for r in rows]
+name = "server %s: list %s, 10k designs, vs nginx same bytes" % (backend, enc)
+out = [
+    {"name": name + " (req/s)", "unit": "req/s", "better": "higher", "goal": float(goal),
+     "ours": col(ours, 1), "baseline": col(base, 1)},
+    {"name": name + " (p99)", "unit": "ms", "better": "lower", "goal": 2.0,
+     "ours": col(ours, 3), "baseline": col(base, 3)},
+    {"name": name + " (CPU/req)", "unit": "us", "better": "lower", "goal": None,
+     "ours": col(ours, 6), "baseline": col(base, 6)},
+]
+with open(os.environ["LUMI_BENCH_ROWS"], "a") as fh:
+    for row in out:
+        fh.write(json.dumps(row) + "\n")
+PY
+}
+
+bench_backend() { # name db_url rps_goal
+  local name=$1 db=$2 goal=$3
   echo "== $name: seeding $DESIGNS designs" >&2
   "$server_bin" admin seed --designs "$DESIGNS" --jewels 20 --db "$db" --settings "$work/settings.json" >&2
-  "$server_bin" --db "$db" --settings "$work/settings.json" --listen "127.0.0.1:$SERVER_PORT" 2>"$work/server-$name.log" &
+  case "$db" in postgresql:*) psql -q "$db" -c "VACUUM ANALYZE" ;; esac
+  "$server_bin" --db "$db" --settings "$work/settings.json" --listen "127.0.0.1:$SERVER_PORT" \
+    2>"$work/server-$name.log" &
   server_pid=$!
   wait_for_port "$SERVER_PORT"
 
@@ -93,50 +172,34 @@ bench_backend() { # name db_url
     python3 -c 'import json,sys; print(json.load(sys.stdin)["uuid"])')
   now=$(date +%s)  # valid for twelve hours, far longer than the runs
   sig=$(printf '%s%s%s' "$now" "$uuid" "$check_key" | md5sum | cut -d' ' -f1)
-  local envelope="uuid=$uuid&chkKey=$sig&sendtime=$now"
-  printf '%s&PAGEITEMCNT=6&pageCnt=1&selectMode=4' "$envelope" >"$work/list.body"
-  python3 - "$envelope" "$root/assets/catalogue.json" >"$work/upload.body" <<'PY'
-import json, sys
-cat = json.load(open(sys.argv[2]))
-f = [("baseID", cat["bases"][0]["id"]), ("basecolorType", 1)]
-f += [("baseColor%d_%s" % (i, c), 50000) for i in (1, 2, 3) for c in "rgb"]
-f.append(("jitemCnt", 20))
-for j in range(20):
-    vals = [cat["jewels"][j % len(cat["jewels"])]["id"], 1, 100000, 0, j * 100000, -j * 100000, 100000, 0, 0, 0, 0, 0]
-    names = ["itemID", "itemColortype", "scale", "rotate", "posX", "posY", "itemColor1_r", "itemColor1_g",
-             "itemColor1_b", "itemColor2_r", "itemColor2_g", "itemColor2_b"]
-    f += [("jw%s%d" % (n, j), v) for n, v in zip(names, vals)]
-sys.stdout.write(sys.argv[1] + "&" + "&".join("%s=%s" % kv for kv in f))
-PY
-  # Both requests must succeed before they are timed.
-  for script in app_getDataListTiara app_updataTiaraData; do
-    local body=list.body
-    [ $script = app_updataTiaraData ] && body=upload.body
-    curl -s -X POST --data-binary "@$work/$body" -H 'Content-Type: application/x-www-form-urlencoded' \
-      "http://127.0.0.1:$SERVER_PORT/tiara/$script.php" >"$work/$script.reply"
-    grep -q '"errorstatus":0' "$work/$script.reply" || { echo "$script failed: $(cat "$work/$script.reply")" >&2; exit 1; }
-  done
+  printf 'uuid=%s&chkKey=%s&sendtime=%s&PAGEITEMCNT=6&pageCnt=1&selectMode=4' "$uuid" "$sig" "$now" >"$work/list.body"
 
-  # nginx serves a file of the size of the list reply just fetched.
+  # nginx serves the reply just fetched, plain and (gzip_static) in the server's own gzip form.
   mkdir -p "$work/www" "$work/nginx"
-  cp "$work/app_getDataListTiara.reply" "$work/www/list.json"
+  local url="http://127.0.0.1:$SERVER_PORT/tiara/app_getDataListTiara.php"
+  curl -s -X POST --data-binary "@$work/list.body" -H 'Content-Type: application/x-www-form-urlencoded' "$url" \
+    >"$work/www/list.json"
+  grep -q '"errorstatus":0' "$work/www/list.json" || { echo "list failed: $(head -c 300 "$work/www/list.json")" >&2; exit 1; }
+  curl -s -X POST --data-binary "@$work/list.body" -H 'Content-Type: application/x-www-form-urlencoded' \
+    -H 'Accept-Encoding: gzip' "$url" >"$work/www/list.json.gz"
+  gzip -t "$work/www/list.json.gz"
   chmod -R a+rX "$work/www"
-  local reply_bytes
-  reply_bytes=$(stat -c %s "$work/www/list.json")
   cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 2;
+worker_processes auto;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
-events { worker_connections 1024; }
+events { worker_connections 4096; }
 http {
-  access_log off;
+  access_log $work/nginx/access.log;
   client_body_temp_path $work/nginx/body;
   proxy_temp_path $work/nginx/proxy;
   fastcgi_temp_path $work/nginx/fastcgi;
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
   default_type application/json;
+  gzip_static on;
+  keepalive_requests 10000;
   server { listen 127.0.0.1:$NGINX_PORT; root $work/www; }
 }
 CONF
@@ -144,39 +207,76 @@ CONF
   nginx_pid=$!
   wait_for_port "$NGINX_PORT"
 
-  write_lua "$work/list.lua" POST "$work/list.body"
-  write_lua "$work/upload.lua" POST "$work/upload.body"
-  write_lua "$work/static.lua" GET -
-  echo "== $name: list, upload and nginx, $DURATION each" >&2
-  local list upload static
-  list=$(run_wrk "http://127.0.0.1:$SERVER_PORT/tiara/app_getDataListTiara.php" "$work/list.lua")
-  upload=$(run_wrk "http://127.0.0.1:$SERVER_PORT/tiara/app_updataTiaraData.php" "$work/upload.lua")
-  static=$(run_wrk "http://127.0.0.1:$NGINX_PORT/list.json" "$work/static.lua")
-  results+=("$name list $reply_bytes $list" "$name upload - $upload" "$name nginx $reply_bytes $static")
+  local gz enc
+  for gz in 0 1; do
+    enc=plain
+    [ $gz = 1 ] && enc=gzip
+    write_lua "$work/list-$gz.lua" POST "$work/list.body" $gz
+    write_lua "$work/static-$gz.lua" GET - $gz
+    : >"$work/ours-$gz.txt"
+    : >"$work/nginx-$gz.txt"
+  done
+  echo "== $name: list vs nginx, plain and gzip, $REPEATS x $DURATION each, interleaved" >&2
+  local rep
+  for rep in $(seq 1 "$REPEATS"); do
+    for gz in 0 1; do
+      timed_run "$url" "$work/list-$gz.lua" "$work/ours-$gz.txt" "$server_pid"
+      timed_run "http://127.0.0.1:$NGINX_PORT/list.json" "$work/static-$gz.lua" "$work/nginx-$gz.txt" "$nginx_pid"
+    done
+  done
+  for gz in 0 1; do
+    enc=plain
+    [ $gz = 1 ] && enc=gzip
+    emit_rows "$name" "$enc" "$work/ours-$gz.txt" "$work/nginx-$gz.txt" "$goal"
+    echo "-- $name $enc: ours (requests rps p50 p99 non2xx sockerr cpu_us/req)" >&2
+    cat "$work/ours-$gz.txt" >&2
+    echo "-- $name $enc: nginx" >&2
+    cat "$work/nginx-$gz.txt" >&2
+  done
 
   kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
 }
 
-bench_backend SQLite "sqlite:$work/bench.db"
-pg_start >/dev/null
-bench_backend PostgreSQL "$LUMI_PG_URL"
-
-echo
-echo "lumitrove-server benchmark: $DESIGNS designs, wrk -t$THREADS -c$CONNECTIONS -d$DURATION, loopback"
-printf '%-11s %-7s %8s %11s %9s %9s %7s %7s\n' backend target bytes req/s p50_ms p99_ms non2xx sockerr
-for r in "${results[@]}"; do
-  # shellcheck disable=SC2086
-  printf '%-11s %-7s %8s %11s %9s %9s %7s %7s\n' $r
-done
-echo
-for backend in SQLite PostgreSQL; do
-  list_rps="" nginx_rps=""
-  for r in "${results[@]}"; do
-    set -- $r
-    [ "$1" = "$backend" ] && [ "$2" = list ] && list_rps=$4
-    [ "$1" = "$backend" ] && [ "$2" = nginx ] && nginx_rps=$4
+# Growth: a fresh database per backend, seeded up to each size in turn.
+bench_growth() { # name db_url
+  local name=$1 db=$2 have=0 size
+  for size in $GROWTH; do
+    echo "== $name growth: seeding up to $size designs" >&2
+    "$server_bin" admin seed --designs $((size - have)) --jewels 4 --seed "$size" --db "$db" \
+      --settings "$work/settings.json" >&2
+    have=$size
+    # A database in steady state: autovacuum would have analysed the bulk insert by now.
+    case "$db" in postgresql:*) psql -q "$db" -c "VACUUM ANALYZE" ;; esac
+    # The server's own access log is not what this measures; keep it out of the timings.
+    python3 - "$work/settings.json" "$work/growth-settings.json" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+s["server"]["accessLog"] = ""
+json.dump(s, open(sys.argv[2], "w"))
+PY
+    "$server_bin" --db "$db" --settings "$work/growth-settings.json" --listen "127.0.0.1:$SERVER_PORT" \
+      2>"$work/growth-$name.log" &
+    server_pid=$!
+    wait_for_port "$SERVER_PORT"
+    python3 "$root/bench/server/growth.py" "$SERVER_PORT" "$check_key" "$name" "$size" "$REPEATS"
+    kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
   done
-  python3 -c "import sys; print('%s: list requests per second are %.1f%% of nginx serving the same bytes (1 : %.1f)' % (sys.argv[1], 100*float(sys.argv[2])/float(sys.argv[3]), float(sys.argv[3])/float(sys.argv[2])))" \
-    "$backend" "$list_rps" "$nginx_rps"
-done
+}
+
+pg_start >/dev/null
+if [ "${BENCH_ONLY:-}" != growth ]; then
+  bench_backend SQLite "sqlite:$work/bench.db" 0.7
+  bench_backend PostgreSQL "$LUMI_PG_URL" 0.5
+fi
+if [ -n "$GROWTH" ]; then
+  bench_growth SQLite "sqlite:$work/growth.db"
+  psql -q "$LUMI_PG_URL" -c "CREATE SCHEMA growth"
+  bench_growth PostgreSQL "$LUMI_PG_URL?options=-csearch_path%3Dgrowth"
+fi
+echo "load while benchmarking: $(uptime)" >&2
+
+if [ -n "$own_rows" ]; then
+  echo
+  python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS"
+fi

@@ -1,5 +1,6 @@
 // lumitrove-server: serves the gallery, or runs an operator command with `admin`.
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -26,6 +27,12 @@ std::string backendName(const std::string& db) { return db.rfind("sqlite:", 0) =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Handler threads free a reply's buffers right after sending it; glibc would hand that
+  // memory back to the system on most frees and take it again on the next request, and every
+  // hand-back makes the threads flush each other's page tables. Keep freed memory in the heap
+  // and serve reply-sized blocks from it instead of fresh mappings.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
   CLI::App app{"lumitrove-server: the gallery's data server"};
   app.fallthrough();
   std::string listen, db, settingsPath = ServerConfig::defaultPath();
@@ -62,7 +69,8 @@ int main(int argc, char** argv) {
   if (!catalogue) return fail(catalogue.error());
 
   bool isAdmin = admin->parsed();
-  auto store = Store::open(config->db, isAdmin ? 1 : config->threads);
+  // Handler threads and I/O threads (which may answer listings) each may hold a connection.
+  auto store = Store::open(config->db, isAdmin ? 1 : config->threads + config->ioThreads);
   if (!store) return fail(store.error());
 
   if (isAdmin) {

@@ -117,6 +117,7 @@ class ServerHarness {
     Json json;
     std::string contentEncoding;
     std::string retryAfter;
+    std::string body;  // as received
   };
 
   // Opens the database and starts serving (the browser app's files too, given a site); check
@@ -134,7 +135,7 @@ class ServerHarness {
       return;
     }
     catalogue_ = std::move(cat.value());
-    auto store = Store::open(db_.url(), config_.threads);
+    auto store = Store::open(db_.url(), config_.threads + config_.ioThreads);
     if (!store) {
       error_ = store.error();
       return;
@@ -205,6 +206,7 @@ class ServerHarness {
     r.status = res->status;
     r.contentEncoding = res->get_header_value("Content-Encoding");
     r.retryAfter = res->get_header_value("Retry-After");
+    r.body = res->body;
     if (r.contentEncoding.empty()) r.json = Json::parse(res->body, nullptr, false);
     else r.json = res->body;  // left compressed for the test to inspect
     return r;

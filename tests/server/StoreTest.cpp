@@ -57,7 +57,9 @@ TEST_P(StoreTest, UpgradeKeepsDevicesThatActedBefore) {
     ASSERT_TRUE(up && up->accepted);
     ASSERT_TRUE(store.like(liker, up->infoNo));
   }
-  // Back to the schema before devices knew whether they were used.
+  // Back to the schema before devices knew whether they were used (and before the listing
+  // version, which came after).
+  execSql(db, "ALTER TABLE listed_count DROP COLUMN version");
   execSql(db, "DROP INDEX devices_unused");
   execSql(db, "ALTER TABLE devices DROP COLUMN used_at");
   execSql(db, "UPDATE schema_version SET version = 2");

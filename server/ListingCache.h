@@ -1,0 +1,57 @@
+#pragma once
+// Encoded listing pages shared by every caller, and the places in each sort order where a
+// listing can resume (keyset paging). Both are tagged with the store's listing version
+// (Store::viewerState), which every write that can change a listing raises in the database: a
+// page or place read at an older version is never served. The version is the one invalidation
+// signal; whatever learns of writes sooner (another server's, an operator's) only has to
+// raise it. Bounded: a full cache starts over.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Gzip.h"
+#include "server/Store.h"
+
+class ListingCache {
+ public:
+  struct Key {
+    Store::Sort sort = Store::Sort::kNewest;
+    int64_t page = 1;
+    int perPage = 6;
+  };
+  // One page as every caller gets it, apart from the caller's own members.
+  struct Entry {
+    int64_t version = 0;
+    std::vector<int64_t> infoNos;  // the page's designs in order, for the per-caller "chkGood"
+    std::string json;              // the shared members, from "ttlCnt" to the last design
+    Gzip::Segment gzip;            // json, compressed once
+  };
+
+  explicit ListingCache(size_t maxPages = 4096, size_t maxPlacesPerSort = 65536);
+
+  std::shared_ptr<const Entry> find(const Key& key) const;
+  // Keeps `entry` unless one of a newer version is there; returns the one kept.
+  std::shared_ptr<const Entry> put(const Key& key, std::shared_ptr<const Entry> entry);
+
+  // The nearest known place at or before `offset` in `sort` at `version`.
+  std::optional<Store::Resume> resumeFor(Store::Sort sort, int64_t offset, int64_t version) const;
+  // The design at `offset` is the first after `key`, at `version`.
+  void notePlace(Store::Sort sort, int64_t offset, const Store::SortKey& key, int64_t version);
+
+ private:
+  struct Places {
+    int64_t version = -1;
+    std::map<int64_t, Store::SortKey> at;
+  };
+  static uint64_t packed(const Key& k);
+
+  const size_t maxPages_, maxPlaces_;
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<uint64_t, std::shared_ptr<const Entry>> pages_;
+  Places places_[4];
+};

@@ -1,0 +1,281 @@
+// Guards the shared listing pages and keyset paging, on both storage backends, against:
+// - a cached page served after a write that changed it: a like, download, upload, report that
+//   hides, operator hide, restore or delete (operators write from another process, so only
+//   the database can tell the server);
+// - one caller's "chkGood", "sendtime" or "chkKey" leaking into another caller's reply;
+// - a cached reply that differs in any byte from the one built on a miss, plain or gzip, or a
+//   spliced gzip body that is not one valid stream of exactly the plain bytes;
+// - keyset pages that skip or repeat designs among equal sort values, or that resume from a
+//   place the last write moved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "server/AdminCommands.h"
+#include "server/Gzip.h"
+#include "server/ListingCache.h"
+#include "tests/server/ServerHarness.h"
+
+namespace {
+
+class ListingCacheTest : public testing::TestWithParam<Backend> {
+ public:
+  void SetUp() override {
+    ServerConfig config = ServerHarness::defaultConfig();
+    config.reportThreshold = 2;
+    config.reportMinAgeSeconds = 10;
+    server = std::make_unique<ServerHarness>(GetParam(), config);
+    ASSERT_TRUE(server->ok()) << server->error();
+  }
+
+  Fields listFields(const std::string& uuid, int mode, int page, int perPage = 6) {
+    Fields f = server->envelope(uuid);
+    f.insert(f.end(), {{"PAGEITEMCNT", std::to_string(perPage)},
+                       {"pageCnt", std::to_string(page)},
+                       {"selectMode", std::to_string(mode)}});
+    return f;
+  }
+  ServerHarness::Reply listRaw(const std::string& uuid, int mode, int page, bool gzip, int perPage = 6) {
+    return server->postRaw("app_getDataListTiara.php", formEncode(listFields(uuid, mode, page, perPage)), gzip);
+  }
+  Json list(const std::string& uuid, int mode, int page = 1, int perPage = 6) {
+    auto r = listRaw(uuid, mode, page, false, perPage);
+    EXPECT_TRUE(ServerHarness::signedFor(r.json, uuid, server->config().checkKey)) << r.body;
+    EXPECT_EQ(r.json.value("errorstatus", -1), 0) << r.body;
+    return r.json;
+  }
+  static std::vector<int64_t> infoNos(const Json& page) {
+    std::vector<int64_t> out;
+    for (int i = 0; i < page.value("getCnt", 0); ++i) out.push_back(page["infoNo" + std::to_string(i)]);
+    return out;
+  }
+  int64_t accountOf(const std::string& uuid) {
+    auto a = server->store().findDevice(uuid);
+    return a && a.value() ? (*a)->accountId : 0;
+  }
+  Json act(const std::string& script, const std::string& uuid, int64_t infoNo) {
+    return server->signedPost(script, uuid, {{"infoNo", std::to_string(infoNo)}}).json;
+  }
+
+  std::unique_ptr<ServerHarness> server;
+};
+
+TEST_P(ListingCacheTest, EveryListingWriteIsSeenByTheNextRequest) {
+  struct Case {
+    const char* what;
+    // Changes the listing of `design` (owned by `owner`); returns nothing.
+    std::function<void(ListingCacheTest&, const std::string& owner, const std::string& other, int64_t design)> write;
+    // What the first page of each sort must show afterwards, given the page as JSON.
+    std::function<void(const Json& page, int64_t design)> check;
+    bool hiddenFirst = false;  // the design is hidden while the pages are cached
+  };
+  auto operatorDoes = [](const char* command) {
+    return [command](ListingCacheTest& t, const std::string&, const std::string&, int64_t design) {
+      std::ostringstream out;
+      AdminCommands admin(t.server->store(), out);
+      Status st = std::string(command) == "hide"      ? admin.hide(design)
+                  : std::string(command) == "restore" ? admin.restore(design)
+                                                      : admin.remove(design);
+      ASSERT_TRUE(st) << st.error();
+    };
+  };
+  auto gone = [](const Json& page, int64_t design) {
+    EXPECT_EQ(page["ttlCnt"], 0);
+    EXPECT_EQ(infoNos(page), std::vector<int64_t>{}) << design;
+  };
+  const Case cases[] = {
+      {"like",
+       [](ListingCacheTest& t, const std::string&, const std::string& other, int64_t d) {
+         EXPECT_EQ(t.act("app_updataGoodItemTiara.php", other, d)["errorstatus"], 0);
+       },
+       [](const Json& page, int64_t) { EXPECT_EQ(page["goodCnt0"], 1); }},
+      {"download",
+       [](ListingCacheTest& t, const std::string&, const std::string& other, int64_t d) {
+         EXPECT_EQ(t.act("app_updataDLItemTiara.php", other, d)["errorstatus"], 0);
+       },
+       [](const Json& page, int64_t) { EXPECT_EQ(page["dlcnt0"], 1); }},
+      {"upload",
+       [](ListingCacheTest& t, const std::string&, const std::string& other, int64_t) {
+         auto r = t.server->signedPost("app_updataTiaraData.php", other, t.server->designFields(3, 7));
+         EXPECT_EQ(r.json.value("errorstatus", -1), 0) << r.body;
+       },
+       [](const Json& page, int64_t d) {
+         EXPECT_EQ(page["ttlCnt"], 2);
+         EXPECT_EQ(infoNos(page).size(), 2u);
+         EXPECT_NE(infoNos(page).front() == d, infoNos(page).back() == d) << "the first design is listed once";
+       }},
+      {"reports that hide",
+       [](ListingCacheTest& t, const std::string&, const std::string&, int64_t d) {
+         std::vector<std::string> reporters = {t.server->newDevice(), t.server->newDevice()};
+         t.server->advance(60);
+         for (const auto& r : reporters) EXPECT_EQ(t.act("app_updataTuuhouItemTiara.php", r, d)["errorstatus"], 0);
+       },
+       gone},
+      {"operator hide", operatorDoes("hide"), gone},
+      {"operator restore", operatorDoes("restore"),
+       [](const Json& page, int64_t d) { EXPECT_EQ(infoNos(page), std::vector<int64_t>{d}); }, true},
+      {"operator delete", operatorDoes("delete"), gone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const std::string owner = server->newDevice(), other = server->newDevice();
+    auto up = server->signedPost("app_updataTiaraData.php", owner, server->designFields(4));
+    ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+    const int64_t design = server->store().list(Store::Sort::kNewest, 0, 1, 0)->designs.at(0).infoNo;
+    if (c.hiddenFirst) ASSERT_TRUE(server->store().setHidden(design, true).value());
+    for (int mode = 1; mode <= 4; ++mode) {
+      list(owner, mode);  // cached now
+      listRaw(owner, mode, 1, true);
+    }
+    c.write(*this, owner, other, design);
+    for (int mode = 1; mode <= 4; ++mode) {
+      SCOPED_TRACE(mode);
+      c.check(list(owner, mode), design);
+      auto zipped = listRaw(owner, mode, 1, true);
+      auto plain = listRaw(owner, mode, 1, false);
+      if (zipped.contentEncoding == "gzip") {
+        auto unzipped = Gzip::decompress(zipped.body);
+        ASSERT_TRUE(unzipped) << unzipped.error();
+        EXPECT_EQ(unzipped.value(), plain.body);
+      }
+    }
+  }
+}
+
+TEST_P(ListingCacheTest, CallersShareThePageButNotTheirOwnMembers) {
+  const std::string owner = server->newDevice(), liker = server->newDevice(), other = server->newDevice();
+  for (int salt = 0; salt < 3; ++salt) {
+    auto r = server->signedPost("app_updataTiaraData.php", owner, server->designFields(Design::kMaxJewels, salt));
+    ASSERT_EQ(r.json.value("errorstatus", -1), 0) << r.body;
+    server->advance(4000);
+  }
+  const std::vector<int64_t> ids = infoNos(list(owner, 1));
+  ASSERT_EQ(ids.size(), 3u);
+  ASSERT_EQ(act("app_updataGoodItemTiara.php", liker, ids[1])["errorstatus"], 0);
+
+  // A miss, then hits: byte for byte the same reply for the same caller and second, plain and gzip.
+  for (bool gzip : {false, true}) {
+    SCOPED_TRACE(gzip);
+    const auto miss = listRaw(liker, 2, 1, gzip);
+    const auto hit = listRaw(liker, 2, 1, gzip);
+    EXPECT_EQ(hit.body, miss.body);
+    EXPECT_EQ(hit.contentEncoding, gzip ? "gzip" : "");
+    if (gzip) {
+      auto unzipped = Gzip::decompress(hit.body);
+      ASSERT_TRUE(unzipped) << unzipped.error();
+      EXPECT_EQ(unzipped.value(), listRaw(liker, 2, 1, false).body);
+    }
+  }
+  // Each caller sees its own likes and signature on the shared page.
+  server->advance(1);
+  Json mine = list(liker, 2), theirs = list(other, 2);
+  EXPECT_EQ(infoNos(mine), infoNos(theirs));
+  EXPECT_EQ(mine["infoNo0"], ids[1]);  // the liked one leads the most-liked order
+  EXPECT_EQ(mine["chkGood0"], 1);
+  EXPECT_EQ(theirs["chkGood0"], 0);
+  EXPECT_EQ(mine["chkGood1"], 0);
+  EXPECT_NE(mine["chkKey"], theirs["chkKey"]);
+  // Apart from those members the replies are equal.
+  for (Json* j : {&mine, &theirs})
+    for (const char* k : {"chkKey", "chkGood0", "chkGood1", "chkGood2"}) j->erase(k);
+  EXPECT_EQ(mine, theirs);
+}
+
+TEST_P(ListingCacheTest, KeysetPagesMatchTheWholeOrderAmongTies) {
+  const std::string viewer = server->newDevice();
+  const int64_t account = accountOf(server->newDevice());
+  Design d;
+  d.baseId = server->catalogue().bases.front().id;
+  // 40 designs with likes and downloads in few values, so most pages start inside a run of ties.
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(server->store().insertDesign(account, d, server->now() - i % 5, i % 3, i % 2));
+  for (int mode = 1; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    auto whole = server->store().list(static_cast<Store::Sort>(mode), 0, 1000, 0);
+    ASSERT_TRUE(whole) << whole.error();
+    std::vector<int64_t> expected;
+    for (const auto& l : whole->designs) expected.push_back(l.infoNo);
+    // Forwards page by page (each resumes where the last ended), then deep jumps backwards.
+    std::vector<int64_t> walked;
+    for (int page = 1; page <= 14; ++page) {
+      auto ids = infoNos(list(viewer, mode, page, 3));
+      walked.insert(walked.end(), ids.begin(), ids.end());
+    }
+    EXPECT_EQ(walked, expected);
+    for (int page : {10, 7, 2}) {
+      std::vector<int64_t> want(expected.begin() + (page - 1) * 4, expected.begin() + page * 4);
+      EXPECT_EQ(infoNos(list(viewer, mode, page, 4)), want) << page;
+    }
+  }
+  // A like reorders the most-liked listing: places known before it must not be used after it.
+  auto before = server->store().list(Store::Sort::kMostLiked, 0, 1000, 0);
+  const int64_t last = before->designs.back().infoNo;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(act("app_updataGoodItemTiara.php", server->newDevice(), last)["errorstatus"], 0);
+  auto after = server->store().list(Store::Sort::kMostLiked, 0, 1000, 0);
+  std::vector<int64_t> expected;
+  for (const auto& l : after->designs) expected.push_back(l.infoNo);
+  EXPECT_EQ(expected.front(), last);
+  for (int page = 2; page <= 14; ++page) {
+    std::vector<int64_t> want(expected.begin() + (page - 1) * 3, expected.begin() + std::min<size_t>(page * 3, 40));
+    EXPECT_EQ(infoNos(list(viewer, 2, page, 3)), want) << page;
+  }
+}
+
+TEST_P(ListingCacheTest, StoreResumesOnlyFromAPlaceOfItsOwnVersion) {
+  Store& store = server->store();
+  const int64_t account = accountOf(server->newDevice());
+  Design d;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(store.insertDesign(account, d, 100 + i, 0, 0));
+  auto first = store.list(Store::Sort::kNewest, 0, 4, 0);
+  ASSERT_TRUE(first) << first.error();
+  const Store::Resume place{first->designs.back().key, 4, first->version};
+  auto next = store.listFrom(Store::Sort::kNewest, 6, 2, 0, place);
+  auto plain = store.list(Store::Sort::kNewest, 6, 2, 0);
+  ASSERT_TRUE(next && plain);
+  ASSERT_EQ(next->designs.size(), 2u);
+  EXPECT_EQ(next->designs[0].infoNo, plain->designs[0].infoNo);
+  EXPECT_EQ(next->designs[1].infoNo, plain->designs[1].infoNo);
+  // An insert raises the version and shifts every place by one; the old place is not used.
+  ASSERT_TRUE(store.insertDesign(account, d, 200, 0, 0));
+  auto shifted = store.listFrom(Store::Sort::kNewest, 6, 2, 0, place);
+  auto truth = store.list(Store::Sort::kNewest, 6, 2, 0);
+  ASSERT_TRUE(shifted && truth);
+  EXPECT_GT(shifted->version, first->version);
+  EXPECT_EQ(shifted->designs[0].infoNo, truth->designs[0].infoNo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ListingCacheTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         backendName);
+
+}  // namespace
+
+TEST(ListingCacheUnit, PlacesAndPagesOfAnOlderVersionAreNotKept) {
+  ListingCache cache;
+  cache.notePlace(Store::Sort::kNewest, 6, {0, 0, 50}, 3);
+  cache.notePlace(Store::Sort::kNewest, 12, {0, 0, 40}, 3);
+  auto r = cache.resumeFor(Store::Sort::kNewest, 15, 3);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->offset, 12);
+  EXPECT_EQ(r->after.id, 40);
+  EXPECT_FALSE(cache.resumeFor(Store::Sort::kNewest, 5, 3));
+  EXPECT_FALSE(cache.resumeFor(Store::Sort::kNewest, 15, 4));
+  EXPECT_FALSE(cache.resumeFor(Store::Sort::kMostLiked, 15, 3));
+  cache.notePlace(Store::Sort::kNewest, 6, {0, 0, 51}, 4);  // a newer version drops the rest
+  EXPECT_EQ(cache.resumeFor(Store::Sort::kNewest, 15, 4)->offset, 6);
+  cache.notePlace(Store::Sort::kNewest, 12, {0, 0, 40}, 3);  // late news of an older version
+  EXPECT_EQ(cache.resumeFor(Store::Sort::kNewest, 15, 4)->offset, 6);
+
+  auto entry = [](int64_t version) {
+    auto e = std::make_shared<ListingCache::Entry>();
+    e->version = version;
+    return std::shared_ptr<const ListingCache::Entry>(e);
+  };
+  const ListingCache::Key key{Store::Sort::kTrending, 3, 6};
+  cache.put(key, entry(5));
+  EXPECT_EQ(cache.put(key, entry(4))->version, 5);
+  EXPECT_EQ(cache.find(key)->version, 5);
+  EXPECT_FALSE(cache.find({Store::Sort::kTrending, 3, 5}));
+}
