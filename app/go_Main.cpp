@@ -392,7 +392,7 @@ void go_Main::onShare() {
   show(m_indecator, true);
   show(m_toumeiImg, false);
   if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
-    m_capcamera->setCapture([this] { EndCapture(); }, [this] { shareFailed(true); });
+    m_capcamera->setCapture(onSelf(&go_Main::EndCapture), onSelf([](go_Main& m) { m.shareFailed(true); }));
   else
     run(shareScreenshot(kShareText1, true));
 }
@@ -401,7 +401,7 @@ void go_Main::onShare2() {
   util::showAppXLog("onShare2");
   show(m_indecator, true);
   if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
-    m_capcamera->setCapture([this] { EndCapture(); }, [this] { shareFailed(false); });
+    m_capcamera->setCapture(onSelf(&go_Main::EndCapture), onSelf([](go_Main& m) { m.shareFailed(false); }));
   else
     run(shareScreenshot(kShareText2, false));
 }

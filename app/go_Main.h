@@ -2,6 +2,7 @@
 // The editor screen's controller: its start-up, the sound switch, the reset to the title
 // screen, the links, preview mode, and the operations the screen's buttons are bound to.
 // It holds a handle to every panel of the screen.
+#include <functional>
 #include <string>
 
 #include "app/obj_ttrPanel.h"
@@ -147,6 +148,14 @@ class go_Main : public Component {
   // Deletes the old picture file, then writes a screenshot without the activity indicator.
   Status takeScreenshot(const std::string& path);
   void shareFailed(bool first);
+  // A callback for a component that keeps it (the capture camera): it reaches this controller
+  // through a handle, so it does nothing once the controller is gone.
+  template <class F>
+  std::function<void()> onSelf(F f) {
+    return [self = handleAs<go_Main>(), f] {
+      if (go_Main* m = self.get()) std::invoke(f, *m);
+    };
+  }
   // How long a share waits for the screenshot file before it gives up and says so.
   static constexpr float kPictureWaitSeconds = 5;
   int pendingEndSwAnmn2_ = 0;  // bumps on leaving preview, so a late EndSwAnmn2 is dropped

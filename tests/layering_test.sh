@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Guards against a lower layer including a higher one (which would tie, say, the editor to
-# the gallery, or the data server to SDL). Each folder lists the folders it may include.
+# the gallery, or the data server to SDL). Each folder lists the folders it may include. Every
+# file below a folder counts (its main/ too) unless a deeper folder of the table owns it, and
+# every spelling of an include of a project header counts ("#  include", <...>, extra spaces).
 set -u
 root=${1:-.}
 cd "$root" || exit 2
@@ -16,25 +18,35 @@ declare -A allowed=(
   [share]="platform app/util app/panels editor share"
   [server]="platform/core server"
 )
+projectDirs="platform app editor storage gallery share server"
+# The table's folder that owns a file: the longest one its path starts with.
+owner() {
+  local best="" d
+  for d in "${!allowed[@]}"; do
+    case "$1" in "$d"/*) [ ${#d} -gt ${#best} ] && best=$d ;; esac
+  done
+  echo "$best"
+}
 bad=0
-for dir in "${!allowed[@]}"; do
-  [ -d "$dir" ] || continue
-  while IFS= read -r line; do
-    file=${line%%:*}
-    inc=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")
+while IFS= read -r file; do
+  dir=$(owner "$file")
+  [ -n "$dir" ] || continue
+  while IFS= read -r inc; do
+    top=${inc%%/*}
+    case " $projectDirs " in *" $top "*) ;; *) continue ;; esac   # a library's header
+    [ "$inc" = "$top" ] && continue
     ok=0
     for a in ${allowed[$dir]}; do
       case "$inc" in "$a"/*) ok=1 ;; esac
     done
-    # platform/core may not reach the SDL side of platform.
+    # platform/core and the server may not reach the SDL side of platform.
     if [ "$dir" = platform/core ] || [ "$dir" = server ]; then
       case "$inc" in platform/core/*) ;; platform/*) ok=0 ;; esac
     fi
-    case "$inc" in */*) ;; *) ok=1 ;; esac   # same-folder includes
     if [ $ok = 0 ]; then
       echo "layering: $file includes $inc, which $dir may not use"
       bad=1
     fi
-  done < <(grep -H '#include "' "$dir"/*.h "$dir"/*.cpp 2>/dev/null)
-done
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1/p' "$file")
+done < <(find platform app editor storage gallery share server -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null)
 exit $bad
