@@ -32,7 +32,7 @@ TEST_F(SmallPanels, TheMessagePanelShowsTheLatestTextWithItsLineBreaks) {
   EXPECT_FALSE(visible("m_obj_msgPanel"));
 }
 
-TEST_F(SmallPanels, LinksOpenTheirSettingAndLeaveThePanelAsSpecified) {
+TEST_F(SmallPanels, LinksOpenTheirSettingAndOnlyTheOtherAppsPanelStaysOpen) {
   const Settings& s = Settings::active();
   struct Case {
     std::function<void()> open;
