@@ -23,29 +23,45 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
 
 uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 
+// One step of a round: F is the round's function of b, c, d; m[g] the message word.
+#define LUMI_MD5_STEP(F, a, b, c, d, g, i) a = b + rotl(a + (F) + kK[i] + m[g], kShift[i])
+
 void block(std::array<uint32_t, 4>& h, const unsigned char* p) {
   uint32_t m[16];
-  for (int i = 0; i < 16; ++i)
-    m[i] = uint32_t(p[4 * i]) | uint32_t(p[4 * i + 1]) << 8 | uint32_t(p[4 * i + 2]) << 16 | uint32_t(p[4 * i + 3]) << 24;
+  std::memcpy(m, p, sizeof m);  // little-endian words on every target we build for
   uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
-  for (int i = 0; i < 64; ++i) {
-    uint32_t f;
-    int g;
-    if (i < 16) f = (b & c) | (~b & d), g = i;
-    else if (i < 32) f = (d & b) | (~d & c), g = (5 * i + 1) % 16;
-    else if (i < 48) f = b ^ c ^ d, g = (3 * i + 5) % 16;
-    else f = c ^ (b | ~d), g = (7 * i) % 16;
-    const uint32_t next = b + rotl(a + f + kK[i] + m[g], kShift[i]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
+  // Written out step by step: the rotation of a, b, c, d is in the argument order, so nothing
+  // moves between registers and the compiler sees every index as a constant.
+  for (int i = 0; i < 16; i += 4) {
+    LUMI_MD5_STEP((b & c) | (~b & d), a, b, c, d, i, i);
+    LUMI_MD5_STEP((a & b) | (~a & c), d, a, b, c, i + 1, i + 1);
+    LUMI_MD5_STEP((d & a) | (~d & b), c, d, a, b, i + 2, i + 2);
+    LUMI_MD5_STEP((c & d) | (~c & a), b, c, d, a, i + 3, i + 3);
+  }
+  for (int i = 16; i < 32; i += 4) {
+    LUMI_MD5_STEP((d & b) | (~d & c), a, b, c, d, (5 * i + 1) & 15, i);
+    LUMI_MD5_STEP((c & a) | (~c & b), d, a, b, c, (5 * i + 6) & 15, i + 1);
+    LUMI_MD5_STEP((b & d) | (~b & a), c, d, a, b, (5 * i + 11) & 15, i + 2);
+    LUMI_MD5_STEP((a & c) | (~a & d), b, c, d, a, (5 * i + 16) & 15, i + 3);
+  }
+  for (int i = 32; i < 48; i += 4) {
+    LUMI_MD5_STEP(b ^ c ^ d, a, b, c, d, (3 * i + 5) & 15, i);
+    LUMI_MD5_STEP(a ^ b ^ c, d, a, b, c, (3 * i + 8) & 15, i + 1);
+    LUMI_MD5_STEP(d ^ a ^ b, c, d, a, b, (3 * i + 11) & 15, i + 2);
+    LUMI_MD5_STEP(c ^ d ^ a, b, c, d, a, (3 * i + 14) & 15, i + 3);
+  }
+  for (int i = 48; i < 64; i += 4) {
+    LUMI_MD5_STEP(c ^ (b | ~d), a, b, c, d, (7 * i) & 15, i);
+    LUMI_MD5_STEP(b ^ (a | ~c), d, a, b, c, (7 * i + 7) & 15, i + 1);
+    LUMI_MD5_STEP(a ^ (d | ~b), c, d, a, b, (7 * i + 14) & 15, i + 2);
+    LUMI_MD5_STEP(d ^ (c | ~a), b, c, d, a, (7 * i + 21) & 15, i + 3);
   }
   h[0] += a;
   h[1] += b;
   h[2] += c;
   h[3] += d;
 }
+#undef LUMI_MD5_STEP
 }  // namespace
 
 std::string md5Hex(std::string_view text) {
