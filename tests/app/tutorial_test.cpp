@@ -147,7 +147,9 @@ TEST_F(Tutorial, PressesWhereThePointerPointsReachTheStepControlAndNothingElseCh
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE("step " + std::to_string(n));
     ASSERT_EQ(shownStep(), n);
-    if (n <= 5) EXPECT_FALSE(tap(targets[n - 1])) << "the real control lies under the step control";
+    if (n <= 5) {
+      EXPECT_FALSE(tap(targets[n - 1])) << "the real control lies under the step control";
+    }
     ASSERT_EQ(shownStep(), n);
     // Presses everywhere outside the step control, keys and the wheel change nothing.
     const std::string before = model();
@@ -165,7 +167,9 @@ TEST_F(Tutorial, PressesWhereThePointerPointsReachTheStepControlAndNothingElseCh
     // The press where the pointer points performs the step.
     run(std::string("press ") + targets[n - 1]);
     step();
-    if (n < 6) EXPECT_EQ(shownStep(), n + 1);
+    if (n < 6) {
+      EXPECT_EQ(shownStep(), n + 1);
+    }
   }
   EXPECT_EQ(engine_->sceneName(), "S_Start");
   EXPECT_EQ(util_SaveData::g_TtrEnd, 1);

@@ -55,7 +55,9 @@ TEST_F(Gestures, WheelPinchAndTwistEditTheSelectedJewelWithinTheLimits) {
     canvas().history()->clear();
     run(std::string(c.line) + "\n");
     EXPECT_NEAR(v.m_nowSacle, c.wantScale, 0.011f) << c.line;
-    if (c.line[0] == 'p' && c.scale != 1) EXPECT_EQ(v.m_nowSacle, c.wantScale) << c.line << ": exactly as presses";
+    if (c.line[0] == 'p' && c.scale != 1) {
+      EXPECT_EQ(v.m_nowSacle, c.wantScale) << c.line << ": exactly as presses";
+    }
     EXPECT_EQ(v.m_rotate, c.wantRotate) << c.line;
     EXPECT_NEAR(slot(v.m_setIndex).scale, v.m_nowSacle, 1e-6f) << c.line << ": through the model";
     canvas().history()->flush();

@@ -24,7 +24,9 @@ class Symmetry : public EditorFixture {
     const Vec2 from = v.object().worldCentre();
     v.beginDrag({{}, from, from});
     v.drag({{}, world(layer), from});
-    if (checkGuide) EXPECT_EQ(visible("m_guideCentre"), guideShown) << layer.x << "," << layer.y;
+    if (checkGuide) {
+      EXPECT_EQ(visible("m_guideCentre"), guideShown) << layer.x << "," << layer.y;
+    }
     v.endDrag({{}, world(layer), from});
   }
   pref_jewelItemPanel* twin(const pref_jewelItemPanel& v) {

@@ -81,7 +81,9 @@ TEST_F(FailedLoad, ABrokenPairIsKeptAsideOnceAndOutlivesTheNextSave) {
     for (const auto& k : copies)
       EXPECT_EQ(tmp.read(k), k.rfind(kSave + ".", 0) == 0 ? brokenSave : brokenChk) << k;
     // The originals stay where they were, and a retry keeps no second copy.
-    if (hadSave) EXPECT_EQ(tmp.read(kSave), brokenSave);
+    if (hadSave) {
+      EXPECT_EQ(tmp.read(kSave), brokenSave);
+    }
     EXPECT_FALSE(restart(tmp));
     EXPECT_EQ(kept(tmp), copies);
 
