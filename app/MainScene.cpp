@@ -3,7 +3,7 @@
 #include "app/go_Main.h"
 #include "app/TutorialLayout.h"
 #include "app/obj_ttrPanel.h"
-#include "app/panels/PanelLayouts.h"
+#include "common/panels/PanelLayouts.h"
 #include "editor/BackgroundLayout.h"
 #include "editor/EditorLayouts.h"
 #include "gallery/GalleryLayouts.h"

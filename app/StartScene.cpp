@@ -1,7 +1,7 @@
 #include "app/CanvasControl.h"
 #include "app/Scenes.h"
 #include "app/go_Start.h"
-#include "app/panels/PanelLayouts.h"
+#include "common/panels/PanelLayouts.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/UiKit.h"

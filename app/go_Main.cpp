@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "editor/util_ItemInfo.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"

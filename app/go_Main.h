@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/obj_ttrPanel.h"
-#include "app/panels/newVarAppPael.h"
-#include "app/panels/obj_confirmPanel.h"
-#include "app/panels/obj_gamePanel.h"
-#include "app/panels/obj_msgPanel.h"
-#include "app/panels/obj_reviewPanel.h"
+#include "common/panels/newVarAppPael.h"
+#include "common/panels/obj_confirmPanel.h"
+#include "common/panels/obj_gamePanel.h"
+#include "common/panels/obj_msgPanel.h"
+#include "common/panels/obj_reviewPanel.h"
 #include "editor/obj_backColorPanel.h"
 #include "editor/obj_selectPanel.h"
 #include "editor/obj_tiaraPanel.h"

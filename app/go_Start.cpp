@@ -1,6 +1,6 @@
 #include "app/go_Start.h"
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
 #include "platform/core/Settings.h"

@@ -4,7 +4,7 @@
 // waits for the start control.
 #include <cstdint>
 
-#include "app/panels/obj_msgPanel.h"
+#include "common/panels/obj_msgPanel.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 

@@ -1,7 +1,7 @@
 #include "app/obj_ttrPanel.h"
 
 #include "app/go_Main.h"
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "editor/util_ItemInfo.h"
 #include "platform/Engine.h"
 #include "storage/util_SaveData.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 
 void obj_backColorPanel::awake() {
   op("openPanel", [this] { openPanel(); });

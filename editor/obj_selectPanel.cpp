@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "platform/Engine.h"

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/panels/obj_msgPanel.h"
-#include "app/panels/obj_undoNotice.h"
+#include "common/panels/obj_msgPanel.h"
+#include "common/panels/obj_undoNotice.h"
 #include "editor/DesignHistory.h"
 #include "editor/structJewel.h"
 #include "platform/Component.h"

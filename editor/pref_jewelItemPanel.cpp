@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "editor/obj_tiaraPanel.h"
 
 

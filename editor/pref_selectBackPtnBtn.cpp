@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 
 void pref_selectBackPtnBtn::awake() {
   // Without an argument a script press passes the button's own id, as a tap does.

@@ -1,6 +1,6 @@
 #include "editor/pref_selectItemPanel.h"
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "editor/obj_selectPanel.h"
 
 void pref_selectItemPanel::awake() { op("onBtnPush", [this] { onBtnPush(); }); }

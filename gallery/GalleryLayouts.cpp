@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/panels/PanelLayouts.h"
+#include "common/panels/PanelLayouts.h"
 #include "editor/EditorLayouts.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"

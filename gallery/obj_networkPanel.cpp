@@ -1,6 +1,6 @@
 #include "gallery/obj_networkPanel.h"
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
 #include "platform/Shape.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panels/obj_msgPanel.h"
+#include "common/panels/obj_msgPanel.h"
 #include "editor/obj_tiaraPanel.h"
 #include "gallery/pref_networkPanel.h"
 #include "platform/Component.h"

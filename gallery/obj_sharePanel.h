@@ -4,7 +4,7 @@
 // not, starts the wait before the next one ("var_01_UploadTime").
 #include <cstdint>
 
-#include "app/panels/obj_msgPanel.h"
+#include "common/panels/obj_msgPanel.h"
 #include "editor/obj_tiaraPanel.h"
 #include "platform/Component.h"
 #include "platform/HttpClient.h"

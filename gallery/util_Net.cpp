@@ -2,7 +2,7 @@
 
 #include <sys/utsname.h>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "platform/Engine.h"
 #include "platform/core/Settings.h"
 

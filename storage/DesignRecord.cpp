@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "storage/util_SaveData.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Layouts of the editor screen's storage panels. Each starts hidden.
-#include "app/panels/obj_msgPanel.h"
+#include "common/panels/obj_msgPanel.h"
 #include "editor/obj_tiaraPanel.h"
 #include "platform/Component.h"
 #include "platform/Object.h"

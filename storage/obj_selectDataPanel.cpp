@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "platform/Engine.h"
 #include "storage/DesignRecord.h"
 

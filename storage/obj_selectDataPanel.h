@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/panels/obj_msgPanel.h"
+#include "common/panels/obj_msgPanel.h"
 #include "editor/obj_tiaraPanel.h"
 #include "platform/Component.h"
 #include "platform/Object.h"

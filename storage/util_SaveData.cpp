@@ -11,7 +11,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "platform/Engine.h"
 #include "platform/core/Settings.h"
 

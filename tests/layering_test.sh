@@ -10,15 +10,15 @@ declare -A allowed=(
   [platform/core]="platform/core"
   [platform]="platform"
   [platform/web]="platform"
-  [app/util]="platform app/util"
-  [app/panels]="platform app/util app/panels"
-  [editor]="platform app/util app/panels editor"
-  [storage]="platform app/util app/panels editor storage"
-  [gallery]="platform app/util app/panels editor storage gallery"
-  [share]="platform app/util app/panels editor share"
+  [common/util]="platform common/util"
+  [common/panels]="platform common/util common/panels"
+  [editor]="platform common/util common/panels editor"
+  [storage]="platform common/util common/panels editor storage"
+  [gallery]="platform common/util common/panels editor storage gallery"
+  [share]="platform common/util common/panels editor share"
   [server]="platform/core server"
 )
-projectDirs="platform app editor storage gallery share server"
+projectDirs="platform common app editor storage gallery share server"
 # The table's folder that owns a file: the longest one its path starts with.
 owner() {
   local best="" d
@@ -48,5 +48,5 @@ while IFS= read -r file; do
       bad=1
     fi
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1/p' "$file")
-done < <(find platform app editor storage gallery share server -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null)
+done < <(find platform common app editor storage gallery share server -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null)
 exit $bad

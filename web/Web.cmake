@@ -24,7 +24,7 @@ include_directories(${LUMI_ROOT} ${LUMI_WEB_PREFIX}/include ${LUMI_WEB_PREFIX}/i
 add_compile_definitions(LUMITROVE_SOURCE_DIR="")
 
 set(web_srcs)
-foreach(d platform/core platform app/util app/panels editor storage gallery share app)
+foreach(d platform/core platform common/util common/panels editor storage gallery share app)
   file(GLOB s CONFIGURE_DEPENDS ${LUMI_ROOT}/${d}/*.cpp)
   file(GLOB w CONFIGURE_DEPENDS ${LUMI_ROOT}/${d}/web/*.cpp)
   foreach(f ${w})

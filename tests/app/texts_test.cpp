@@ -30,7 +30,7 @@ TEST_F(Texts, EveryTextTheAppCanShowHasAGlyphForEachCharacter) {
   // String literals of the code that builds and fills the screens.
   const std::filesystem::path root = LUMITROVE_SOURCE_DIR;
   const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
-  for (const char* dir : {"app", "app/panels", "app/util", "editor", "storage", "gallery", "share", "platform"})
+  for (const char* dir : {"app", "common/panels", "common/util", "editor", "storage", "gallery", "share", "platform"})
     for (auto& f : std::filesystem::directory_iterator(root / dir)) {
       if (f.path().extension() != ".cpp") continue;
       std::ifstream in(f.path());

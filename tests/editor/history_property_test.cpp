@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "EditorFixture.h"
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "editor/obj_backColorPanel.h"
 #include "platform/Button.h"
 #include "platform/ColorPicker.h"

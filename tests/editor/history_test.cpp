@@ -4,7 +4,7 @@
 // the "Undo" notice missing after a clear or a drop on the delete zone, or staying up; a
 // history that grows past its bound or survives a reset; a load that cannot be undone.
 #include "EditorFixture.h"
-#include "app/panels/obj_undoNotice.h"
+#include "common/panels/obj_undoNotice.h"
 #include "platform/Button.h"
 #include "platform/ColorPicker.h"
 #include "storage/DesignRecord.h"

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
 #include "platform/core/LocalClock.h"

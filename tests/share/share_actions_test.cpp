@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/panels/obj_msgPanel.h"
+#include "common/panels/obj_msgPanel.h"
 #include "platform/Text.h"
 #include "tests/support/AppScreen.h"
 

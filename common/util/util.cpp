@@ -1,4 +1,4 @@
-#include "app/util/util.h"
+#include "common/util/util.h"
 
 #include "platform/Engine.h"
 #include "platform/core/LocalClock.h"

@@ -1,6 +1,6 @@
-#include "app/panels/obj_reviewPanel.h"
+#include "common/panels/obj_reviewPanel.h"
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "platform/Object.h"
 #include "platform/core/Settings.h"
 

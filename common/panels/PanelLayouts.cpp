@@ -1,4 +1,4 @@
-#include "app/panels/PanelLayouts.h"
+#include "common/panels/PanelLayouts.h"
 
 #include "platform/Image.h"
 #include "platform/Object.h"

@@ -2,12 +2,12 @@
 // Layouts of the small panels, shared by both screens. Each panel starts hidden.
 #include <string>
 
-#include "app/panels/newVarAppPael.h"
-#include "app/panels/obj_confirmPanel.h"
-#include "app/panels/obj_gamePanel.h"
-#include "app/panels/obj_msgPanel.h"
-#include "app/panels/obj_reviewPanel.h"
-#include "app/panels/obj_undoNotice.h"
+#include "common/panels/newVarAppPael.h"
+#include "common/panels/obj_confirmPanel.h"
+#include "common/panels/obj_gamePanel.h"
+#include "common/panels/obj_msgPanel.h"
+#include "common/panels/obj_reviewPanel.h"
+#include "common/panels/obj_undoNotice.h"
 
 class Object;
 

@@ -1,4 +1,4 @@
-#include "app/panels/obj_undoNotice.h"
+#include "common/panels/obj_undoNotice.h"
 
 #include "platform/Object.h"
 

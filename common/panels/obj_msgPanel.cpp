@@ -1,6 +1,6 @@
-#include "app/panels/obj_msgPanel.h"
+#include "common/panels/obj_msgPanel.h"
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "platform/Object.h"
 
 void obj_msgPanel::awake() {

@@ -1,4 +1,4 @@
-#include "app/util/util_anmnCallBack.h"
+#include "common/util/util_anmnCallBack.h"
 
 #include "platform/Object.h"
 

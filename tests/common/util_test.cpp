@@ -3,8 +3,8 @@
 // callback or calls an empty one.
 #include <gtest/gtest.h>
 
-#include "app/util/util.h"
-#include "app/util/util_anmnCallBack.h"
+#include "common/util/util.h"
+#include "common/util/util_anmnCallBack.h"
 #include "platform/Engine.h"
 #include "platform/core/LocalClock.h"
 

@@ -1,6 +1,6 @@
-#include "app/panels/newVarAppPael.h"
+#include "common/panels/newVarAppPael.h"
 
-#include "app/util/util.h"
+#include "common/util/util.h"
 #include "platform/Object.h"
 #include "platform/core/Settings.h"
 

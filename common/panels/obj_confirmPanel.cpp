@@ -1,4 +1,4 @@
-#include "app/panels/obj_confirmPanel.h"
+#include "common/panels/obj_confirmPanel.h"
 
 #include "platform/Object.h"
 

@@ -3,7 +3,7 @@
 // the wrong state; a new-version notice that cannot be opened again after a link.
 #include <gtest/gtest.h>
 
-#include "app_test_support.h"
+#include "tests/app/app_test_support.h"
 
 using apptest::EditorScreen;
 
