@@ -10,6 +10,9 @@
 #include "platform/Object.h"
 #include "platform/Pointer.h"
 
+// The back-call is the contract: a jewel view reports every change of its own to the canvas that
+// made it (jewelInfoChg, onDellItem), and the canvas owns and drives its views; each side knows
+// the other only by this forward declaration in its header.
 class obj_tiaraPanel;
 
 class pref_jewelItemPanel : public Component, public PointerTarget {
