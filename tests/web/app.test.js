@@ -59,7 +59,11 @@ test("a design saved in a slot is still there after a reload", async () => {
   await stored;
 
   await app.reload();
-  const loaded = await app.run("wait 0.2\ntap onStart\nwait 0.3\nprint saves\ncall go_Main.onLoad\n" +
+  // The placed jewels may also have been kept by the autosave before the reload (it writes a
+  // second after a change); then the editor first asks whether to restore them: not this time.
+  const [question] = await app.run("wait 0.2\ntap onStart\nwait 0.5\nprint visible m_restorePanel");
+  if (question.visible) await app.run("tap m_restorePanel/onNo");
+  const loaded = await app.run("print saves\ncall go_Main.onLoad\n" +
     "tap m_pref_loadItemPanel0/onSelect\ntap m_loadDataKakuninnPanel/selectItem2\nwait 0.2\nprint model");
   assert.equal(loaded[0].saveCnt, 1);
   const after = loaded[1];
