@@ -15,15 +15,8 @@ sudo_cmd=""
 packages=(emscripten binaryen chromium dpkg-dev node-acorn fonttools)
 # npm installs the browser tests' driver; a node from elsewhere brings its own npm.
 command -v npm >/dev/null || packages+=(nodejs npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$root/scripts/apt-install.sh"
+install_missing "${packages[@]}"
 
 # The versions are part of the key, so a Debian update builds a fresh prefix beside the old one.
 key=sdl2-2.26.5_img-2.6.3_ttf-2.20.1_ft-2.12.1_z-1.2.13_em-$(dpkg-query -W -f='${Version}' emscripten | tr '~+:' '___')
