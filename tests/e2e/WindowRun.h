@@ -140,11 +140,12 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
     }
     if (j.contains("where")) {
       // Relative to the window as the X server has it (found once it is mapped): the app's own
-      // idea of its position can lag behind the first configure event.
+      // idea of its position can lag behind the first configure event. No --sync on the move: it
+      // waits for the pointer to move, forever when it is already there (a second click).
       const std::string click = "DISPLAY=" + display.name() +
-                                " xdotool search --sync --onlyvisible --name '^Lumitrove$' mousemove --window %1 --sync " +
+                                " xdotool search --sync --onlyvisible --name '^Lumitrove$' mousemove --window %1 " +
                                 std::to_string(int(j["x"].get<double>())) + " " +
-                                std::to_string(int(j["y"].get<double>())) + " click 1";
+                                std::to_string(int(j["y"].get<double>())) + " sleep 0.05 click 1";
       if (xdotool(click)) ++r.clicks;
     }
     if (onLine) onLine(j, display.name());
