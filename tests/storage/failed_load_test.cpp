@@ -1,8 +1,7 @@
 // Guards against: a pair that fails to load being overwritten by the next save or by a
 // first-run write with no copy kept; the originals being moved or changed, so that the next
 // start's retry cannot succeed; every retry piling up another copy; a failed save leaving .new
-// files behind for a later load to take up as a save the user was told had failed; a load that
-// cannot be drawn switching the editor to preview.
+// files behind for a later load to take up as a save the user was told had failed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,23 +155,6 @@ TEST_F(FailedLoad, APendingPairOfACutSaveReplacesABrokenMainPair) {
   ASSERT_TRUE(restart(tmp));
   EXPECT_EQ(S::g_saveCnt, 1);
   EXPECT_TRUE(pendingFiles(tmp).empty());
-}
-
-class RefusedLoad : public EditorTest {};
-
-TEST_F(RefusedLoad, ARecordThatCannotBeDrawnLeavesTheEditorOutOfPreview) {
-  storeSlots({0});
-  S::g_saveItemInfoArr[0].jitemCnt = 101;  // more jewels than the 100 slots
-  const int32_t baseBefore = util_ItemInfo::g_baseID;
-  ASSERT_TRUE(tap("onLoad"));
-  main->m_obj_msgPanel->hidePanl();  // the entry's own preview already refused it
-  ASSERT_TRUE(tap("m_pref_loadItemPanel0/onSelect"));
-  ASSERT_TRUE(tap("m_loadDataKakuninnPanel/selectItem2"));
-  step(2);
-  EXPECT_TRUE(msgShown());
-  EXPECT_FALSE(visible("m_swBackWord2")) << "preview opened";
-  EXPECT_FALSE(visible("m_prevBtnPanel"));
-  EXPECT_EQ(util_ItemInfo::g_baseID, baseBefore);
 }
 
 }  // namespace

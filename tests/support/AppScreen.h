@@ -24,34 +24,24 @@
 #include "platform/core/LocalClock.h"
 #include "platform/core/Settings.h"
 #include "storage/util_SaveData.h"
+#include "tests/support/DesignState.h"
 #include "tests/support/TempDir.h"
 
 namespace lumitest {
 
-// Where the registration and the gallery go in tests: a closed loopback port, so every
-// request fails at once.
-inline const std::string kClosedServerUrl = "http://127.0.0.1:9/tiara/";
-
-// What a test leaves behind: the design model, the save table and the gallery account as a
-// fresh start has them, no file-system faults, and the local clock running.
+// What a test leaves behind: the design state of a fresh start, the gallery account signed out,
+// and the kept design not yet offered back.
 inline void restoreAppState() {
-  util_ItemInfo::resetData();
-  util_SaveData::resetState();
+  restoreDesignState();
   util_Net::resetState();
   go_Main::g_restoreAsked = false;
-  DataDir::setFaultHook({});
-  LocalClock::pin(std::nullopt);
 }
 
 // What a test starts from: the same, with the settings from the shipped file (the server at a
 // closed port) and the local clock pinned to `clock` (or running when it has none).
 inline void resetAppState(std::optional<int64_t> clock = std::nullopt) {
   restoreAppState();
-  auto s = Settings::load(Settings::defaultPath());
-  if (!s) throw std::runtime_error(s.error());
-  Settings::active() = s.value();
-  Settings::active().serverUrl = kClosedServerUrl;
-  LocalClock::pin(clock);
+  resetDesignState(clock);
 }
 
 class AppScreen : public ::testing::Test {

@@ -8,7 +8,7 @@
 
 #include "editor/pref_jewelItemPanel.h"
 #include "storage/DesignRecord.h"
-#include "storage_test_support.h"
+#include "tests/app/storage/EditorTest.h"
 
 using namespace storagetest;
 using S = util_SaveData;

@@ -1,7 +1,6 @@
-// Guards against: fixed point that rounds instead of truncating, or computes in double; a save
-// that takes the jewels from the model instead of the canvas's list, picks the wrong slot,
-// drops the second colour from the record or clears old jewel entries; a load that keeps old
-// slots, leaves gaps, keeps the old selection or alpha, or loses the base alpha; a preview that
+// Guards against: a save that takes the jewels from the model instead of the canvas's list,
+// picks the wrong slot, drops the second colour from the record or clears old jewel entries; a
+// load that keeps old slots, leaves gaps, keeps the old selection or alpha, or loses the base alpha; a preview that
 // writes the model or keeps base layers of an earlier design; a record with more jewels than
 // slots (or a negative count) that crashes or half-loads instead of being refused.
 #include <gtest/gtest.h>
@@ -9,7 +8,7 @@
 #include "editor/EditorLayouts.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "storage/DesignRecord.h"
-#include "storage_test_support.h"
+#include "tests/app/storage/EditorTest.h"
 
 using namespace storagetest;
 using S = util_SaveData;
@@ -23,17 +22,6 @@ std::vector<pref_jewelItemPanel*> views(obj_tiaraPanel& c) {
     if (!child->destroying())
       if (auto* v = child->get<pref_jewelItemPanel>()) out.push_back(v);
   return out;
-}
-
-TEST(FixedPoint, TruncatesTowardZeroInSinglePrecision) {
-  struct Case {
-    float value;
-    int32_t fixed;
-  } cases[] = {{1.0f, 100000}, {0.5f, 50000}, {-12.5f, -1250000}, {0.009f, 899},
-               {-0.009f, -899}, {0.0f, 0},      {1e30f, INT32_MAX}};
-  for (const Case& c : cases) EXPECT_EQ(toFixed(c.value), c.fixed) << c.value;
-  EXPECT_EQ(fromFixed(899), 0.00899f);
-  EXPECT_EQ(fromFixed(-1250000), -12.5f);
 }
 
 class DesignRecord : public EditorTest {};

@@ -3,7 +3,7 @@
 // reaching the history, or acting while preview is open; an undo that moves a colour picker;
 // the "Undo" notice missing after a clear or a drop on the delete zone, or staying up; a
 // history that grows past its bound or survives a reset; a load that cannot be undone.
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 #include "common/panels/obj_undoNotice.h"
 #include "platform/Button.h"
 #include "platform/ColorPicker.h"

@@ -4,7 +4,7 @@
 // edit that reaches the view but not the model slot or the canvas's list; a drop just above
 // the bottom bound deleting the jewel, or one below it not deleting it; a drag that ignores
 // the canvas's scale when turning the finger into a jewel-layer point.
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 
 #include "platform/Pointer.h"
 

@@ -5,7 +5,7 @@
 // misses the centre line or a mirror place, snaps from too far, ignores Alt, or shows no guide.
 #include <cmath>
 
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 #include "storage/DesignRecord.h"
 
 namespace {

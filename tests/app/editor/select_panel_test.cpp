@@ -4,7 +4,7 @@
 // that drops the colours, misplaces the highlight or leaves stale colour buttons and layers;
 // the picker writing a colour other than the one being edited; jewel colours that do not
 // reach the selected jewel or the next one.
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 
 #include "platform/core/PartsCatalogue.h"
 

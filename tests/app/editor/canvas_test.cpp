@@ -6,7 +6,7 @@
 // jewel selected, while a colour field takes typed text, or behind a dialog; a colour field
 // being typed in that does not count as typing (the browser's on-screen keyboard) or still
 // does once its panel is hidden.
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 
 #include "editor/EditorLayouts.h"
 #include "platform/ColorPicker.h"

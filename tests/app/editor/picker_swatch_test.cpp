@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 #include "editor/obj_backColorPanel.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // rebuild after another deletion or by a save; held buttons that do not repeat, repeat
 // before 0.4 s, do not speed up, or add a press on release; a delete zone that is not shown
 // while dragging or not lit exactly when the drop would delete.
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 #include "platform/Button.h"
 #include "storage/DesignRecord.h"
 #include "storage/util_SaveData.h"

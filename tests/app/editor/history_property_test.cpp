@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "EditorFixture.h"
+#include "tests/app/editor/EditorFixture.h"
 #include "common/util/util.h"
 #include "editor/obj_backColorPanel.h"
 #include "platform/Button.h"

@@ -2,7 +2,7 @@
 // buttons wrong for empty, single and two-page galleries; a sort change that keeps the old
 // page; a failed, incomplete or oversized list reply that replaces the page shown or is taken
 // for a success; the answer of a request sent before the gallery closed being shown.
-#include "tests/gallery/GalleryFixture.h"
+#include "tests/app/gallery/GalleryFixture.h"
 
 using namespace gallerytest;
 

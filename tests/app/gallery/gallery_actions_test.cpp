@@ -4,7 +4,7 @@
 // counts the download twice or not at all, or leaves the gallery open.
 #include "editor/util_ItemInfo.h"
 #include "storage/DesignRecord.h"
-#include "tests/gallery/GalleryFixture.h"
+#include "tests/app/gallery/GalleryFixture.h"
 
 using namespace gallerytest;
 

@@ -5,7 +5,7 @@
 // the gallery and upload buttons letting a device without id or on another server version in; an
 // upload right after a deletion losing the other jewels.
 #include "editor/util_ItemInfo.h"
-#include "tests/gallery/GalleryFixture.h"
+#include "tests/app/gallery/GalleryFixture.h"
 
 using namespace gallerytest;
 
