@@ -1,11 +1,13 @@
 # Lumitrove: `make run` opens the app against a local data server (on PORT, default 8765);
 # `make test` runs every test; `make test-sanitize` runs them again built with AddressSanitizer
 # and UBSan (in build-asan); `make fuzz` runs each libFuzzer target for FUZZ_SECONDS seconds (in
-# build-fuzz). All of them install what is missing on Debian 12 first.
+# build-fuzz). All of them install what is missing on Debian 12 first. The build of make build
+# (and so make test) stops at any compiler warning (WERROR=OFF lets a local build go on).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PORT ?= 8765
 FUZZ_SECONDS ?= 30
+WERROR ?= ON
 
 .PHONY: deps build run test test-sanitize fuzz bench clean web
 
@@ -13,7 +15,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DLUMI_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build

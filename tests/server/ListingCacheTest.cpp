@@ -125,7 +125,9 @@ TEST_P(ListingCacheTest, EveryListingWriteIsSeenByTheNextRequest) {
     auto up = server->signedPost("app_updataTiaraData.php", owner, server->designFields(4));
     ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
     const int64_t design = server->store().list(Store::Sort::kNewest, 0, 1, 0)->designs.at(0).infoNo;
-    if (c.hiddenFirst) ASSERT_TRUE(server->store().setHidden(design, true).value());
+    if (c.hiddenFirst) {
+      ASSERT_TRUE(server->store().setHidden(design, true).value());
+    }
     for (int mode = 1; mode <= 4; ++mode) {
       list(owner, mode);  // cached now
       listRaw(owner, mode, 1, true);
