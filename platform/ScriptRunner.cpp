@@ -1,9 +1,11 @@
 #include "platform/ScriptRunner.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "platform/ScrollList.h"
@@ -42,10 +44,16 @@ bool ancestorsMatch(const Object& o, const std::vector<std::string>& parts) {
 }
 }  // namespace
 
-ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
+ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out) : engine_(engine), out_(out) { addBuiltins(); }
 
-void ScriptRunner::addPrinter(const std::string& what, Printer p) { printers_[what] = std::move(p); }
-void ScriptRunner::addCommand(const std::string& name, Command c) { commands_[name] = std::move(c); }
+void ScriptRunner::addPrinter(const std::string& what, Printer p) {
+  assert(!printers_.count(what) && "a printer of that name exists already: give the new one another name");
+  printers_[what] = {0, std::move(p)};
+}
+void ScriptRunner::addCommand(const std::string& name, Command c) {
+  assert(!commands_.count(name) && "a command of that name exists already: give the new one another name");
+  commands_[name] = {0, std::move(c)};
+}
 
 Result<Object*> ScriptRunner::findObject(const std::string& name) const {
   if (!name.empty() && name[0] == '/') {
@@ -211,168 +219,198 @@ Status ScriptRunner::runLine(const std::string& raw) {
   if (auto hash = std::find(w.begin(), w.end(), "#"); hash != w.end()) w.erase(hash, w.end());
   if (w.empty()) return Status::success();
   const std::string& cmd = w[0];
-  std::vector<std::string> args(w.begin() + 1, w.end());
-  auto need = [&](size_t k) -> Status {
-    if (args.size() < k) return Error{cmd + " needs " + std::to_string(k) + " argument(s)"};
-    return Status::success();
+  const Args args(w.begin() + 1, w.end());
+  auto it = commands_.find(cmd);
+  if (it == commands_.end()) return Error{"unknown command \"" + cmd + "\""};
+  if (args.size() < it->second.minArgs) return needs(cmd, it->second.minArgs);
+  return it->second.run(args);
+}
+
+namespace {
+std::optional<float> toFloat(const std::string& s) {
+  try {
+    return std::stof(s);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+std::optional<int> toInt(const std::string& s) {
+  try {
+    return std::stoi(s);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+}  // namespace
+
+Status ScriptRunner::needs(const std::string& cmd, size_t args) {
+  return Error{cmd + " needs " + std::to_string(args) + " argument(s)"};
+}
+
+void ScriptRunner::addBuiltins() {
+  const struct {
+    const char* name;
+    size_t minArgs;
+    Command run;
+  } commands[] = {
+      {"call", 1, [this](const Args& a) { return call(a); }},
+      {"tap", 1, [this](const Args& a) { return tap(a[0]); }},
+      {"press", 1, [this](const Args& a) { return press(a[0]); }},
+      {"drag", 3,
+       [this](const Args& a) -> Status {
+         auto dx = toFloat(a[1]), dy = toFloat(a[2]);
+         if (!dx || !dy) return Error{"drag takes NAME DX DY with numbers"};
+         return drag(a[0], *dx, *dy);
+       }},
+      {"wait", 1,
+       [this](const Args& a) -> Status {
+         auto seconds = toFloat(a[0]);
+         if (!seconds) return Error{"wait takes a number of seconds"};
+         wait(*seconds);
+         return Status::success();
+       }},
+      {"wait-until", 3, [this](const Args& a) { return waitUntilShown(a); }},
+      {"resize", 2, [this](const Args& a) { return resize(a); }},
+      {"key", 1, [this](const Args& a) { return key(a); }},
+      {"pinch", 2,
+       [this](const Args& a) -> Status {
+         auto factor = toFloat(a[1]);
+         if (!factor) return Error{"pinch takes NAME FACTOR"};
+         if (*factor <= 0) return Error{"pinch takes a factor above 0"};
+         return twoFingers(a[0], *factor, 0);
+       }},
+      {"twist", 2,
+       [this](const Args& a) -> Status {
+         auto degrees = toFloat(a[1]);
+         if (!degrees) return Error{"twist takes NAME DEGREES"};
+         return twoFingers(a[0], 1, *degrees);
+       }},
+      {"screenshot", 1, [this](const Args& a) { return engine_.screenshot(a[0]); }},
+      {"print", 1, [this](const Args& a) { return print(a); }},
   };
-  if (cmd == "call") {
-    if (auto st = need(1); !st) return st;
-    const auto dot = args[0].rfind('.');
-    if (dot == std::string::npos) return Error{"call takes TYPE.OPERATION, got " + args[0]};
-    auto c = findComponentWithOp(args[0].substr(0, dot), args[0].substr(dot + 1));
-    if (!c) return Error{c.error()};
-    (*c.value()->findOp(args[0].substr(dot + 1)))(OpArgs(args.begin() + 1, args.end()));
-    return Status::success();
-  }
-  if (cmd == "tap") {
-    if (auto st = need(1); !st) return st;
-    return tap(args[0]);
-  }
-  if (cmd == "press") {
-    if (auto st = need(1); !st) return st;
-    return press(args[0]);
-  }
-  if (cmd == "drag") {
-    if (auto st = need(3); !st) return st;
-    try {
-      return drag(args[0], std::stof(args[1]), std::stof(args[2]));
-    } catch (...) {
-      return Error{"drag takes NAME DX DY with numbers"};
-    }
-  }
-  if (cmd == "wait") {
-    if (auto st = need(1); !st) return st;
-    try {
-      wait(std::stof(args[0]));
-    } catch (...) {
-      return Error{"wait takes a number of seconds"};
-    }
-    return Status::success();
-  }
-  if (cmd == "wait-until") {
-    if (auto st = need(3); !st) return st;
-    if (args[0] != "visible" && args[0] != "hidden") return Error{"wait-until takes visible or hidden, then NAME SECONDS"};
-    const bool wantShown = args[0] == "visible";
-    float seconds = 0;
-    try {
-      seconds = std::stof(args[2]);
-    } catch (...) {
-      return Error{"wait-until takes a number of seconds"};
-    }
-    auto shown = [&] {
-      auto o = findObject(args[1]);
-      return o && o.value()->activeInHierarchy();
-    };
-    if (!waitUntil([&] { return shown() == wantShown; }, seconds))
-      return Error{"\"" + args[1] + "\" was not " + args[0] + " within " + args[2] + " s"};
-    return Status::success();
-  }
-  if (cmd == "resize") {
-    if (auto st = need(2); !st) return st;
-    int w = 0, h = 0;
-    try {
-      w = std::stoi(args[0]), h = std::stoi(args[1]);
-    } catch (...) {
-      return Error{"resize takes W H in window coordinates"};
-    }
-    engine_.resizeWindow(w, h);
-    if (!waitUntil([&] { return engine_.windowSize() == Vec2{float(w), float(h)}; }, 5))
-      return Error{"the window did not take the size " + args[0] + "x" + args[1]};
-    wait(0.2f);  // let the layout follow
-    return Status::success();
-  }
-  if (cmd == "key") {
-    if (auto st = need(1); !st) return st;
-    // Modifiers come first, each followed by '+': "ctrl+shift+z", "shift+wheelup", "ctrl++".
-    std::string rest = args[0];
-    Uint16 mods = KMOD_NONE;
-    const std::pair<const char*, Uint16> known[] = {{"ctrl+", KMOD_LCTRL}, {"shift+", KMOD_LSHIFT}, {"alt+", KMOD_LALT}};
-    for (bool more = true; more;) {
-      more = false;
-      for (auto [prefix, bit] : known) {
-        const size_t n = std::strlen(prefix);
-        if (rest.size() > n && SDL_strncasecmp(rest.c_str(), prefix, n) == 0) {
-          mods |= bit;
-          rest = rest.substr(n);
-          more = true;
-        }
+  for (const auto& c : commands) commands_[c.name] = {c.minArgs, c.run};
+
+  // What print knows besides the app's printers; the count is of the arguments after WHAT.
+  const struct {
+    const char* what;
+    size_t minArgs;
+    Printer print;
+  } printers[] = {
+      {"scene", 0, [this](const Args&) -> Result<Json> { return Json{{"scene", engine_.sceneName()}}; }},
+      {"prefs", 0, [this](const Args&) -> Result<Json> { return engine_.prefs().toJson(); }},
+      {"window", 0,
+       [this](const Args&) -> Result<Json> {
+         const Vec2 w = engine_.windowSize();
+         return Json{{"w", w.x}, {"h", w.y}, {"outputW", engine_.renderer().outputWidth()},
+                     {"outputH", engine_.renderer().outputHeight()}, {"framesDrawn", engine_.framesDrawn()}};
+       }},
+      {"where", 1, [this](const Args& a) { return bounds("where", a[0]); }},
+      {"bounds", 1, [this](const Args& a) { return bounds("bounds", a[0]); }},
+      {"visible", 1,
+       [this](const Args& a) -> Result<Json> {
+         auto o = findObject(a[0]);
+         if (!o) return Error{o.error()};
+         return Json{{"name", a[0]}, {"visible", o.value()->activeInHierarchy()}};
+       }},
+      {"text", 1,
+       [this](const Args& a) -> Result<Json> {
+         auto o = findObject(a[0]);
+         if (!o) return Error{o.error()};
+         auto* t = o.value()->get<Text>();
+         if (!t) return Error{"\"" + a[0] + "\" has no text"};
+         return Json{{"name", a[0]}, {"text", t->text()}};
+       }},
+  };
+  for (const auto& p : printers) printers_[p.what] = {p.minArgs, p.print};
+}
+
+Status ScriptRunner::call(const Args& args) {
+  const auto dot = args[0].rfind('.');
+  if (dot == std::string::npos) return Error{"call takes TYPE.OPERATION, got " + args[0]};
+  auto c = findComponentWithOp(args[0].substr(0, dot), args[0].substr(dot + 1));
+  if (!c) return Error{c.error()};
+  (*c.value()->findOp(args[0].substr(dot + 1)))(OpArgs(args.begin() + 1, args.end()));
+  return Status::success();
+}
+
+Status ScriptRunner::waitUntilShown(const Args& args) {
+  if (args[0] != "visible" && args[0] != "hidden") return Error{"wait-until takes visible or hidden, then NAME SECONDS"};
+  const bool wantShown = args[0] == "visible";
+  auto seconds = toFloat(args[2]);
+  if (!seconds) return Error{"wait-until takes a number of seconds"};
+  auto shown = [&] {
+    auto o = findObject(args[1]);
+    return o && o.value()->activeInHierarchy();
+  };
+  if (!waitUntil([&] { return shown() == wantShown; }, *seconds))
+    return Error{"\"" + args[1] + "\" was not " + args[0] + " within " + args[2] + " s"};
+  return Status::success();
+}
+
+Status ScriptRunner::resize(const Args& args) {
+  auto w = toInt(args[0]), h = toInt(args[1]);
+  if (!w || !h) return Error{"resize takes W H in window coordinates"};
+  engine_.resizeWindow(*w, *h);
+  if (!waitUntil([&] { return engine_.windowSize() == Vec2{float(*w), float(*h)}; }, 5))
+    return Error{"the window did not take the size " + args[0] + "x" + args[1]};
+  wait(0.2f);  // let the layout follow
+  return Status::success();
+}
+
+Status ScriptRunner::key(const Args& args) {
+  // Modifiers come first, each followed by '+': "ctrl+shift+z", "shift+wheelup", "ctrl++".
+  std::string rest = args[0];
+  Uint16 mods = KMOD_NONE;
+  const std::pair<const char*, Uint16> known[] = {{"ctrl+", KMOD_LCTRL}, {"shift+", KMOD_LSHIFT}, {"alt+", KMOD_LALT}};
+  for (bool more = true; more;) {
+    more = false;
+    for (auto [prefix, bit] : known) {
+      const size_t n = std::strlen(prefix);
+      if (rest.size() > n && SDL_strncasecmp(rest.c_str(), prefix, n) == 0) {
+        mods |= bit;
+        rest = rest.substr(n);
+        more = true;
       }
     }
-    if (SDL_strcasecmp(rest.c_str(), "wheelup") == 0 || SDL_strcasecmp(rest.c_str(), "wheeldown") == 0) {
-      // At the object named after it, or at the output's centre.
-      Vec2 px{engine_.renderer().outputWidth() / 2.0f, engine_.renderer().outputHeight() / 2.0f};
-      if (args.size() > 1) {
-        auto o = findObject(args[1]);
-        if (!o) return Error{o.error()};
-        px = engine_.renderer().uiToPixels(o.value()->worldCentre());
-      }
-      engine_.wheel(px, SDL_strcasecmp(rest.c_str(), "wheelup") == 0 ? 1.0f : -1.0f, mods);
-      return Status::success();
-    }
-    SDL_Keycode k = SDL_GetKeyFromName(rest.c_str());
-    if (k == SDLK_UNKNOWN) return Error{"unknown key " + args[0]};
-    engine_.key(k, mods);
-    return Status::success();
   }
-  if (cmd == "pinch" || cmd == "twist") {
-    if (auto st = need(2); !st) return st;
-    float amount = 0;
-    try {
-      amount = std::stof(args[1]);
-    } catch (...) {
-      return Error{cmd + " takes NAME " + (cmd == "pinch" ? "FACTOR" : "DEGREES")};
-    }
-    if (cmd == "pinch" && amount <= 0) return Error{"pinch takes a factor above 0"};
-    return twoFingers(args[0], cmd == "pinch" ? amount : 1, cmd == "twist" ? amount : 0);
-  }
-  if (cmd == "screenshot") {
-    if (auto st = need(1); !st) return st;
-    return engine_.screenshot(args[0]);
-  }
-  if (cmd == "print") {
-    if (auto st = need(1); !st) return st;
-    const std::string& what = args[0];
-    Json j;
-    if (what == "scene") j = {{"scene", engine_.sceneName()}};
-    else if (what == "prefs") j = engine_.prefs().toJson();
-    else if (what == "window") {
-      const Vec2 w = engine_.windowSize();
-      j = {{"w", w.x}, {"h", w.y}, {"outputW", engine_.renderer().outputWidth()},
-           {"outputH", engine_.renderer().outputHeight()}, {"framesDrawn", engine_.framesDrawn()}};
-    } else if (what == "where" || what == "bounds") {
-      if (auto st = need(2); !st) return st;
+  if (SDL_strcasecmp(rest.c_str(), "wheelup") == 0 || SDL_strcasecmp(rest.c_str(), "wheeldown") == 0) {
+    // At the object named after it, or at the output's centre.
+    Vec2 px{engine_.renderer().outputWidth() / 2.0f, engine_.renderer().outputHeight() / 2.0f};
+    if (args.size() > 1) {
       auto o = findObject(args[1]);
       if (!o) return Error{o.error()};
-      Object* obj = o.value();
-      const Vec2 c = engine_.uiToWindow(obj->worldCentre());
-      const float x0 = -obj->pivot.x * obj->size.x, y0 = -obj->pivot.y * obj->size.y;
-      const Vec2 a = engine_.uiToWindow(obj->worldPoint({x0, y0}));
-      const Vec2 b = engine_.uiToWindow(obj->worldPoint({x0 + obj->size.x, y0 + obj->size.y}));
-      const Vec2 at = engine_.windowPosition();
-      j = {{what, args[1]}, {"x", c.x}, {"y", c.y}, {"w", std::fabs(b.x - a.x)}, {"h", std::fabs(b.y - a.y)},
-           {"screenX", at.x + c.x}, {"screenY", at.y + c.y}, {"visible", obj->activeInHierarchy()}};
+      px = engine_.renderer().uiToPixels(o.value()->worldCentre());
     }
-    else if (what == "visible" || what == "text") {
-      if (auto st = need(2); !st) return st;
-      auto o = findObject(args[1]);
-      if (!o) return Error{o.error()};
-      if (what == "visible") j = {{"name", args[1]}, {"visible", o.value()->activeInHierarchy()}};
-      else {
-        auto* t = o.value()->get<Text>();
-        if (!t) return Error{"\"" + args[1] + "\" has no text"};
-        j = {{"name", args[1]}, {"text", t->text()}};
-      }
-    } else if (auto it = printers_.find(what); it != printers_.end()) {
-      auto r = it->second(std::vector<std::string>(args.begin() + 1, args.end()));
-      if (!r) return Error{r.error()};
-      j = r.value();
-    } else {
-      return Error{"print does not know \"" + what + "\""};
-    }
-    out_ << j.dump() << std::endl;
+    engine_.wheel(px, SDL_strcasecmp(rest.c_str(), "wheelup") == 0 ? 1.0f : -1.0f, mods);
     return Status::success();
   }
-  if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args);
-  return Error{"unknown command \"" + cmd + "\""};
+  SDL_Keycode k = SDL_GetKeyFromName(rest.c_str());
+  if (k == SDLK_UNKNOWN) return Error{"unknown key " + args[0]};
+  engine_.key(k, mods);
+  return Status::success();
+}
+
+Status ScriptRunner::print(const Args& args) {
+  const std::string& what = args[0];
+  auto it = printers_.find(what);
+  if (it == printers_.end()) return Error{"print does not know \"" + what + "\""};
+  const Args rest(args.begin() + 1, args.end());
+  if (rest.size() < it->second.minArgs) return needs("print", it->second.minArgs + 1);
+  auto j = it->second.print(rest);
+  if (!j) return Error{j.error()};
+  out_ << j.value().dump() << std::endl;
+  return Status::success();
+}
+
+Result<Json> ScriptRunner::bounds(const std::string& what, const std::string& name) const {
+  auto o = findObject(name);
+  if (!o) return Error{o.error()};
+  const Object* obj = o.value();
+  const Vec2 c = engine_.uiToWindow(obj->worldCentre());
+  const float x0 = -obj->pivot.x * obj->size.x, y0 = -obj->pivot.y * obj->size.y;
+  const Vec2 a = engine_.uiToWindow(obj->worldPoint({x0, y0}));
+  const Vec2 b = engine_.uiToWindow(obj->worldPoint({x0 + obj->size.x, y0 + obj->size.y}));
+  const Vec2 at = engine_.windowPosition();
+  return Json{{what, name}, {"x", c.x}, {"y", c.y}, {"w", std::fabs(b.x - a.x)}, {"h", std::fabs(b.y - a.y)},
+              {"screenX", at.x + c.x}, {"screenY", at.y + c.y}, {"visible", obj->activeInHierarchy()}};
 }

@@ -45,10 +45,15 @@
 class ScriptRunner {
  public:
   ScriptRunner(Engine& engine, std::ostream& out);
+  // The built-in commands hold this runner; a copy would drive the original's engine.
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
 
+  using Args = std::vector<std::string>;
   using Printer = std::function<Result<Json>(const std::vector<std::string>& args)>;
+  // A printer for "print WHAT" (the app adds model, saves, ...); WHAT must be new.
   void addPrinter(const std::string& what, Printer p);
-  // Extra commands (the app adds pick-image).
+  // Extra commands (the app adds pick-image); the name must be new.
   using Command = std::function<Status(const std::vector<std::string>& args)>;
   void addCommand(const std::string& name, Command c);
 
@@ -68,8 +73,27 @@ class ScriptRunner {
   bool waitUntil(const std::function<bool()>& done, float seconds);
 
  private:
+  // A command, and a printer, with the number of arguments it needs at least; the runner
+  // refuses a shorter line before calling it.
+  struct CommandEntry {
+    size_t minArgs = 0;
+    Command run;
+  };
+  struct PrinterEntry {
+    size_t minArgs = 0;
+    Printer print;
+  };
+  void addBuiltins();
+  static Status needs(const std::string& cmd, size_t args);
+  Status call(const Args& args);
+  Status waitUntilShown(const Args& args);
+  Status resize(const Args& args);
+  Status key(const Args& args);
+  Status print(const Args& args);
+  Result<Json> bounds(const std::string& what, const std::string& name) const;
+
   Engine& engine_;
   std::ostream& out_;
-  std::map<std::string, Printer> printers_;
-  std::map<std::string, Command> commands_;
+  std::map<std::string, PrinterEntry> printers_;
+  std::map<std::string, CommandEntry> commands_;
 };
