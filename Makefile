@@ -1,7 +1,8 @@
 # Lumitrove: `make run` opens the app against a local data server (on PORT, default 8765);
 # `make test` runs every test; `make test-sanitize` runs them again built with AddressSanitizer
 # and UBSan (in build-asan); `make fuzz` runs each libFuzzer target for FUZZ_SECONDS seconds (in
-# build-fuzz). All of them install what is missing on Debian 12 first. The build of make build
+# build-fuzz); `make tidy` runs the clang-tidy checks of .clang-tidy over the sources. All of
+# them install what is missing on Debian 12 first. The build of make build
 # (and so make test) stops at any compiler warning (WERROR=OFF lets a local build go on).
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -9,7 +10,7 @@ PORT ?= 8765
 FUZZ_SECONDS ?= 30
 WERROR ?= ON
 
-.PHONY: deps build run test test-sanitize fuzz bench clean web
+.PHONY: deps build run test test-sanitize fuzz bench clean web tidy
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,3 +45,7 @@ web: deps
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-web
+
+# Any finding fails; the compile commands come from a clang configuration in build-clang.
+tidy: deps
+	@bash scripts/tidy.sh $(JOBS)

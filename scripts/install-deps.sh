@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev postgresql
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk nginx-light openssl xvfb xdotool
-  clang-14 libclang-rt-14-dev clang
+  clang-14 libclang-rt-14-dev clang clang-tidy clang-format
 )
 source "$(dirname "$0")/apt-install.sh"
 install_missing "${packages[@]}"
