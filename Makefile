@@ -1,16 +1,17 @@
 # Lumitrove: `make run` opens the app against a local data server (on PORT, default 8765);
 # `make test` runs every test; `make test-sanitize` runs them again built with AddressSanitizer
 # and UBSan (in build-asan); `make fuzz` runs each libFuzzer target for FUZZ_SECONDS seconds (in
-# build-fuzz); `make tidy` runs the clang-tidy checks of .clang-tidy over the sources. All of
-# them install what is missing on Debian 12 first. The build of make build
-# (and so make test) stops at any compiler warning (WERROR=OFF lets a local build go on).
+# build-fuzz); `make build-clang` compiles the whole tree with clang as well (in build-clang);
+# `make tidy` runs the clang-tidy checks of .clang-tidy over the sources. All of them install
+# what is missing on Debian 12 first. make build (and so make test) and make build-clang stop at
+# any compiler warning; WERROR=OFF lets a local build go on.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PORT ?= 8765
 FUZZ_SECONDS ?= 30
 WERROR ?= ON
 
-.PHONY: deps build run test test-sanitize fuzz bench clean web tidy
+.PHONY: deps build build-clang run test test-sanitize fuzz bench clean web tidy
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +19,12 @@ deps:
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DLUMI_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The desktop app, the server, the tests and the tools with Debian's clang: the tree must
+# compile with both compilers (the browser build's compiler is a clang too).
+build-clang: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DLUMI_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-clang -j $(JOBS)
 
 run: build
 	@bash scripts/run-local.sh $(BUILD) $(PORT)
@@ -44,7 +51,7 @@ web: deps
 	@bash scripts/web/build.sh
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-web
+	rm -rf $(BUILD) build-asan build-fuzz build-web build-clang
 
 # Any finding fails; the compile commands come from a clang configuration in build-clang.
 tidy: deps
