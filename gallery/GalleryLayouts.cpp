@@ -91,7 +91,8 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
                         sortButton(sorts, 4, "ui/sort_trend", "Trending", 492, self).handle()};
 
   for (int i = 0; i < obj_networkPanel::PAGEITEMCNT; ++i) {
-    const Vec2 pos{(i % 2 == 0 ? -1.0f : 1.0f) * 335.0f, 490.0f - float(i / 2) * 600.0f};
+    const int row = i / 2;
+    const Vec2 pos{(i % 2 == 0 ? -1.0f : 1.0f) * 335.0f, 490.0f - float(row) * 600.0f};
     panel.m_pref_networkPanelArr[size_t(i)] = buildEntry(card, i, pos, panel).handleAs<pref_networkPanel>();
   }
 

@@ -126,6 +126,6 @@ Object* Object::findDeep(const std::string& objectName) {
 
 std::string Object::path() const {
   std::string p = name;
-  for (const Object* o = parent_; o && o->parent_; o = o->parent_) p = o->name + "/" + p;
+  for (const Object* o = parent_; o && o->parent_; o = o->parent_) p.insert(0, 1, '/').insert(0, o->name);
   return p;
 }

@@ -89,7 +89,7 @@ float Renderer::pixelScale(const Mat4& world) const {
 
 namespace {
 SDL_Color toSdl(Color c) {
-  auto ch = [](float v) { return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  auto ch = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 }  // namespace
@@ -170,7 +170,7 @@ void Renderer::fillStrip(const Mat4& world, const std::vector<Vec2>& outer, cons
   const SDL_Color col = toSdl(color);
   if (col.a == 0 || outer.size() < 2) return;
   const int n = int(outer.size());
-  std::vector<SDL_Vertex> v(2 * n);
+  std::vector<SDL_Vertex> v(2 * size_t(n));
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < 2; ++k) {
       Vec2 p = k ? inner[i] : outer[i];

@@ -94,7 +94,7 @@ int Sprite::alphaAt(float u, float v) {
   }
   const int x = std::clamp(int(u * alphaMask_->w), 0, alphaMask_->w - 1);
   const int y = std::clamp(int(v * alphaMask_->h), 0, alphaMask_->h - 1);
-  const auto* row = static_cast<const uint8_t*>(alphaMask_->pixels) + y * alphaMask_->pitch;
+  const auto* row = static_cast<const uint8_t*>(alphaMask_->pixels) + ptrdiff_t(y) * alphaMask_->pitch;
   return row[x * 4 + 3];
 }
 
@@ -106,9 +106,11 @@ std::string SpriteCache::defaultAssetRoot() { return std::string(LUMITROVE_SOURC
 Status SpriteCache::checkArtFolder(const std::string& root) {
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) return Error{"the art folder " + root + " cannot be found"};
-  for (const char* sub : {"tiara/base", "tiara/jewel", "back"})
-    if (!std::filesystem::is_directory(root + "/" + sub, ec))
-      return Error{"the art folder " + root + " has no " + sub + " folder (" + root + "/" + sub + ")"};
+  for (const char* sub : {"tiara/base", "tiara/jewel", "back"}) {
+    const std::filesystem::path dir = std::filesystem::path(root) / sub;
+    if (!std::filesystem::is_directory(dir, ec))
+      return Error{"the art folder " + root + " has no " + sub + " folder (" + dir.string() + ")"};
+  }
   return Status::success();
 }
 

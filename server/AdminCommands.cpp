@@ -68,7 +68,7 @@ Status AdminCommands::seed(const PartsCatalogue& catalogue, int64_t designs, int
                   static_cast<int32_t>(uniform(0, 100000)), static_cast<int32_t>(uniform(0, 100000)),
                   static_cast<int32_t>(uniform(0, 100000)), 0, 0, 0};
     }
-    const int64_t createdAt = now - uniform(0, 30 * 86400), likes = uniform(0, 500);
+    const int64_t createdAt = now - uniform(0, int64_t{30} * 86400), likes = uniform(0, 500);
     batch.push_back({std::move(d), createdAt, likes, uniform(0, 200)});
     if (batch.size() == 10000 || i + 1 == designs) {
       Status stored = store_.insertDesigns(device->accountId, batch);

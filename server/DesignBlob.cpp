@@ -10,8 +10,8 @@ int32_t get(std::string_view in, size_t at) {
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
   return static_cast<int32_t>(u);
 }
-constexpr size_t kBaseBytes = 9 * 4;
-constexpr size_t kJewelBytes = 12 * 4;
+constexpr size_t kBaseBytes = size_t{9} * 4;
+constexpr size_t kJewelBytes = size_t{12} * 4;
 }  // namespace
 
 std::string DesignBlob::encode(const Design& d) {

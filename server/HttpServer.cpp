@@ -259,7 +259,7 @@ class Session : public std::enable_shared_from_this<Session> {
     head_ = "HTTP/1.1 " + std::to_string(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (length > 0 || reply.status == 200) head_ += "Content-Type: " + reply.contentType + "\r\n";
     if (!reply.contentEncoding.empty()) head_ += "Content-Encoding: " + reply.contentEncoding + "\r\n";
-    for (const auto& [k, v] : reply.headers) head_ += k + ": " + v + "\r\n";
+    for (const auto& [k, v] : reply.headers) head_.append(k).append(": ").append(v).append("\r\n");
     head_ += "Content-Length: " + std::to_string(length) + "\r\n";
     head_ += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     status_ = reply.status;

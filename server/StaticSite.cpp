@@ -56,7 +56,7 @@ bool StaticSite::contentHashed(const std::string& fileName) {
 }
 
 HttpReply StaticSite::get(const std::string& path, const std::string& acceptEncoding) const {
-  const HttpReply notFound = HttpReply::text(404, "not found\n", "text/plain; charset=utf-8");
+  HttpReply notFound = HttpReply::text(404, "not found\n", "text/plain; charset=utf-8");
   if (path.empty() || path[0] != '/') return notFound;
   std::string rel = path == "/" ? "index.html" : path.substr(1);
   if (rel.find('\\') != std::string::npos || rel.find('\0') != std::string::npos) return notFound;

@@ -53,7 +53,8 @@ obj_selectDataPanel& buildSelectDataPanel(Object& parent, Handle<Component> main
   Object& nodata = ui::label(card, "m_nodataText", {0, 0}, {1100, 200}, "No saved designs yet", 64, Theme::ink);
   panel.m_nodataText = nodata.handle();
   for (int i = 0; i < util_SaveData::nowMaxSaveCnt; ++i) {
-    const Vec2 pos{(i % 2 == 0 ? -1.0f : 1.0f) * 340.0f, 580.0f - float(i / 2) * 590.0f};
+    const int row = i / 2;
+    const Vec2 pos{(i % 2 == 0 ? -1.0f : 1.0f) * 340.0f, 580.0f - float(row) * 590.0f};
     panel.m_pref_loadItemPanelArr[size_t(i)] = buildEntry(card, i, pos).handleAs<pref_loadItemPanel>();
   }
 
