@@ -21,7 +21,7 @@ bool onPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "/usr/bin:/bin");
   for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && ::access((dir + '/' + program).c_str(), X_OK) == 0) return true;
+    if (!dir.empty() && ::access(dir.append("/").append(program).c_str(), X_OK) == 0) return true;
   return false;
 }
 }  // namespace

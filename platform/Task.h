@@ -65,6 +65,6 @@ struct WaitUntil {
 
 WaitUntil nextFrame();
 WaitUntil seconds(float s);
-inline WaitUntil waitFor(std::shared_ptr<HttpRequest> req) {
+inline WaitUntil waitFor(const std::shared_ptr<HttpRequest>& req) {
   return WaitUntil{[req] { return req->done; }};
 }

@@ -35,8 +35,8 @@ class GalleryService {
   using Clock = std::function<int64_t()>;  // Unix seconds
   static constexpr const char* kVersionLabel = "var.1";
   // The app's clock is local wall time: UTC-12 to UTC+14 are the widest real offsets.
-  static constexpr int64_t kBehindUtc = 12 * 3600;
-  static constexpr int64_t kAheadOfUtc = 14 * 3600;
+  static constexpr int64_t kBehindUtc = int64_t{12} * 3600;
+  static constexpr int64_t kAheadOfUtc = int64_t{14} * 3600;
 
   // A listing's reply as head + page->json + tail (see ListReply), the page shared by callers.
   struct Spliced {

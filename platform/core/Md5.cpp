@@ -24,7 +24,7 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
 uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 
 // One step of a round: F is the round's function of b, c, d; m[g] the message word.
-#define LUMI_MD5_STEP(F, a, b, c, d, g, i) (a) = (b) + rotl((a) + (F) + kK[i] + m[g], kShift[i])
+#define LUMI_MD5_STEP(F, a, b, c, d, g, i) ((a) = (b) + rotl((a) + (F) + kK[i] + m[g], kShift[i]))
 
 void block(std::array<uint32_t, 4>& h, const unsigned char* p) {
   uint32_t m[16];
