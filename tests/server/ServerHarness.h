@@ -129,7 +129,7 @@ class ServerHarness {
       return;
     }
     if (NginxFront::wanted()) config_.trustedProxies.push_back("127.0.0.1");
-    auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
+    auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
     if (!cat) {
       error_ = cat.error();
       return;
@@ -173,7 +173,7 @@ class ServerHarness {
 
   // The settings the tests run with: the shipped file, logging off.
   static ServerConfig defaultConfig() {
-    auto c = ServerConfig::load(ServerConfig::defaultPath());
+    auto c = ServerConfig::load(ServerConfig::defaultPath().value());
     EXPECT_TRUE(c) << c.error();
     ServerConfig config = c ? c.value() : ServerConfig{};
     config.accessLog = "";
