@@ -5,6 +5,7 @@
 #   share/lumitrove/assets/...        the art and assets/catalogue.json (app and server)
 #   share/lumitrove/settings.json     the default settings
 #   share/applications/lumitrove.desktop, share/icons/hicolor/{256x256,scalable}/apps/lumitrove.*
+#   share/man/man{1,8}/, share/doc/<package>/{copyright,changelog.gz}
 #   the server's system files: lib/systemd/system/lumitrove-server.service,
 #   lib/sysusers.d/lumitrove-server.conf and etc/lumitrove/settings.json under the prefix; under
 #   the prefix /usr (the packages) they go where Debian keeps them: /lib/systemd/system,
@@ -26,12 +27,34 @@ add_custom_command(OUTPUT ${lumi_pkg_out}/lumitrove.png
 add_custom_target(lumi_icon ALL DEPENDS ${lumi_pkg_out}/lumitrove.png)
 install(FILES ${lumi_pkg_out}/lumitrove.png DESTINATION share/icons/hicolor/256x256/apps COMPONENT app)
 
+# Manual pages and the changelog ship compressed, as Debian has them (gzip -9n: no time stamp).
+set(lumi_gz)
+foreach(f lumitrove.1 lumitrove-server.8 changelog)
+  add_custom_command(OUTPUT ${lumi_pkg_out}/${f}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${lumi_pkg}/${f} ${lumi_pkg_out}/${f}
+    COMMAND gzip -9nf ${lumi_pkg_out}/${f}
+    DEPENDS ${lumi_pkg}/${f} VERBATIM)
+  list(APPEND lumi_gz ${lumi_pkg_out}/${f}.gz)
+endforeach()
+add_custom_target(lumi_docs ALL DEPENDS ${lumi_gz})
+install(FILES ${lumi_pkg_out}/lumitrove.1.gz DESTINATION share/man/man1 COMPONENT app)
+foreach(c app:lumitrove server:lumitrove-server data:lumitrove-data)
+  string(REPLACE ":" ";" c ${c})
+  list(GET c 0 component)
+  list(GET c 1 package)
+  if(component STREQUAL server AND NOT TARGET lumitrove-server)
+    continue()
+  endif()
+  install(FILES ${lumi_pkg}/copyright ${lumi_pkg_out}/changelog.gz DESTINATION share/doc/${package} COMPONENT ${component})
+endforeach()
+
 install(DIRECTORY ${LUMI_ROOT}/assets/ DESTINATION share/lumitrove/assets COMPONENT data
   PATTERN examples EXCLUDE)
 install(FILES ${LUMI_ROOT}/config/settings.json DESTINATION share/lumitrove COMPONENT data)
 
 if(TARGET lumitrove-server)
   install(TARGETS lumitrove-server RUNTIME DESTINATION bin COMPONENT server)
+  install(FILES ${lumi_pkg_out}/lumitrove-server.8.gz DESTINATION share/man/man8 COMPONENT server)
   # The service's settings: the shared ones, listening on loopback behind nginx
   # (deploy/nginx/lumitrove.conf), which is trusted to say who the client is.
   # Edited as text, so that the operator's copy reads like config/settings.json.

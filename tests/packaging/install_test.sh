@@ -4,9 +4,10 @@
 # finds its files only at the path it was built or installed at (a moved prefix must work, and
 # one without its share/lumitrove must stop and say where it looked, not fall back to the
 # sources); a systemd unit that names a server other than the installed one; .deb packages
-# without their desktop entry, icon, unit, system user, conffile, maintainer scripts or library
-# dependencies, with unstripped programs, or whose programs do not run from where dpkg puts
-# them; the app and the server packages both owning the shared files.
+# without their desktop entry, icon, unit, system user, conffile, maintainer scripts, manual
+# pages, copyright, changelog or library dependencies, with unstripped programs, or whose
+# programs do not run from where dpkg puts them; the app and the server packages both owning
+# the shared files.
 #   tests/packaging/install_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -99,10 +100,17 @@ expect_in() {
   for f in "$@"; do listing "$p" | grep -qx "$f" || fail "$(basename "$p") lacks $f"; done
 }
 expect_in "$app" /usr/bin/lumitrove /usr/share/applications/lumitrove.desktop \
-  /usr/share/icons/hicolor/256x256/apps/lumitrove.png /usr/share/icons/hicolor/scalable/apps/lumitrove.svg
+  /usr/share/icons/hicolor/256x256/apps/lumitrove.png /usr/share/icons/hicolor/scalable/apps/lumitrove.svg \
+  /usr/share/man/man1/lumitrove.1.gz
 expect_in "$server" /usr/bin/lumitrove-server /lib/systemd/system/lumitrove-server.service \
-  /usr/lib/sysusers.d/lumitrove-server.conf /etc/lumitrove/settings.json
+  /usr/lib/sysusers.d/lumitrove-server.conf /etc/lumitrove/settings.json /usr/share/man/man8/lumitrove-server.8.gz
 expect_in "$data" /usr/share/lumitrove/settings.json /usr/share/lumitrove/assets/catalogue.json
+for p in "$app" "$server" "$data"; do
+  name=$(field "$p" Package)
+  expect_in "$p" "/usr/share/doc/$name/copyright" "/usr/share/doc/$name/changelog.gz"
+  [ "$(field "$p" Description | head -n 1)" != "$(field "$p" Description | sed -n 2p | sed 's/^ //')" ] ||
+    fail "$name repeats its synopsis"
+done
 if listing "$app" | grep -q '^/usr/share/lumitrove/' || listing "$server" | grep -q '^/usr/share/lumitrove/'; then
   fail "the shared files belong to lumitrove-data alone"
 fi
