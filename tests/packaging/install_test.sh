@@ -131,6 +131,12 @@ grep -q '^ExecStart=/usr/bin/lumitrove-server --settings /etc/lumitrove/settings
 for key in User=lumitrove StateDirectory=lumitrove NoNewPrivileges=yes ProtectSystem=strict; do
   grep -qx "$key" "$unit" || fail "the packaged unit lacks $key"
 done
+if command -v systemd-sysusers >/dev/null; then
+  # What postinst does, into the scratch root: the service's user, without a login.
+  systemd-sysusers --root="$root" lumitrove-server.conf >/dev/null 2>&1 || fail "systemd-sysusers refused the entry"
+  grep -q '^lumitrove:x:[0-9]*:[0-9]*:[^:]*:/var/lib/lumitrove:/usr/sbin/nologin$' "$root/etc/passwd" ||
+    fail "no system user lumitrove: $(cat "$root/etc/passwd")"
+fi
 grep -qx 'Exec=lumitrove' "$root/usr/share/applications/lumitrove.desktop" || fail "the desktop entry does not start lumitrove"
 grep -qx 'Icon=lumitrove' "$root/usr/share/applications/lumitrove.desktop" || fail "the desktop entry names no icon"
 if command -v desktop-file-validate >/dev/null; then
