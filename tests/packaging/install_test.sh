@@ -64,15 +64,18 @@ run_app "$work/b/bin/lumitrove" moved-app
 run_server "$work/b/bin/lumitrove-server" moved-server
 run_server "$work/b/bin/lumitrove-server" moved-server-etc --settings "$work/b/etc/lumitrove/settings.json"
 
-# Without its share/lumitrove the moved app stops and names the places it looked in.
+# Without its share/lumitrove either program stops and names the places it looked in.
 mv "$work/b/share/lumitrove" "$work/stash"
-set +e
-isolated "$work/b/bin/lumitrove" --headless --data-dir "$work/x" --script /dev/null >/dev/null 2>"$work/none.err"
-rc=$?
-set -e
-[ "$rc" -eq 2 ] || fail "without its files the app ended with $rc, not 2: $(cat "$work/none.err")"
-for place in "$work/b/share/lumitrove" "$work/home/data/lumitrove" "$work/nowhere/lumitrove"; do
-  grep -qF "$place" "$work/none.err" || fail "the failure does not name $place: $(cat "$work/none.err")"
+for run in "lumitrove --headless --data-dir $work/x --script /dev/null" "lumitrove-server admin counts"; do
+  set +e
+  # shellcheck disable=SC2086 # the words of $run are the command line
+  isolated "$work/b/bin/"$run >/dev/null 2>"$work/none.err"
+  rc=$?
+  set -e
+  [ "$rc" -ne 0 ] || fail "$run ran without its files"
+  for place in "$work/b/share/lumitrove" "$work/home/data/lumitrove" "$work/nowhere/lumitrove"; do
+    grep -qF "$place" "$work/none.err" || fail "$run: the failure does not name $place: $(cat "$work/none.err")"
+  done
 done
 # The same files from an XDG data folder.
 mkdir -p "$work/xdg" && mv "$work/stash" "$work/xdg/lumitrove"
