@@ -84,11 +84,12 @@ if(TARGET lumitrove-server)
       set(lumi_etc ${CMAKE_INSTALL_PREFIX}/etc)
       set(lumi_lib ${CMAKE_INSTALL_PREFIX}/lib)
     endif()
-    # The unit names the server where this install puts it.
-    file(READ ${lumi_unit} unit)
+    # The unit names the server where this install puts it: edited where it was installed.
+    file(INSTALL ${lumi_unit} DESTINATION ${lumi_lib}/systemd/system)
+    set(unit_file "$ENV{DESTDIR}${lumi_lib}/systemd/system/lumitrove-server.service")
+    file(READ ${unit_file} unit)
     string(REPLACE "/usr/local/bin/lumitrove-server" "${CMAKE_INSTALL_PREFIX}/bin/lumitrove-server" unit "${unit}")
-    file(WRITE ${lumi_pkg_out}/unit/lumitrove-server.service "${unit}")
-    file(INSTALL ${lumi_pkg_out}/unit/lumitrove-server.service DESTINATION ${lumi_lib}/systemd/system)
+    file(WRITE ${unit_file} "${unit}")
     file(INSTALL ${lumi_pkg}/lumitrove-server.sysusers DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/sysusers.d
       RENAME lumitrove-server.conf)
     file(INSTALL ${lumi_pkg_out}/etc/lumitrove/settings.json DESTINATION ${lumi_etc}/lumitrove)

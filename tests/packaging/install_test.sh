@@ -134,8 +134,9 @@ grep -q '^ExecStart=/usr/bin/lumitrove-server --settings /etc/lumitrove/settings
 for key in User=lumitrove StateDirectory=lumitrove NoNewPrivileges=yes ProtectSystem=strict; do
   grep -qx "$key" "$unit" || fail "the packaged unit lacks $key"
 done
-if command -v systemd-sysusers >/dev/null; then
-  # What postinst does, into the scratch root: the service's user, without a login.
+if command -v systemd-sysusers >/dev/null && [ "$(id -u)" -eq 0 ]; then
+  # What postinst does, into the scratch root: the service's user, without a login (it sets
+  # the owner of the files it writes, which only root may).
   systemd-sysusers --root="$root" lumitrove-server.conf >/dev/null 2>&1 || fail "systemd-sysusers refused the entry"
   grep -q '^lumitrove:x:[0-9]*:[0-9]*:[^:]*:/var/lib/lumitrove:/usr/sbin/nologin$' "$root/etc/passwd" ||
     fail "no system user lumitrove: $(cat "$root/etc/passwd")"
