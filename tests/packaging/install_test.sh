@@ -24,13 +24,13 @@ isolated() {
 }
 
 # The app headless from BIN: a jewel of the catalogue placed on the canvas proves the catalogue
-# and the art folder were found (without them it stops at once).
+# and the art folder were found (without them it stops at once); the screenshot shows it.
 run_app() {
   local bin=$1 name=$2
   mkdir -p "$work/$name-data"
   printf '\xEF\xBB\xBF{"strKeyTtrEnd":2}' >"$work/$name-data/prefs.json"  # the tutorial was done
-  printf 'wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\ntap jewel_100007\nprint model\n' \
-    >"$work/script.txt"
+  printf 'wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\ntap jewel_100007\nprint model\n%s\n' \
+    "screenshot $work/$name.png" >"$work/script.txt"
   isolated "$bin" --headless --data-dir "$work/$name-data" --script "$work/script.txt" \
     >"$work/$name.out" 2>"$work/$name.err" || fail "$name: the app failed: $(cat "$work/$name.err")"
   grep -q '"itemID":100007' "$work/$name.out" || fail "$name: no jewel placed: $(cat "$work/$name.out")"
@@ -61,6 +61,13 @@ tr -d ' \n\t' <"$work/a/etc/lumitrove/settings.json" | grep -q '"trustedProxies"
 
 mv "$work/a" "$work/b"
 run_app "$work/b/bin/lumitrove" moved-app
+# The pictures come from the moved prefix: without the jewel's picture there, the screen differs.
+mv "$work/b/share/lumitrove/assets/tiara/jewel/100007.svg" "$work/100007.svg"
+run_app "$work/b/bin/lumitrove" moved-app-no-picture
+mv "$work/100007.svg" "$work/b/share/lumitrove/assets/tiara/jewel/100007.svg"
+if cmp -s "$work/moved-app.png" "$work/moved-app-no-picture.png"; then
+  fail "the jewel's picture in the moved prefix was not what the app drew"
+fi
 run_server "$work/b/bin/lumitrove-server" moved-server
 run_server "$work/b/bin/lumitrove-server" moved-server-etc --settings "$work/b/etc/lumitrove/settings.json"
 
