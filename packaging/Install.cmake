@@ -20,8 +20,10 @@ install(TARGETS lumitrove RUNTIME DESTINATION bin COMPONENT app)
 install(FILES ${lumi_pkg}/lumitrove.desktop DESTINATION share/applications COMPONENT app)
 install(FILES ${lumi_pkg}/lumitrove.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT app)
 # The bitmap icon is drawn from the SVG one by the build (menus that do not scale SVG use it).
+# In the sanitizer builds the tool is instrumented too; what SDL keeps until exit is no finding.
 add_custom_command(OUTPUT ${lumi_pkg_out}/lumitrove.png
-  COMMAND svg_preview ${lumi_pkg_out}/lumitrove.png 256 256 ${lumi_pkg}/lumitrove.svg
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+    $<TARGET_FILE:svg_preview> ${lumi_pkg_out}/lumitrove.png 256 256 ${lumi_pkg}/lumitrove.svg
   DEPENDS svg_preview ${lumi_pkg}/lumitrove.svg
   COMMENT "Drawing the 256-pixel icon")
 add_custom_target(lumi_icon ALL DEPENDS ${lumi_pkg_out}/lumitrove.png)
