@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/Scenes.h"
+#include "app/go_Main.h"
 #include "editor/util_ItemInfo.h"
 #include "gallery/obj_networkPanel.h"
 #include "platform/Engine.h"
@@ -59,6 +60,7 @@ int runApp(int argc, char** argv) {
   std::string settingsPath = Settings::defaultPath(), server, dataDir, script, size;
   std::string assets = SpriteCache::defaultAssetRoot();
   bool headless = false;
+  int64_t openDesign = 0;
   cli.add_option("--settings", settingsPath, "settings file");
   cli.add_option("--server", server, "data server base URL (overrides the settings)");
   cli.add_option("--data-dir", dataDir, "persistent data directory");
@@ -66,6 +68,9 @@ int runApp(int argc, char** argv) {
   cli.add_flag("--headless", headless, "run without a window on the virtual clock");
   cli.add_option("--script", script, "automation script to run (headless, or in the window in real time)");
   cli.add_option("--assets", assets, "art folder: catalogue.json and the pictures");
+  cli.add_option("--open-design", openDesign,
+                 "a posted design's number (its web link's /d/N): offer it for download once the editor is up")
+      ->check(CLI::PositiveNumber);
   CLI11_PARSE(cli, argc, argv);
 
   // Without the catalogue or the pictures every palette would be blank: stop and say where.
@@ -87,6 +92,7 @@ int runApp(int argc, char** argv) {
   }
   Settings::active() = settings.value();
   if (!server.empty()) Settings::active().serverUrl = server;
+  go_Main::g_linkedDesign = openDesign;
 
   EngineOptions opt;
   opt.headless = headless;
