@@ -52,6 +52,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       {"/tiara/app_updataTuuhouItemTiara.php", &GalleryService::report},
       {"/tiara/app_updataDLItemTiara.php", &GalleryService::download},
       {"/tiara/app_updataTiaraData.php", &GalleryService::upload},
+      {"/tiara/app_getDataItemTiara.php", &GalleryService::item},
   };
   for (const auto& [path, handler] : routes) {
     const bool quick = handler == &GalleryService::list && service.quickListing();
