@@ -3,11 +3,13 @@
 // the tutorial or the restore question instead of after them, that replaces the user's design
 // without a yes, or whose yes differs from a download from the list (no preview, no download
 // count, gallery left open); a hidden or unknown design that fails silently or opens an
-// empty confirmation; a link followed when the gallery button's checks would refuse.
+// empty confirmation; a link followed when the gallery button's checks would refuse; a drawn
+// "Copy link" button that a real click in a window misses, or whose click opens the download.
 #include <gtest/gtest.h>
 
 #include "AppRunner.h"
 #include "ServerProcess.h"
+#include "WindowRun.h"
 
 namespace {
 
@@ -171,4 +173,35 @@ TEST(DesignLink, ADesignThatIsNotListedOrAServerThatCannotBeUsedIsToldPlainly) {
     EXPECT_EQ(r.lines[2]["visible"], false);
     EXPECT_EQ(r.lines[3]["visible"], false);
   }
+}
+
+TEST(DesignLink, ARealClickOnTheDrawnCopyLinkButtonCopiesTheLink) {
+  XvfbDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start (make test installs it)";
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing (make test installs it)";
+  Posted p("link-window");
+  ASSERT_GT(p.infoNo, 0) << "the design was not posted";
+  AppRunner viewer("link-window-viewer");
+  // Pictures to look at: the entry with its button, and the notice over the gallery.
+  const std::string shot = (viewer.workDir() / "gallery.png").string();
+  const std::string notice = (viewer.workDir() / "copied.png").string();
+  WindowRun r = runInWindow(display, viewer.workDir(),
+                            "wait-until visible onStart 10\nwait 0.5\nprint where onStart\n"
+                            "wait-until visible m_obj_selectPanel 10\nprint where onNetwork\n"
+                            "wait-until visible m_pref_networkPanel0 10\nwait 0.5\nscreenshot " + shot + "\n"
+                            "print where m_pref_networkPanel0/onCopyLink\nwait-until visible m_undoNotice 10\n"
+                            "screenshot " + notice + "\nprint clipboard\nprint text m_undoNotice/m_text\nprint visible m_dlDataKakuninnPanel\n",
+                            "--server " + p.server.url());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.clicks, 3);
+  const Json *copied = nullptr, *text = nullptr, *confirm = nullptr;
+  for (const Json& j : r.lines) {
+    if (j.contains("copied")) copied = &j;
+    if (j.contains("text")) text = &j;
+    if (j.value("name", "") == "m_dlDataKakuninnPanel") confirm = &j;
+  }
+  ASSERT_TRUE(copied && text && confirm) << r.err;
+  EXPECT_EQ((*copied)["last"], p.site() + "/d/" + std::to_string(p.infoNo));
+  EXPECT_EQ((*text)["text"], "Link copied");
+  EXPECT_EQ((*confirm)["visible"], false) << "the click reached the button, not the drawing under it";
 }
