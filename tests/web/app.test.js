@@ -114,8 +114,12 @@ test("a design's link opens it in the download confirmation once, and its entry 
   assert.equal(await app.page.evaluate(() => location.search), "", "the link is taken out of the address");
 
   await app.reload();
-  const again = await app.run("wait 0.2\ntap onStart\nwait 2\nprint visible m_dlDataKakuninnPanel");
-  assert.equal(again[0].visible, false, "a reload does not offer it again");
+  // The autosave may have stored the downloaded design before the reload: then it is offered
+  // back first (not this time).
+  const [question] = await app.run("wait 0.2\ntap onStart\nwait 1\nprint visible m_restorePanel");
+  if (question.visible) await app.run("tap m_restorePanel/onNo");
+  const [again] = await app.run("wait 2\nprint visible m_dlDataKakuninnPanel");
+  assert.equal(again.visible, false, "a reload does not offer it again");
 
   // The entry's button, through navigator.clipboard.
   await app.browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ""),
