@@ -18,6 +18,7 @@ EM_JS(void, lumi_write_clipboard, (int id, const char* textPtr), {
     area.style.position = "fixed";
     area.style.opacity = "0";
     document.body.appendChild(area);
+    area.focus();
     area.select();
     try { ok = document.execCommand("copy"); } catch (e) { why = String(e); }
     area.remove();

@@ -7,8 +7,9 @@
 // bringing up the on-screen keyboard or not taking its text; the service worker not
 // keeping the app startable and editable with the server gone; a design's link (?d=N) not
 // offered after start, replacing the design without a yes, not counted as a download, or
-// offered again by a reload; "Copy link" not reaching the page's clipboard; and any console
-// error on the way.
+// offered again by a reload; "Copy link" not reaching the page's clipboard, not falling back
+// to the copy command where navigator.clipboard refuses, or claiming a copy that failed; and
+// any console error on the way.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -131,6 +132,39 @@ test("a design's link opens it in the download confirmation once, and its entry 
   assert.equal(copied[1].text, "Link copied");
   assert.equal(await app.page.evaluate(() => navigator.clipboard.readText()), link);
   app.assertNoErrors();
+});
+
+test("where navigator.clipboard refuses, the link goes through the copy command, and a copy that fails is told", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\ntap jewel_100002\n" +
+    "call go_Main.onNetworkUpload\ntap m_obj_sharePanel/onShare\nwait-until visible m_obj_msgPanel 10");
+  await app.close();
+  const cases = [
+    {name: "the copy command copies", commandCopies: true, notice: "Link copied", count: 1},
+    {name: "nothing copies", commandCopies: false, notice: "Could not copy the link", count: 0},
+  ];
+  for (const c of cases) {
+    app = await AppPage.open(null, {tutorialDone: true});
+    await app.page.evaluateOnNewDocument((copies) => {
+      window.copyCommands = [];
+      if (navigator.clipboard) navigator.clipboard.writeText = () => Promise.reject(new Error("not allowed"));
+      document.execCommand = (command) => {
+        const field = document.activeElement;
+        window.copyCommands.push(command + " " + (field && field.value));
+        return copies;
+      };
+    }, c.commandCopies);
+    await app.load(server.url);
+    const r = await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall go_Main.onNetwork\nwait 2\nprint gallery\n" +
+      "tap m_pref_networkPanel0/onCopyLink\nwait 0.5\nprint clipboard\nprint text m_undoNotice/m_text");
+    const link = server.url + "d/" + r[0].items[0].infoNo;
+    assert.equal(r[1].count, c.count, c.name);
+    assert.equal(r[2].text, c.notice, c.name);
+    assert.deepEqual(await app.page.evaluate(() => window.copyCommands), ["copy " + link], c.name);
+    app.assertNoErrors();
+    await app.close();
+    app = null;
+  }
 });
 
 test("the album picture is set from a file chosen in the page", async () => {
