@@ -91,6 +91,14 @@ Task go_Main::openLinkedDesign() {
   const int64_t infoNo = std::exchange(g_linkedDesign, 0);
   hostLinkFollowed();
   util::showAppXLog("openLinkedDesign " + std::to_string(infoNo));
+  // A start tapped before the registration's answer ended that request with the title screen,
+  // and without the server's version label the checks would refuse the link. While no
+  // registration has finished, ask as the title screen does, and check on its answer.
+  if (util_Net::g_isStart == 0) {
+    bool answered = false;
+    run(util_Net::PostUUData([&answered](int64_t, int32_t) { answered = true; }));
+    co_await WaitUntil{[&answered] { return answered; }};
+  }
   if (!serverUsable()) co_return;
   if (m_obj_networkPanel) m_obj_networkPanel->openLinked(infoNo);
 }

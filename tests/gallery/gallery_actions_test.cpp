@@ -4,7 +4,9 @@
 // counts the download twice or not at all, or leaves the gallery open; a followed link's design
 // taken from a reply that holds none, another design or more than one, or from a failed one;
 // its confirmation shown over the list, a no that changes the design or leaves the gallery open,
-// a yes that counts other than one download, or a gallery opened later that still hides its list.
+// a yes that counts other than one download, or a gallery opened later that still hides its list;
+// a link lost to a registration answer that the title screen dropped.
+#include "app/go_Main.h"
 #include "editor/util_ItemInfo.h"
 #include "storage/DesignRecord.h"
 #include "tests/gallery/GalleryFixture.h"
@@ -156,4 +158,34 @@ TEST_F(Actions, AFollowedLinkTakesOnlyTheDesignItAskedFor) {
   openWith(1, {design(7, 1)});
   EXPECT_TRUE(visible("/m_obj_networkPanel/card"));
   EXPECT_TRUE(visible("m_pref_networkPanel0"));
+}
+
+TEST_F(Actions, ALinkFollowedBeforeTheRegistrationAnsweredAsksAgainThenChecks) {
+  struct Case {
+    const char* name;
+    const char* version;  // the server's label in the new answer
+    bool offered;
+  };
+  const Case cases[] = {{"same version", "var.1", true}, {"newer version", "var.2", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The title screen's request went out, but the editor came up before its answer.
+    util_Net::g_isStart = 0;
+    util_Net::DATA_versionChk_server = "";
+    const std::string uuid = util_Net::g_uuid;
+    server.answer("app_init.php", std::string("{\"retstatus\":1,\"errorstatus\":0,\"isInitApp\":0,\"versionChk\":\"") +
+                                      c.version + "\",\"uuid\":\"" + uuid + "\",\"accountID\":5}");
+    server.answer("app_getDataItemTiara.php", ScriptedServer::signedReply(listMembers(1, {design(42, 1)})));
+    const size_t registrations = server.sentTo("app_init.php").size();
+    const size_t items = server.sentTo("app_getDataItemTiara.php").size();
+    go_Main::g_linkedDesign = 42;
+    engine().loadScene("S_Main");
+    step(2);  // the switch happens at the end of a frame
+    until([&] { return visible("m_dlDataKakuninnPanel") || visible("m_newVarAppPael"); }, "an answer to the link");
+    EXPECT_EQ(server.sentTo("app_init.php").size(), registrations + 1);
+    EXPECT_EQ(server.sentTo("app_getDataItemTiara.php").size(), items + (c.offered ? 1 : 0));
+    EXPECT_EQ(visible("m_dlDataKakuninnPanel"), c.offered);
+    EXPECT_EQ(visible("m_newVarAppPael"), !c.offered);
+    EXPECT_EQ(go_Main::g_linkedDesign, 0) << "handled once";
+  }
 }
