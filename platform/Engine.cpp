@@ -70,7 +70,8 @@ Engine& Engine::current() {
 }
 bool Engine::exists() { return g_current != nullptr; }
 
-Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(options_.openLinks) {
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), urls_(options_.openLinks), clipboard_(!options_.headless) {
   assert(!g_current && "only one Engine may exist at a time");
   g_current = this;
   if (options_.assetRoot.empty()) {
