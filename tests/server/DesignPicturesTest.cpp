@@ -3,9 +3,13 @@
 // design's (a leading zero, a sign, another ending, a trailing slash) answered, or taken by the
 // browser app's catch-all; the wrong type or size of picture; a missing ETag or Cache-Control,
 // a matching If-None-Match not answered 304; a picture drawn again when nothing changed, or
-// not drawn again when the stored design changed; the wire order of a jewel's values misread
+// not drawn again when the stored design changed; many requests at once for one picture not yet
+// drawn each drawing it (or one of them failing); the wire order of a jewel's values misread
 // (scale, turn, place and tint swapped).
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 #include "server/DesignPictures.h"
 #include "server/Gzip.h"
@@ -181,6 +185,26 @@ TEST_P(DesignPicturesTest, TagsRevalidateAndTheCacheFollowsTheStoredDesign) {
   EXPECT_NE(changed->get_header_value("ETag"), tag);
   EXPECT_NE(changed->body, first->body);
   EXPECT_EQ(server->pictures().rendered(), before + 1);
+}
+
+TEST_P(DesignPicturesTest, ManyAskingAtOnceForANewPictureGetOneDrawing) {
+  const std::string path = "/d/" + std::to_string(id) + ".png";
+  constexpr int kAsking = 8;
+  std::vector<std::thread> threads;
+  std::vector<int> status(kAsking);
+  std::vector<std::string> bodies(kAsking);
+  for (int i = 0; i < kAsking; ++i)
+    threads.emplace_back([&, i] {
+      auto r = get(path);
+      status[size_t(i)] = r ? r->status : 0;
+      if (r) bodies[size_t(i)] = r->body;
+    });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kAsking; ++i) {
+    EXPECT_EQ(status[size_t(i)], 200) << i;
+    EXPECT_EQ(bodies[size_t(i)], bodies[0]) << i;
+  }
+  EXPECT_EQ(server->pictures().rendered(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DesignPicturesTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
