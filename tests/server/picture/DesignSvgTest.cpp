@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <string_view>
 #include <set>
 
 #include "server/picture/DesignSvg.h"
@@ -167,13 +167,24 @@ TEST(DesignSvgShippedArt, EveryIdIsUniqueAndEveryReferenceResolves) {
     d.colorType = base.colorType;
     for (const CatalogueItem& j : catalogue->jewels) d.jewels.push_back({j.id, 0, 0, 1, 0, {0.5f, 0.5f, 0.5f}});
     const std::string svg = DesignSvg::compose(d, *library);
+    // Every value after `mark` up to `end`, e.g. the ids after ' id="' up to '"'.
+    auto each = [&svg](std::string_view mark, char end, auto&& f) {
+      for (size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at)) {
+        at += mark.size();
+        f(svg.substr(at, svg.find(end, at) - at));
+      }
+    };
     std::set<std::string> ids;
-    static const std::regex idRe(R"re(\sid="([^"]+)")re"), refRe(R"re((?:url\(#|href="#)([^)"]+))re");
-    for (std::sregex_iterator it(svg.begin(), svg.end(), idRe), end; it != end; ++it)
-      EXPECT_TRUE(ids.insert((*it)[1]).second) << "base " << base.id << ": id " << (*it)[1] << " twice";
+    each(" id=\"", '"', [&](const std::string& id) {
+      EXPECT_TRUE(ids.insert(id).second) << "base " << base.id << ": id " << id << " twice";
+    });
     int refs = 0;
-    for (std::sregex_iterator it(svg.begin(), svg.end(), refRe), end; it != end; ++it, ++refs)
-      EXPECT_TRUE(ids.count((*it)[1])) << "base " << base.id << ": " << (*it)[1] << " refers to nothing";
+    auto resolves = [&](const std::string& ref) {
+      ++refs;
+      EXPECT_TRUE(ids.count(ref)) << "base " << base.id << ": " << ref << " refers to nothing";
+    };
+    each("url(#", ')', resolves);
+    each("href=\"#", '"', resolves);
     EXPECT_GT(refs, int(catalogue->jewels.size())) << "every jewel is a reference";
   }
 }
