@@ -1,8 +1,10 @@
 // Guards the drawing of a design against: a jewel placed, turned or scaled differently from the
 // app (the y axis or the turn's sense flipped, an angle past 360 or below 0 taken otherwise,
-// the scale applied about a corner instead of the centre); a tint that is not a plain multiply
+// the scale applied about a corner instead of the centre, art painted outside its viewBox shown
+// where the app cuts it off); a tint that is not a plain multiply
 // of each channel in sRGB (the SVG filter default works in linear light and brightens mid
-// tones), or that ignores partly transparent pixels; base layers beyond the colour type drawn,
+// tones), or that ignores partly transparent pixels, or cuts off what a thin picture's stroke
+// paints beyond its shape; base layers beyond the colour type drawn,
 // or the wrong colour on a layer; two pictures whose inner ids clash, so one borrows the
 // other's gradient; jewels out of the design's order; parts outside the frame drawn over the
 // preview's ground; art that is missing or unusable accepted at load.
@@ -82,12 +84,27 @@ TEST_F(DesignSvgTest, JewelsLandWhereTheAppPutsThem) {
   }
 }
 
+TEST_F(DesignSvgTest, ArtIsCutToItsViewBoxAsTheAppRasterisesIt) {
+  for (Drawing::Rgb tint : {Drawing::Rgb{1, 1, 1}, Drawing::Rgb{1, 0, 0}}) {
+    Drawing d;
+    d.baseId = 999;
+    d.jewels.push_back({11, 0, 0, 2, 0, tint});  // 320 x 320 pixels about the centre
+    const Pixels p = draw(d, library);
+    EXPECT_EQ(p.at(kW / 2 - 100, kH / 2)[3], 255) << "inside, left half";
+    EXPECT_EQ(p.at(kW / 2 + 100, kH / 2)[3], 0) << "inside, right half";
+    EXPECT_EQ(p.at(kW / 2 - 200, kH / 2)[3], 0) << "outside the viewBox, tint " << tint.g;
+  }
+}
+
 TEST_F(DesignSvgTest, TintMultipliesEachChannelAsTheAppDoes) {
   struct Case {
     const char* what;
     int jewel;
     Drawing::Rgb tint;
     std::array<int, 4> expected;  // straight r, g, b, a
+  };
+  struct Spot {
+    int dx, dy;  // from the frame's centre, in pixels
   };
   const Case cases[] = {
       {"white stays", 7, {1, 1, 1}, {255, 255, 255, 255}},
@@ -97,12 +114,15 @@ TEST_F(DesignSvgTest, TintMultipliesEachChannelAsTheAppDoes) {
       {"out of range is clamped", 7, {1.5f, -0.2f, 0.5f}, {255, 0, 128, 255}},
       {"half-transparent art keeps its alpha", 8, {0.2f, 0.6f, 1.0f}, {51, 153, 255, 128}},
       {"half-transparent, dark", 8, {0.1f, 0.1f, 0.1f}, {26, 26, 26, 128}},
+      {"a thin bar's stroke", 10, {0.5f, 0.5f, 0.5f}, {128, 128, 128, 255}},
   };
   for (const Case& c : cases) {
     Drawing d;
     d.baseId = 999;
     d.jewels.push_back({c.jewel, 0, 0, 1, 0, c.tint});
-    const auto px = draw(d, library).at(kW / 2 - 60, kH / 2 - 60);
+    // In the white corner of 7, anywhere on 8, on the stroke of 10 just right of its bar.
+    const Spot at = c.jewel == 10 ? Spot{6, 0} : Spot{-60, -60};
+    const auto px = draw(d, library).at(kW / 2 + at.dx, kH / 2 + at.dy);
     for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(px[size_t(ch)], c.expected[size_t(ch)], 1) << c.what << ": " << rgba(px);
   }
 }
