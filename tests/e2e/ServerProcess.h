@@ -44,6 +44,7 @@ class ServerProcess {
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  int port() const { return port_; }
   bool accepting() const {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = address(port_);

@@ -3,9 +3,14 @@
 // design's (a leading zero, a sign, another ending, a trailing slash) answered, or taken by the
 // browser app's catch-all; the wrong type or size of picture; a missing ETag or Cache-Control,
 // a matching If-None-Match not answered 304; a picture drawn again when nothing changed, or
-// not drawn again when the stored design changed; the wire order of a jewel's values misread
-// (scale, turn, place and tint swapped).
+// not drawn again when the stored design changed; many requests at once for one picture not yet
+// drawn each drawing it (or one of them failing); the wire order of a jewel's values misread
+// (scale, turn, place and tint swapped). Run again through the shipped nginx configuration, which
+// must pass the drawings, their tags and 304s through.
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 #include "server/DesignPictures.h"
 #include "server/Gzip.h"
@@ -49,11 +54,7 @@ class DesignPicturesTest : public testing::TestWithParam<Backend> {
     account = server->store().registerDevice("00000000000000000000000000000001", 1)->accountId;
     id = server->store().insertDesign(account, smallDesign(server->catalogue()), 10, 0, 0).value();
   }
-  httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
-    httplib::Client cli("127.0.0.1", server->port());
-    cli.set_decompress(false);
-    return cli.Get(path, headers);
-  }
+  httplib::Result get(const std::string& path, httplib::Headers headers = {}) { return server->get(path, headers); }
   void execSql(const std::string& sql) {
     if (GetParam() == Backend::kSqlite) {
       SqliteConnection c(server->dbUrl().substr(7));
@@ -105,6 +106,7 @@ TEST_P(DesignPicturesTest, OnlyListedDesignsAtTheirOneAddress) {
       {"/", 200, "text/html; charset=utf-8", {}},  // the site still has the rest
   };
   for (const Case& c : cases) {
+    if (c.path == "/" && server->throughNginx()) continue;  // nginx serves the site itself
     auto r = get(c.path);
     ASSERT_TRUE(r) << c.path;
     EXPECT_EQ(r->status, c.status) << c.path;
@@ -181,6 +183,26 @@ TEST_P(DesignPicturesTest, TagsRevalidateAndTheCacheFollowsTheStoredDesign) {
   EXPECT_NE(changed->get_header_value("ETag"), tag);
   EXPECT_NE(changed->body, first->body);
   EXPECT_EQ(server->pictures().rendered(), before + 1);
+}
+
+TEST_P(DesignPicturesTest, ManyAskingAtOnceForANewPictureGetOneDrawing) {
+  const std::string path = "/d/" + std::to_string(id) + ".png";
+  constexpr int kAsking = 8;
+  std::vector<std::thread> threads;
+  std::vector<int> status(kAsking);
+  std::vector<std::string> bodies(kAsking);
+  for (int i = 0; i < kAsking; ++i)
+    threads.emplace_back([&, i] {
+      auto r = get(path);
+      status[size_t(i)] = r ? r->status : 0;
+      if (r) bodies[size_t(i)] = r->body;
+    });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kAsking; ++i) {
+    EXPECT_EQ(status[size_t(i)], 200) << i;
+    EXPECT_EQ(bodies[size_t(i)], bodies[0]) << i;
+  }
+  EXPECT_EQ(server->pictures().rendered(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DesignPicturesTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
