@@ -2,16 +2,17 @@
 # `make test` runs every test; `make test-sanitize` runs them again built with AddressSanitizer
 # and UBSan (in build-asan); `make fuzz` runs each libFuzzer target for FUZZ_SECONDS seconds (in
 # build-fuzz); `make build-clang` compiles the whole tree with clang as well (in build-clang);
-# `make tidy` runs the clang-tidy checks of .clang-tidy over the sources. All of them install
-# what is missing on Debian 12 first. make build (and so make test) and make build-clang stop at
-# any compiler warning; WERROR=OFF lets a local build go on.
+# `make tidy` runs the clang-tidy checks of .clang-tidy over the sources; `make deb` builds the
+# Debian packages (in build/packages). All of them install what is missing on Debian 12 first.
+# make build (and so make test) and make build-clang stop at any compiler warning; WERROR=OFF
+# lets a local build go on.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PORT ?= 8765
 FUZZ_SECONDS ?= 30
 WERROR ?= ON
 
-.PHONY: deps build build-clang run test test-sanitize fuzz bench clean web tidy
+.PHONY: deps build build-clang run test test-sanitize fuzz bench clean web tidy deb
 
 deps:
 	@bash scripts/install-deps.sh
@@ -45,6 +46,11 @@ fuzz: deps
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# Debian packages: lumitrove (the app), lumitrove-server and lumitrove-data (the art, catalogue
+# and default settings both read), in $(BUILD)/packages/. `cmake --install` lays out the same.
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The browser app: build-web/site/ is what lumitrove-server --web serves.
 web: deps

@@ -287,6 +287,13 @@ void ScriptRunner::addBuiltins() {
        }},
       {"screenshot", 1, [this](const Args& a) { return engine_.screenshot(a[0]); }},
       {"print", 1, [this](const Args& a) { return print(a); }},
+      {"refuse-clipboard", 0,
+       [this](const Args& a) -> Status {
+         std::string why;
+         for (const auto& w : a) (why.empty() ? why : why.append(" ")).append(w);
+         engine_.clipboard().refuseNext(why.empty() ? "refused by the script" : why);
+         return Status::success();
+       }},
   };
   for (const auto& c : commands) commands_[c.name] = {c.minArgs, c.run};
 
@@ -319,6 +326,11 @@ void ScriptRunner::addBuiltins() {
          auto* t = o.value()->get<Text>();
          if (!t) return Error{"\"" + a[0] + "\" has no text"};
          return Json{{"name", a[0]}, {"text", t->text()}};
+       }},
+      {"clipboard", 0,
+       [this](const Args&) -> Result<Json> {
+         const auto& all = engine_.clipboard().copied();
+         return Json{{"count", all.size()}, {"last", all.empty() ? Json() : Json(all.back())}, {"copied", all}};
        }},
   };
   for (const auto& p : printers) printers_[p.what] = {p.minArgs, p.print};

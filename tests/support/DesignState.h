@@ -32,7 +32,7 @@ inline void restoreDesignState() {
 // closed port) and the local clock pinned to `clock` (or running when it has none).
 inline void resetDesignState(std::optional<int64_t> clock = std::nullopt) {
   restoreDesignState();
-  auto s = Settings::load(Settings::defaultPath());
+  auto s = Settings::load(Settings::defaultPath().value());
   if (!s) throw std::runtime_error(s.error());
   Settings::active() = s.value();
   Settings::active().serverUrl = kClosedServerUrl;
