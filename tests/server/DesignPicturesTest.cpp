@@ -112,8 +112,12 @@ TEST_P(DesignPicturesTest, OnlyListedDesignsAtTheirOneAddress) {
     EXPECT_EQ(r->status, c.status) << c.path;
     if (c.status != 200) continue;
     EXPECT_EQ(r->get_header_value("Content-Type"), c.type) << c.path;
-    if (std::string(c.type) == "image/png") EXPECT_EQ(pngSize(r->body), c.size) << c.path;
-    if (std::string(c.type) == "image/svg+xml") EXPECT_EQ(r->body.rfind("<svg", 0), 0u) << c.path;
+    if (std::string(c.type) == "image/png") {
+      EXPECT_EQ(pngSize(r->body), c.size) << c.path;
+    }
+    if (std::string(c.type) == "image/svg+xml") {
+      EXPECT_EQ(r->body.rfind("<svg", 0), 0u) << c.path;
+    }
   }
 }
 
@@ -145,7 +149,9 @@ TEST_P(DesignPicturesTest, TagsRevalidateAndTheCacheFollowsTheStoredDesign) {
     ASSERT_TRUE(r) << c.ifNoneMatch;
     EXPECT_EQ(r->status, c.status) << c.ifNoneMatch;
     EXPECT_EQ(r->get_header_value("ETag"), tag) << c.ifNoneMatch;
-    if (c.status == 304) EXPECT_TRUE(r->body.empty()) << c.ifNoneMatch;
+    if (c.status == 304) {
+      EXPECT_TRUE(r->body.empty()) << c.ifNoneMatch;
+    }
   }
   auto svgReply = get(svg);
   ASSERT_TRUE(svgReply);
