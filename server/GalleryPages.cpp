@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/TiaraFrame.h"
 #include "server/HtmlWriter.h"
 
 namespace {
@@ -43,6 +44,8 @@ constexpr const char* kStyle =
     ".top .app{margin-left:auto;color:#fff;font-weight:700;text-decoration:none;padding:6px 14px;"
     "border:2px solid rgba(255,255,255,.55);border-radius:999px;font-size:.95rem}"
     ".top .app:hover{background:rgba(255,255,255,.12)}"
+    "@media(max-width:480px){.tag{display:none}.brand{font-size:1.35rem}.top{padding:10px 14px}"
+    ".top .app{padding:5px 12px;font-size:.9rem}}"
     "main{width:100%;max-width:1320px;margin:0 auto;padding:14px 14px 32px;flex:1}"
     "h1{font-size:1.55rem;margin:6px 0 12px}"
     ".sorts{display:flex;flex-wrap:wrap;gap:8px;margin:0 0 10px}"
@@ -59,7 +62,7 @@ constexpr const char* kStyle =
     "overflow:hidden;color:var(--ink);text-decoration:none;box-shadow:0 2px 10px rgba(59,41,84,.08)}"
     ".card:hover{border-color:var(--rose);box-shadow:0 4px 16px rgba(125,64,128,.18)}"
     ".card:focus-visible{outline-offset:2px}"
-    ".pic{display:block;width:100%;height:auto;aspect-ratio:1200/630;object-fit:contain;"
+    ".pic{display:block;width:100%;height:auto;aspect-ratio:15/11;object-fit:contain;"
     "background:radial-gradient(#fff 30%,#f3eaf8)}"
     ".counts{display:flex;gap:14px;align-items:center;padding:8px 12px 10px;font-weight:700;font-size:.98rem}"
     ".counts span{display:inline-flex;align-items:center;gap:5px}"
@@ -195,9 +198,9 @@ void picture(HtmlWriter& w, int64_t infoNo, const std::string& alt, bool lazy) {
       .raw("\" alt=\"")
       .text(alt)
       .raw("\" width=\"")
-      .number(GalleryPages::kPreviewWidth)
+      .number(static_cast<int64_t>(TiaraFrame::kWidth))
       .raw("\" height=\"")
-      .number(GalleryPages::kPreviewHeight)
+      .number(static_cast<int64_t>(TiaraFrame::kHeight))
       .raw(lazy ? "\" loading=\"lazy\" decoding=\"async\">" : "\" decoding=\"async\">");
 }
 

@@ -1,6 +1,7 @@
 #include "server/GalleryServer.h"
 
 #include "server/DesignPath.h"
+#include "server/DesignPictures.h"
 #include "server/Gzip.h"
 #include "server/StaticSite.h"
 
@@ -64,18 +65,18 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
         },
         quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
   }
-  // The web pages; "/d/" also leads to a design's pictures.
+  // The web pages. Under "/d/" lie a design's page and its pictures; drawing one may take a
+  // while, so that prefix is answered on a handler thread.
   if (!config.publicOrigin.empty()) web_->setOrigin(config.publicOrigin);
   const auto pageThread = service.quickListing() ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler;
   WebGallery& web = *web_;
   http_.route("GET", "/gallery", [&web](const HttpRequest& req) { return web.gallery(req); }, pageThread);
-  http_.routePrefix(
-      "GET", "/d/",
-      [&web](const HttpRequest& req) {
-        if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
-        return web.notFound();
-      },
-      pageThread);
+  http_.routePrefix("GET", "/d/", [this, &web](const HttpRequest& req) {
+    if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
+    if (pictures_)
+      if (auto reply = pictures_->answer(req)) return std::move(*reply);
+    return web.notFound();
+  });
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());
@@ -95,3 +96,6 @@ void GalleryServer::stop() { http_.stop(); }
 void GalleryServer::serveSite(const StaticSite& site) {
   http_.routePrefix("GET", "/", [&site](const HttpRequest& req) { return site.get(req.path, req.header("Accept-Encoding")); });
 }
+
+// The "/d/" route, a longer prefix than the site's "/", hands the picture paths to them.
+void GalleryServer::servePictures(DesignPictures& pictures) { pictures_ = &pictures; }

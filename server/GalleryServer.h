@@ -12,6 +12,7 @@
 #include "server/HttpServer.h"
 #include "server/WebGallery.h"
 
+class DesignPictures;
 class StaticSite;
 
 class GalleryServer {
@@ -21,6 +22,9 @@ class GalleryServer {
   // Serves the browser app at "/" besides the gallery's scripts (GET and HEAD only). The site
   // must outlive the server. Call before run().
   void serveSite(const StaticSite& site);
+  // Serves the drawings of designs under /d/ (GET); they win over the site's "/". The pictures
+  // must outlive the server. Call before run().
+  void servePictures(DesignPictures& pictures);
   // Binds "host:port" (port 0 picks a free one) and returns the bound port. Without a public
   // origin in the settings, the web pages link to this address.
   Result<int> bind(const std::string& listen);
@@ -35,5 +39,6 @@ class GalleryServer {
  private:
   const ServerConfig& config_;
   std::unique_ptr<WebGallery> web_;  // before http_: its handlers use it until http_ is gone
+  DesignPictures* pictures_ = nullptr;
   HttpServer http_;
 };

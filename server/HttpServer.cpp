@@ -163,7 +163,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string target(h.target());
     const size_t mark = target.find('?');
     path_ = target.substr(0, mark);
-    query_ = mark == std::string::npos ? "" : target.substr(mark + 1);
+    query_ = mark == std::string::npos ? std::string() : target.substr(mark + 1);
     handler_ = server_.find(method_, path_);
     if (!handler_) return refuse(404);
     if (beast::iequals(h[http::field::expect], "100-continue")) {

@@ -12,6 +12,7 @@
 #include "platform/core/PartsCatalogue.h"
 #include "server/AccessLog.h"
 #include "server/AdminCommands.h"
+#include "server/DesignPictures.h"
 #include "server/GalleryServer.h"
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
   if (!listen.empty()) config->listen = listen;
   if (!db.empty()) config->db = db;
 
-  auto catalogue = PartsCatalogue::load(config->catalogue.empty() ? PartsCatalogue::defaultPath() : config->catalogue);
+  const std::string cataloguePath = config->catalogue.empty() ? PartsCatalogue::defaultPath() : config->catalogue;
+  auto catalogue = PartsCatalogue::load(cataloguePath);
   if (!catalogue) return fail(catalogue.error());
 
   bool isAdmin = admin->parsed();
@@ -107,8 +109,13 @@ int main(int argc, char** argv) {
     if (!opened) return fail(opened.error());
     site.emplace(std::move(opened.value()));
   }
+  // The art lies next to the catalogue, as in the app's assets folder.
+  auto art = ArtLibrary::load(ArtLibrary::folderOf(cataloguePath), *catalogue);
+  if (!art) return fail(art.error());
+  DesignPictures pictures(**store, std::move(art.value()), {});
   GalleryServer server(*config, service, accessLog);
   if (site) server.serveSite(*site);
+  server.servePictures(pictures);
   auto port = server.bind(config->listen);
   if (!port) return fail(port.error());
   std::cerr << "lumitrove-server: serving on port " << *port << " with " << backendName(config->db)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <pqxx/pqxx>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
 #include "server/AccessLog.h"
+#include "server/DesignPictures.h"
 #include "server/GalleryServer.h"
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
@@ -120,9 +122,10 @@ class ServerHarness {
     std::string body;  // as received
   };
 
-  // Opens the database and starts serving (the browser app's files too, given a site); check
-  // ok() (ASSERT) before use.
-  ServerHarness(Backend backend, ServerConfig config, const StaticSite* site = nullptr)
+  // Opens the database and starts serving (the browser app's files too, given a site; the
+  // drawings of designs too, given picture options); check ok() (ASSERT) before use.
+  ServerHarness(Backend backend, ServerConfig config, const StaticSite* site = nullptr,
+                std::optional<DesignPictures::Options> pictures = std::nullopt)
       : db_(backend), config_(std::move(config)) {
     if (db_.url().empty()) {
       error_ = kNoPostgres;
@@ -153,6 +156,15 @@ class ServerHarness {
         [this](const std::string& line) { log_->note(line); });
     server_ = std::make_unique<GalleryServer>(config_, *service_, *log_);
     if (site) server_->serveSite(*site);
+    if (pictures) {
+      auto art = ArtLibrary::load(ArtLibrary::folderOf(PartsCatalogue::defaultPath()), catalogue_);
+      if (!art) {
+        error_ = art.error();
+        return;
+      }
+      pictures_ = std::make_unique<DesignPictures>(*store_, std::move(art.value()), *pictures);
+      server_->servePictures(*pictures_);
+    }
     auto port = server_->bind("127.0.0.1:0");
     if (!port) {
       error_ = port.error();
@@ -184,6 +196,7 @@ class ServerHarness {
   bool ok() const { return error_.empty(); }
   int port() const { return port_; }
   GalleryServer& gallery() { return *server_; }
+  DesignPictures& pictures() { return *pictures_; }
   const std::string& error() const { return error_; }
   Store& store() { return *store_; }
   const PartsCatalogue& catalogue() const { return catalogue_; }
@@ -303,6 +316,7 @@ class ServerHarness {
   std::unique_ptr<AccessLog> log_;
   std::atomic<int64_t> now_{0};
   std::unique_ptr<GalleryService> service_;
+  std::unique_ptr<DesignPictures> pictures_;  // before the server, whose handlers use it
   std::unique_ptr<GalleryServer> server_;
   std::thread thread_;
   std::unique_ptr<NginxFront> nginx_;

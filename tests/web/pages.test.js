@@ -14,13 +14,81 @@ const path = require("node:path");
 const puppeteer = require("puppeteer-core");
 const {Server, chromium} = require("./harness");
 
+// Designs posted through the app's own upload script, one device each: jewels set along the
+// band and a centre stone, as a user would place them (canvas units, y up, the frame's centre
+// at 0, 0), so the pages and their screenshots show designs people make. The last is the
+// newest: the design page shown is its.
+const SETTINGS = JSON.parse(fs.readFileSync(path.join(__dirname, "../../config/settings.json"), "utf8"));
+const hex = (h) => [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
+const SHOWCASE = [
+  {base: 10005, type: 3, colors: ["C8CCD8", "6A7BD8", "F2E6A0"], band: [100025, 0.38, "FFFFFF"], centre: [100037, 1.0, "FFE38A"], tips: [100035, 0.6, "BFD4FF"]},
+  {base: 10001, type: 2, colors: ["E7A1C0", "FFF4F8", "000000"], band: [100012, 0.5, "FF7FB0"], centre: [100070, 1.0, "E0245E"], tips: [100024, 0.55, "FF9EC4"]},
+  {base: 10011, type: 2, colors: ["7FB069", "F7D6E0", "000000"], band: [100043, 0.45, "8FB8FF"], centre: [100044, 1.05, "E85A7A"], tips: [100048, 0.6, "6DBF6A"]},
+  {base: 10012, type: 1, colors: ["2C3E70", "000000", "000000"], band: [100026, 0.42, "F0F0FF"], centre: [100058, 1.0, "F6D66B"], tips: [100033, 0.5, "F6D66B"]},
+  {base: 10004, type: 2, colors: ["C9A23A", "6E9E4F", "000000"], band: [100050, 0.5, "7DAF5A"], centre: [100076, 0.9, "56C4B0"], tips: [100049, 0.55, "9CCB7A"]},
+  {base: 10006, type: 2, colors: ["3B8FC4", "DDF3FF", "000000"], band: [100025, 0.4, "FFFFFF"], centre: [100074, 1.0, "FFD1DC"], tips: [100030, 0.55, "6FD3F0"]},
+  {base: 10014, type: 1, colors: ["E9B7D3", "000000", "000000"], band: [100032, 0.4, "FFE3F1"], centre: [100039, 1.05, "F48FB1"], tips: [100047, 0.55, "F8BBD0"]},
+  {base: 10002, type: 3, colors: ["D8B04C", "EEF0F8", "C9508A"], band: [100000, 0.42, "F4F1FF"], centre: [100081, 0.95, "C9508A"], tips: [100002, 0.55, "2F5FD0"]},
+];
+function showcaseFields(d) {
+  const f = {baseID: d.base, basecolorType: d.type};
+  const channels = d.colors.flatMap(hex);
+  ["1_r", "1_g", "1_b", "2_r", "2_g", "2_b", "3_r", "3_g", "3_b"].forEach((n, i) => { f["baseColor" + n] = Math.trunc(channels[i] * 100000); });
+  const jewels = [];
+  // Seven stones along the band (its middle runs about y = -244 - 166 (x / 560)^2), a stone on
+  // each side tip, turned outwards, and the centrepiece above the band.
+  for (let k = -3; k <= 3; ++k) {
+    const x = k * 150;
+    jewels.push([d.band[0], d.band[1], 0, x, -244 - 166 * (x / 560) ** 2 + 4, d.band[2]]);
+  }
+  jewels.push([d.tips[0], d.tips[1], 20, -330, -40, d.tips[2]], [d.tips[0], d.tips[1], -20, 330, -40, d.tips[2]]);
+  jewels.push([d.centre[0], d.centre[1], 0, 0, -40, d.centre[2]]);
+  f.jitemCnt = jewels.length;
+  jewels.forEach(([item, scale, turn, x, y, color], j) => {
+    const [r, g, b] = hex(color);
+    const values = {itemID: item, itemColortype: 1, scale: Math.trunc(scale * 100000), rotate: Math.trunc(turn * 100000),
+                    posX: Math.trunc(x * 100000), posY: Math.trunc(y * 100000), itemColor1_r: Math.trunc(r * 100000),
+                    itemColor1_g: Math.trunc(g * 100000), itemColor1_b: Math.trunc(b * 100000),
+                    itemColor2_r: 0, itemColor2_g: 0, itemColor2_b: 0};
+    for (const [name, v] of Object.entries(values)) f["jw" + name + j] = v;
+  });
+  return f;
+}
+async function post(script, fields) {
+  const res = await fetch(server.url + "tiara/" + script, {method: "POST", body: new URLSearchParams(fields)});
+  return res.json();
+}
+function signed(uuid) {
+  const t = String(Math.floor(Date.now() / 1000));
+  return {uuid, chkKey: require("node:crypto").createHash("md5").update(t + uuid + SETTINGS.checkKey).digest("hex"), sendtime: t};
+}
+// Each device posts one design, then likes and downloads some of the others'.
+async function postShowcase() {
+  const devices = [];
+  for (const d of SHOWCASE) {
+    const {uuid} = await post("app_init.php", {uuid: "", osInfo: "test", sendtime: "0", OS: "20"});
+    const reply = await post("app_updataTiaraData.php", {...signed(uuid), ...showcaseFields(d)});
+    assert.equal(reply.errorstatus, 0, JSON.stringify(reply));
+    devices.push(uuid);
+  }
+  const newest = await (await fetch(server.url + "gallery")).text();
+  const ids = [...newest.matchAll(/<a class="card" href="\/d\/(\d+)">/g)].slice(0, SHOWCASE.length).map((m) => m[1]);
+  for (const [i, uuid] of devices.entries()) {
+    for (const [j, infoNo] of ids.entries()) {
+      if ((i * 3 + j) % 4 !== 0) await post("app_updataGoodItemTiara.php", {...signed(uuid), infoNo});
+      if ((i + 2 * j) % 3 === 0) await post("app_updataDLItemTiara.php", {...signed(uuid), infoNo});
+    }
+  }
+}
+
 const server = new Server({web: false});
 let browser = null;
 let profile = null;
 
 test.before(async () => {
-  server.admin("seed", "--designs", "30", "--jewels", "12", "--seed", "7");  // two pages
+  server.admin("seed", "--designs", "30", "--jewels", "12", "--seed", "7");
   await server.start();
+  await postShowcase();  // 38 designs: two pages, the showcase first among the newest
   profile = fs.mkdtempSync(path.join(os.tmpdir(), "lumi-chromium-"));
   browser = await puppeteer.launch({executablePath: chromium, headless: true, userDataDir: profile,
                                     args: ["--no-sandbox", "--no-first-run"]});
@@ -45,7 +113,7 @@ async function open(url, {width = 390, height = 844, mobile = true, javaScript =
     if (r.request().resourceType() === "image") images.push({url: r.url(), status: r.status(), type: r.headers()["content-type"]});
   });
   await page.setJavaScriptEnabled(javaScript);
-  await page.setViewport({width, height, deviceScaleFactor: mobile ? 3 : 1, isMobile: mobile, hasTouch: mobile});
+  await page.setViewport({width, height, deviceScaleFactor: mobile ? 2 : 1, isMobile: mobile, hasTouch: mobile});
   await page.goto(url, {waitUntil: "networkidle0"});
   return {page, problems, images};
 }
@@ -135,7 +203,7 @@ test("with JavaScript off, the designs show and the sort, page and design links 
   };
   await follow("nav.sorts a[href='/gallery?sort=popular']", /\/gallery\?sort=popular$/);
   await follow("nav.pager a[rel=next]", /\/gallery\?sort=popular&page=2$/);
-  assert.equal(await page.$$eval("ul.grid > li", (li) => li.length), 6);
+  assert.equal(await page.$$eval("ul.grid > li", (li) => li.length), 14);
   await follow("a.card", /\/d\/\d+$/);
   assert.ok(await page.$("a.cta[href^='/?d=']"), "Open in Lumitrove is there");
   await follow("a.back", /\/gallery$/);
