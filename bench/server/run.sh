@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Benchmarks lumitrove-server's list script against a private nginx serving the same bytes (the
-# reply just fetched from the server, and its gzip form through gzip_static), on SQLite and on
+# Benchmarks lumitrove-server's list script and its web gallery page (GET /gallery, from the
+# same page cache) against a private nginx serving the same bytes (the reply just fetched from
+# the server, and its gzip form through gzip_static), on SQLite and on
 # PostgreSQL with BENCH_DESIGNS seeded designs. Both keep their access log on as shipped (ours
 # on stderr into a file, nginx's combined log into a file). For each of plain and gzip, wrk runs
 # against ours and nginx in turn, BENCH_REPEATS times, interleaved. Rows (bench/rows.py):
@@ -129,10 +130,10 @@ timed_run() { # url lua out_file pid...
 }
 
 # Rows from the interleaved runs: requests per second, p99 and CPU per request.
-emit_rows() { # backend encoding ours_file nginx_file rps_goal
+emit_rows() { # backend encoding ours_file nginx_file rps_goal what
   python3 - "$@" <<'PY'
 import json, os, sys
-backend, enc, ours_f, base_f, goal = sys.argv[1:6]
+backend, enc, ours_f, base_f, goal, what = sys.argv[1:7]
 def cols(path):
     rows = [l.split() for l in open(path) if l.strip()]
     return rows
@@ -142,7 +143,7 @@ for r in ours + base:
         print("warning: %s %s run with %s non-2xx and %s socket errors" % (backend, enc, r[4], r[5]), file=sys.stderr)
 def col(rows, i):
     return [float(r[i]) for r in rows]
-name = "server %s: list %s, 10k designs, vs nginx same bytes" % (backend, enc)
+name = "server %s: %s %s, 10k designs, vs nginx same bytes" % (backend, what, enc)
 out = [
     {"name": name + " (req/s)", "unit": "req/s", "better": "higher", "goal": float(goal),
      "ours": col(ours, 1), "baseline": col(base, 1)},
@@ -227,11 +228,37 @@ CONF
   for gz in 0 1; do
     enc=plain
     [ $gz = 1 ] && enc=gzip
-    emit_rows "$name" "$enc" "$work/ours-$gz.txt" "$work/nginx-$gz.txt" "$goal"
+    emit_rows "$name" "$enc" "$work/ours-$gz.txt" "$work/nginx-$gz.txt" "$goal" list
     echo "-- $name $enc: ours (requests rps p50 p99 non2xx sockerr cpu_us/req)" >&2
     cat "$work/ours-$gz.txt" >&2
     echo "-- $name $enc: nginx" >&2
     cat "$work/nginx-$gz.txt" >&2
+  done
+
+  # The web gallery's first page (24 designs, trending) from the same page cache, against
+  # nginx serving the page just fetched, plain and gzip, the same way.
+  local page="http://127.0.0.1:$SERVER_PORT/gallery?sort=trending"
+  curl -sf "$page" >"$work/www/gallery.html"
+  curl -sf -H 'Accept-Encoding: gzip' "$page" >"$work/www/gallery.html.gz"
+  gzip -t "$work/www/gallery.html.gz"
+  chmod -R a+rX "$work/www"
+  for gz in 0 1; do
+    : >"$work/ours-page-$gz.txt"
+    : >"$work/nginx-page-$gz.txt"
+  done
+  echo "== $name: web gallery page vs nginx, plain and gzip, $REPEATS x $DURATION each, interleaved" >&2
+  for rep in $(seq 1 "$REPEATS"); do
+    for gz in 0 1; do
+      timed_run "$page" "$work/static-$gz.lua" "$work/ours-page-$gz.txt" "$server_pid"
+      timed_run "http://127.0.0.1:$NGINX_PORT/gallery.html" "$work/static-$gz.lua" "$work/nginx-page-$gz.txt" "$nginx_pid"
+    done
+  done
+  for gz in 0 1; do
+    enc=plain
+    [ $gz = 1 ] && enc=gzip
+    emit_rows "$name" "$enc" "$work/ours-page-$gz.txt" "$work/nginx-page-$gz.txt" "$goal" "web gallery page"
+    echo "-- $name web gallery page $enc: ours, then nginx" >&2
+    cat "$work/ours-page-$gz.txt" "$work/nginx-page-$gz.txt" >&2
   done
 
   kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
