@@ -101,25 +101,58 @@ HttpReply DesignPictures::picture(int64_t infoNo, Kind kind, const HttpRequest& 
   }
 
   const std::string key = std::to_string(infoNo) + (kind == Kind::kAppSize ? ".app.png" : ".png");
-  if (auto hit = cache_.find(key, tag)) return withHeaders(bytesReply(200, hit, "image/png"));
-  if (!slots_.try_acquire_for(renderWait_)) {
+  auto bytes = png(key, tag, design, kind);
+  if (!bytes) {
     HttpReply busy = HttpReply::text(503, "", "text/plain");
     busy.headers.emplace_back("Retry-After", "1");
     return busy;
   }
-  struct Release {
-    std::counting_semaphore<>& s;
-    ~Release() { s.release(); }
-  } release{slots_};
-  // Another request may have drawn it while this one waited.
-  if (auto hit = cache_.find(key, tag)) return withHeaders(bytesReply(200, hit, "image/png"));
+  return withHeaders(bytesReply(200, bytes, "image/png"));
+}
+
+std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, const std::string& tag,
+                                                       const Design& design, Kind kind) {
+  if (auto hit = cache_.find(key, tag)) return hit;
+  const std::string flight = key + ' ' + tag;
+  std::promise<std::shared_ptr<const std::string>> promise;
+  Drawn underWay;
+  {
+    std::lock_guard lock(drawingMutex_);
+    if (auto it = drawing_.find(flight); it != drawing_.end()) underWay = it->second;
+    else if (auto hit = cache_.find(key, tag)) return hit;  // kept since the lookup above
+    else drawing_.emplace(flight, promise.get_future().share());
+  }
+  if (underWay.valid()) return underWay.get();
+  // Whatever happens, the waiters get an answer and the next request may draw again.
+  auto finish = [&](auto&& answer) {
+    std::lock_guard lock(drawingMutex_);
+    drawing_.erase(flight);
+    answer();
+  };
+  try {
+    std::shared_ptr<const std::string> bytes;
+    if (slots_.try_acquire_for(renderWait_)) {
+      struct Release {
+        std::counting_semaphore<>& s;
+        ~Release() { s.release(); }
+      } release{slots_};
+      bytes = draw(design, kind);
+    }
+    if (bytes) cache_.put(key, tag, bytes);
+    finish([&] { promise.set_value(bytes); });
+    return bytes;
+  } catch (...) {
+    finish([&] { promise.set_exception(std::current_exception()); });
+    throw;
+  }
+}
+
+std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, Kind kind) {
   const std::string svg = DesignSvg::compose(drawingOf(design), art_);
   auto png = kind == Kind::kAppSize
                  ? SvgRaster::png(svg, int(TiaraFrame::kWidth), int(TiaraFrame::kHeight), std::nullopt)
                  : SvgRaster::png(svg, kPreviewWidth, kPreviewHeight, kPreviewGround);
-  if (!png) return HttpReply::text(500, "", "text/plain");
+  if (!png) return nullptr;
   ++rendered_;
-  auto bytes = std::make_shared<const std::string>(std::move(png.value()));
-  cache_.put(key, tag, bytes);
-  return withHeaders(bytesReply(200, bytes, "image/png"));
+  return std::make_shared<const std::string>(std::move(png.value()));
 }

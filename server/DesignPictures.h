@@ -11,12 +11,17 @@
 // kind) and answers 304 to a matching If-None-Match.
 //
 // PNGs are kept in a PictureCache under that tag, so a design whose row changed is drawn anew
-// and one that did not is never drawn twice. Drawing runs on the handler thread that asked, at
-// most `renders` at a time; a request that finds no free place within a few seconds answers 503
-// with Retry-After, so a burst of cold pictures cannot take every core or every handler.
+// and one that did not is never drawn twice: requests for a picture that is being drawn wait
+// for that drawing (a link pasted into a chat brings several previewers at once). Drawing runs
+// on the handler thread that asked, at most `renders` at a time; a request that finds no free
+// place within `renderWait` answers 503 with Retry-After, so a burst of cold pictures cannot
+// take every core.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <semaphore>
 #include <string>
@@ -56,6 +61,11 @@ class DesignPictures {
   enum class Kind { kSvg, kPreview, kAppSize };
   HttpReply picture(int64_t infoNo, Kind kind, const HttpRequest& req);
   std::string tagOf(const Design& design, Kind kind) const;
+  // The PNG for `key` at `tag`: from the cache, from a drawing under way, or drawn now; null
+  // when no place to draw came free in time or the drawing failed.
+  std::shared_ptr<const std::string> png(const std::string& key, const std::string& tag, const Design& design,
+                                         Kind kind);
+  std::shared_ptr<const std::string> draw(const Design& design, Kind kind);
 
   Store& store_;
   ArtLibrary art_;
@@ -63,4 +73,7 @@ class DesignPictures {
   std::counting_semaphore<> slots_;
   std::chrono::milliseconds renderWait_;
   std::atomic<int64_t> rendered_{0};
+  using Drawn = std::shared_future<std::shared_ptr<const std::string>>;
+  std::mutex drawingMutex_;
+  std::map<std::string, Drawn> drawing_;  // by key and tag, while being drawn
 };

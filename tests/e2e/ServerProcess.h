@@ -37,6 +37,7 @@ class ServerProcess {
     }
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/tiara/"; }
+  int port() const { return port_; }
   bool accepting() const {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = address(port_);

@@ -199,6 +199,8 @@ class ServerHarness {
   DesignPictures& pictures() { return *pictures_; }
   const std::string& error() const { return error_; }
   Store& store() { return *store_; }
+  // The database's URL, for a second store on it (another server, an operator command).
+  const std::string& dbUrl() const { return db_.url(); }
   const PartsCatalogue& catalogue() const { return catalogue_; }
   const ServerConfig& config() const { return config_; }
   int64_t now() const { return now_; }
