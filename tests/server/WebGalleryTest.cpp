@@ -10,7 +10,8 @@
 // - an ETag that stays the same when the page changed, is shared by the plain and gzip forms,
 //   or a 304 that is not given for a matching If-None-Match (or given for another tag);
 // - link-preview tags that are missing, relative, or take their origin from the Host header;
-// - any value reaching the page unescaped: the origin, a catalogue name.
+// - any value reaching the page unescaped: the origin, a catalogue name;
+// - the shipped nginx configuration not passing the pages through to the server.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -330,6 +331,27 @@ TEST_P(WebGalleryTest, ValuesAreEscaped) {
     EXPECT_EQ(g.body.find("<script"), std::string::npos) << path;
     EXPECT_NE(g.body.find("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&#39;"), std::string::npos) << path;
   }
+}
+
+TEST_P(WebGalleryTest, PagesPassThroughTheShippedNginx) {
+  auto ids = seed(2);
+  NginxFront nginx(server->port());
+  ASSERT_TRUE(nginx.error().empty()) << nginx.error();
+  httplib::Client cli("https://127.0.0.1:" + std::to_string(nginx.port()));
+  cli.enable_server_certificate_verification(false);
+  for (const std::string path : {std::string("/gallery?sort=popular"), "/d/" + std::to_string(ids[0])}) {
+    auto res = cli.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+    EXPECT_NE(res->body.find("<a class=\"brand\""), std::string::npos) << path << ": the server's page";
+    EXPECT_EQ(res->body, get(path).body) << path;
+    auto again = cli.Get(path, {{"If-None-Match", res->get_header_value("ETag")}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304) << path;
+  }
+  auto hidden = cli.Get("/d/" + std::to_string(ids[0] + 50));
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(hidden->status, 404);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WebGalleryTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
