@@ -43,7 +43,9 @@ class ListingCache {
   std::shared_ptr<const Entry> find(const Key& key) const;
   // Keeps `entry` unless one of a newer version is there; returns the one kept.
   std::shared_ptr<const Entry> put(const Key& key, std::shared_ptr<const Entry> entry);
-  // The web page of one design, kept by its number under the same versions and bound.
+  // The web page of one design, kept by its number under the same versions, apart from the
+  // listing pages and with a bound of its own, so that a crawler walking every design does not
+  // push the listing pages out.
   std::shared_ptr<const Entry> findDesign(int64_t infoNo) const;
   std::shared_ptr<const Entry> putDesign(int64_t infoNo, std::shared_ptr<const Entry> entry);
 
@@ -59,11 +61,12 @@ class ListingCache {
   };
   static uint64_t packed(const Key& k);
   static uint64_t packedDesign(int64_t infoNo);
-  std::shared_ptr<const Entry> find(uint64_t key) const;
-  std::shared_ptr<const Entry> put(uint64_t key, std::shared_ptr<const Entry> entry);
+  using Pages = std::unordered_map<uint64_t, std::shared_ptr<const Entry>>;
+  std::shared_ptr<const Entry> find(const Pages& pages, uint64_t key) const;
+  std::shared_ptr<const Entry> put(Pages& pages, uint64_t key, std::shared_ptr<const Entry> entry);
 
   const size_t maxPages_, maxPlaces_;
   mutable std::shared_mutex mutex_;
-  std::unordered_map<uint64_t, std::shared_ptr<const Entry>> pages_;
+  Pages pages_, designs_;
   Places places_[4];
 };
