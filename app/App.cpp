@@ -56,17 +56,28 @@ void extendScriptRunner(ScriptRunner& runner) {
 
 int runApp(int argc, char** argv) {
   CLI::App cli{"Lumitrove, the tiara designer"};
-  std::string settingsPath = Settings::defaultPath(), server, dataDir, script, size;
-  std::string assets = SpriteCache::defaultAssetRoot();
+  std::string settingsPath, server, dataDir, script, size, assets;
   bool headless = false;
-  cli.add_option("--settings", settingsPath, "settings file");
+  cli.add_option("--settings", settingsPath, "settings file (default: the one installed with the app)");
   cli.add_option("--server", server, "data server base URL (overrides the settings)");
   cli.add_option("--data-dir", dataDir, "persistent data directory");
   cli.add_option("--size", size, "output size WxH in pixels");
   cli.add_flag("--headless", headless, "run without a window on the virtual clock");
   cli.add_option("--script", script, "automation script to run (headless, or in the window in real time)");
-  cli.add_option("--assets", assets, "art folder: catalogue.json and the pictures");
+  cli.add_option("--assets", assets, "art folder: catalogue.json and the pictures (default: the installed one)");
   CLI11_PARSE(cli, argc, argv);
+
+  // Unless given, both come from the shipped files (ShippedFiles), found relative to the
+  // program or in the XDG data folders.
+  for (auto [path, found] : {std::pair{&assets, &SpriteCache::defaultAssetRoot}, {&settingsPath, &Settings::defaultPath}}) {
+    if (!path->empty()) continue;
+    auto shipped = found();
+    if (!shipped) {
+      std::cerr << "lumitrove: " << shipped.error() << "\n";
+      return 2;
+    }
+    *path = shipped.value();
+  }
 
   // Without the catalogue or the pictures every palette would be blank: stop and say where.
   const std::string cataloguePath = assets + "/catalogue.json";

@@ -30,7 +30,7 @@ struct EngineOptions {
   bool headless = true;
   int width = 540, height = 960;  // window or headless output, in pixels
   std::string title = "Lumitrove";
-  std::string assetRoot;  // default: the repository's assets/
+  std::string assetRoot;  // default: the shipped art folder (SpriteCache::defaultAssetRoot())
   std::string dataDir;    // persistent data directory; default $XDG_DATA_HOME/lumitrove
   bool openLinks = false;  // launch xdg-open for links (window mode)
 };

@@ -65,7 +65,7 @@ class NetTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("lumi-net-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
-    auto s = Settings::load(Settings::defaultPath());
+    auto s = Settings::load(Settings::defaultPath().value());
     ASSERT_TRUE(s.ok()) << s.error();
     Settings::active() = s.value();
     LocalClock::pin(1'700'000'000);

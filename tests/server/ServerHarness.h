@@ -132,7 +132,7 @@ class ServerHarness {
       return;
     }
     if (NginxFront::wanted()) config_.trustedProxies.push_back("127.0.0.1");
-    auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
+    auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
     if (!cat) {
       error_ = cat.error();
       return;
@@ -157,7 +157,7 @@ class ServerHarness {
     server_ = std::make_unique<GalleryServer>(config_, *service_, *log_);
     if (site) server_->serveSite(*site);
     if (pictures) {
-      auto art = ArtLibrary::load(ArtLibrary::folderOf(PartsCatalogue::defaultPath()), catalogue_);
+      auto art = ArtLibrary::load(ArtLibrary::folderOf(PartsCatalogue::defaultPath().value()), catalogue_);
       if (!art) {
         error_ = art.error();
         return;
@@ -185,7 +185,7 @@ class ServerHarness {
 
   // The settings the tests run with: the shipped file, logging off.
   static ServerConfig defaultConfig() {
-    auto c = ServerConfig::load(ServerConfig::defaultPath());
+    auto c = ServerConfig::load(ServerConfig::defaultPath().value());
     EXPECT_TRUE(c) << c.error();
     ServerConfig config = c ? c.value() : ServerConfig{};
     config.accessLog = "";

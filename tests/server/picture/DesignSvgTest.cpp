@@ -156,9 +156,9 @@ TEST_F(DesignSvgTest, PicturesKeepTheirOwnIdsAndTheDesignsOrder) {
 }
 
 TEST(DesignSvgShippedArt, EveryIdIsUniqueAndEveryReferenceResolves) {
-  auto catalogue = PartsCatalogue::load(PartsCatalogue::defaultPath());
+  auto catalogue = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
   ASSERT_TRUE(catalogue) << catalogue.error();
-  auto library = ArtLibrary::load(ArtLibrary::folderOf(PartsCatalogue::defaultPath()), *catalogue);
+  auto library = ArtLibrary::load(ArtLibrary::folderOf(PartsCatalogue::defaultPath().value()), *catalogue);
   ASSERT_TRUE(library) << library.error();
   // Every part once: the richest document there is.
   for (const CatalogueItem& base : catalogue->bases) {
