@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -348,12 +349,16 @@ std::string GalleryPages::design(const Store::Listed& l) const {
   const int layers = std::clamp(l.design.baseColorType, 1, 3);
   w.raw("<ul class=\"swatches\" aria-label=\"Base colours\">");
   for (int layer = 0; layer < layers; ++layer) {
-    w.raw("<li style=\"background:rgb(");
+    char hex[8];
+    int rgb[3];
     for (int c = 0; c < 3; ++c) {
       const int64_t v = std::clamp<int64_t>(l.design.baseColors[static_cast<size_t>(layer * 3 + c)], 0, 100000);
-      w.number((v * 255 + 50000) / 100000).raw(c < 2 ? "," : "");
+      rgb[c] = static_cast<int>((v * 255 + 50000) / 100000);
     }
-    w.raw(")\" title=\"Colour ").number(layer + 1).raw("\"></li>");
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+    const std::string name = "Colour " + std::to_string(layer + 1) + ": " + hex;
+    w.raw("<li style=\"background:").text(hex).raw("\" title=\"").text(name).raw("\"><span class=\"sr\">");
+    w.text(name).raw("</span></li>");
   }
   w.raw("</ul><a class=\"cta\" href=\"/?d=").number(l.infoNo);
   w.raw("\">Open in Lumitrove</a><p class=\"hint\">Opens the designer in your browser and asks before this design "

@@ -11,6 +11,7 @@
 //   or a 304 that is not given for a matching If-None-Match (or given for another tag);
 // - link-preview tags that are missing, relative, or take their origin from the Host header;
 // - any value reaching the page unescaped: the origin, a catalogue name;
+// - a design page showing other base colours than the design's, or more layers than its base has;
 // - the shipped nginx configuration not passing the pages through to the server.
 #include <gtest/gtest.h>
 
@@ -394,6 +395,35 @@ TEST(GalleryPagesTest, HostileCatalogueNamesAreEscaped) {
     EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt; &quot;Q&quot; &amp; &#39;A&#39;"), std::string::npos);
     EXPECT_NE(html.find(">1,234<span class=\"sr\"> likes"), std::string::npos);
     EXPECT_NE(html.find(">1<span class=\"sr\"> download<"), std::string::npos);
+  }
+}
+
+TEST(GalleryPagesTest, BaseColoursAsTheDesignHasThem) {
+  PartsCatalogue catalogue;
+  Store::Listed l;
+  l.infoNo = 3;
+  l.design.baseColors = {100000, 0, 50000, 0, 100000, 100000, 12345, 99999, 100000};
+  struct Case {
+    int colorType;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {1, {"#ff0080"}},
+      {2, {"#ff0080", "#00ffff"}},
+      {3, {"#ff0080", "#00ffff", "#1fffff"}},
+      {7, {"#ff0080", "#00ffff", "#1fffff"}},  // out of range: at most the three layers
+  };
+  GalleryPages pages("https://gallery.example", catalogue);
+  for (const Case& c : cases) {
+    l.design.baseColorType = c.colorType;
+    const std::string html = pages.design(l);
+    size_t swatches = 0;
+    for (size_t at = html.find("<li style=\"background:#"); at != std::string::npos;
+         at = html.find("<li style=\"background:#", at + 1))
+      ++swatches;
+    EXPECT_EQ(swatches, c.shown.size()) << c.colorType;
+    for (size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_NE(html.find("Colour " + std::to_string(i + 1) + ": " + c.shown[i]), std::string::npos) << c.shown[i];
   }
 }
 
