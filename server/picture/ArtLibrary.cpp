@@ -50,9 +50,12 @@ Result<ArtLibrary::Art> ArtLibrary::fragment(const std::string& svgText, const s
   if (vw <= 0 || vh <= 0) return Error{"its viewBox is empty"};
   Art art;
   art.id = id;
-  art.fragment = "<g id=\"" + id + "\" transform=\"scale(" + svgNumber(w / vw) + " " + svgNumber(h / vh) + ") translate(" +
-                 svgNumber(-x) + " " + svgNumber(-y) + ")\">" +
-                 prefixIds(svgText.substr(bodyFrom, bodyTo - bodyFrom), id + "-") + "</g>";
+  // A nested <svg> stretches the viewBox over the rectangle, as the app stretches the picture
+  // it rasterised, and cuts off whatever lies outside it, as that rasterising does.
+  art.fragment = "<svg id=\"" + id + "\" x=\"0\" y=\"0\" width=\"" + svgNumber(w) + "\" height=\"" + svgNumber(h) +
+                 "\" viewBox=\"" + svgNumber(x) + " " + svgNumber(y) + " " + svgNumber(vw) + " " + svgNumber(vh) +
+                 "\" preserveAspectRatio=\"none\" overflow=\"hidden\">" +
+                 prefixIds(svgText.substr(bodyFrom, bodyTo - bodyFrom), id + "-") + "</svg>";
   return art;
 }
 

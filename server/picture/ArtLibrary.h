@@ -3,7 +3,7 @@
 // the parts catalogue: tiara/base/<id>_<layer>.svg, tiara/jewel/<id>.svg), the same files the
 // app draws. Each picture is kept as an SVG fragment ready to be placed in a drawing's <defs>:
 // its ids are prefixed with the part's own name so that many pictures can share one document,
-// and it is scaled from its viewBox to the rectangle the app stretches it over. Nothing named
+// and its viewBox is stretched over the rectangle the app stretches it over, and cut to it. Nothing named
 // by a request is ever read: only the catalogue's ids pick files, and only at load.
 #include <map>
 #include <string>
@@ -16,7 +16,7 @@ class ArtLibrary {
  public:
   struct Art {
     std::string id;        // the element id to reference, e.g. "b10001_2" or "j100000"
-    std::string fragment;  // <g id="...">...</g>, in the part's rectangle (0,0)-(w,h)
+    std::string fragment;  // <svg id="...">...</svg>, filling the part's rectangle (0,0)-(w,h)
   };
 
   // Every base layer (1 to its colour type) and every jewel of the catalogue must have its art.

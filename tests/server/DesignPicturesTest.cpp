@@ -5,7 +5,8 @@
 // a matching If-None-Match not answered 304; a picture drawn again when nothing changed, or
 // not drawn again when the stored design changed; many requests at once for one picture not yet
 // drawn each drawing it (or one of them failing); the wire order of a jewel's values misread
-// (scale, turn, place and tint swapped).
+// (scale, turn, place and tint swapped). Run again through the shipped nginx configuration, which
+// must pass the drawings, their tags and 304s through.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -53,11 +54,7 @@ class DesignPicturesTest : public testing::TestWithParam<Backend> {
     account = server->store().registerDevice("00000000000000000000000000000001", 1)->accountId;
     id = server->store().insertDesign(account, smallDesign(server->catalogue()), 10, 0, 0).value();
   }
-  httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
-    httplib::Client cli("127.0.0.1", server->port());
-    cli.set_decompress(false);
-    return cli.Get(path, headers);
-  }
+  httplib::Result get(const std::string& path, httplib::Headers headers = {}) { return server->get(path, headers); }
   void execSql(const std::string& sql) {
     if (GetParam() == Backend::kSqlite) {
       SqliteConnection c(server->dbUrl().substr(7));
@@ -109,6 +106,7 @@ TEST_P(DesignPicturesTest, OnlyListedDesignsAtTheirOneAddress) {
       {"/", 200, "text/html; charset=utf-8", {}},  // the site still has the rest
   };
   for (const Case& c : cases) {
+    if (c.path == "/" && server->throughNginx()) continue;  // nginx serves the site itself
     auto r = get(c.path);
     ASSERT_TRUE(r) << c.path;
     EXPECT_EQ(r->status, c.status) << c.path;

@@ -206,6 +206,17 @@ class ServerHarness {
   int64_t now() const { return now_; }
   void advance(int64_t seconds) { now_ += seconds; }
 
+  // A GET as a browser sends it: straight to the server, or through nginx when it is in front.
+  // Bodies are left as sent (no decompression).
+  httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
+    httplib::Client cli(nginx_ ? "https://127.0.0.1:" + std::to_string(nginx_->port())
+                               : "http://127.0.0.1:" + std::to_string(port_));
+    if (nginx_) cli.enable_server_certificate_verification(false);
+    cli.set_decompress(false);
+    return cli.Get(path, headers);
+  }
+  bool throughNginx() const { return nginx_ != nullptr; }
+
   Reply postRaw(const std::string& script, const std::string& body, bool gzip = false,
                 httplib::Headers headers = {}) {
     httplib::Client cli(nginx_ ? "https://127.0.0.1:" + std::to_string(nginx_->port())

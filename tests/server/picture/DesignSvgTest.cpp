@@ -1,15 +1,17 @@
 // Guards the drawing of a design against: a jewel placed, turned or scaled differently from the
 // app (the y axis or the turn's sense flipped, an angle past 360 or below 0 taken otherwise,
-// the scale applied about a corner instead of the centre); a tint that is not a plain multiply
+// the scale applied about a corner instead of the centre, art painted outside its viewBox shown
+// where the app cuts it off); a tint that is not a plain multiply
 // of each channel in sRGB (the SVG filter default works in linear light and brightens mid
-// tones), or that ignores partly transparent pixels; base layers beyond the colour type drawn,
+// tones), or that ignores partly transparent pixels, or cuts off what a thin picture's stroke
+// paints beyond its shape; base layers beyond the colour type drawn,
 // or the wrong colour on a layer; two pictures whose inner ids clash, so one borrows the
 // other's gradient; jewels out of the design's order; parts outside the frame drawn over the
 // preview's ground; art that is missing or unusable accepted at load.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <string_view>
 #include <set>
 
 #include "server/picture/DesignSvg.h"
@@ -82,12 +84,27 @@ TEST_F(DesignSvgTest, JewelsLandWhereTheAppPutsThem) {
   }
 }
 
+TEST_F(DesignSvgTest, ArtIsCutToItsViewBoxAsTheAppRasterisesIt) {
+  for (Drawing::Rgb tint : {Drawing::Rgb{1, 1, 1}, Drawing::Rgb{1, 0, 0}}) {
+    Drawing d;
+    d.baseId = 999;
+    d.jewels.push_back({11, 0, 0, 2, 0, tint});  // 320 x 320 pixels about the centre
+    const Pixels p = draw(d, library);
+    EXPECT_EQ(p.at(kW / 2 - 100, kH / 2)[3], 255) << "inside, left half";
+    EXPECT_EQ(p.at(kW / 2 + 100, kH / 2)[3], 0) << "inside, right half";
+    EXPECT_EQ(p.at(kW / 2 - 200, kH / 2)[3], 0) << "outside the viewBox, tint " << tint.g;
+  }
+}
+
 TEST_F(DesignSvgTest, TintMultipliesEachChannelAsTheAppDoes) {
   struct Case {
     const char* what;
     int jewel;
     Drawing::Rgb tint;
     std::array<int, 4> expected;  // straight r, g, b, a
+  };
+  struct Spot {
+    int dx, dy;  // from the frame's centre, in pixels
   };
   const Case cases[] = {
       {"white stays", 7, {1, 1, 1}, {255, 255, 255, 255}},
@@ -97,12 +114,15 @@ TEST_F(DesignSvgTest, TintMultipliesEachChannelAsTheAppDoes) {
       {"out of range is clamped", 7, {1.5f, -0.2f, 0.5f}, {255, 0, 128, 255}},
       {"half-transparent art keeps its alpha", 8, {0.2f, 0.6f, 1.0f}, {51, 153, 255, 128}},
       {"half-transparent, dark", 8, {0.1f, 0.1f, 0.1f}, {26, 26, 26, 128}},
+      {"a thin bar's stroke", 10, {0.5f, 0.5f, 0.5f}, {128, 128, 128, 255}},
   };
   for (const Case& c : cases) {
     Drawing d;
     d.baseId = 999;
     d.jewels.push_back({c.jewel, 0, 0, 1, 0, c.tint});
-    const auto px = draw(d, library).at(kW / 2 - 60, kH / 2 - 60);
+    // In the white corner of 7, anywhere on 8, on the stroke of 10 just right of its bar.
+    const Spot at = c.jewel == 10 ? Spot{6, 0} : Spot{-60, -60};
+    const auto px = draw(d, library).at(kW / 2 + at.dx, kH / 2 + at.dy);
     for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(px[size_t(ch)], c.expected[size_t(ch)], 1) << c.what << ": " << rgba(px);
   }
 }
@@ -167,13 +187,24 @@ TEST(DesignSvgShippedArt, EveryIdIsUniqueAndEveryReferenceResolves) {
     d.colorType = base.colorType;
     for (const CatalogueItem& j : catalogue->jewels) d.jewels.push_back({j.id, 0, 0, 1, 0, {0.5f, 0.5f, 0.5f}});
     const std::string svg = DesignSvg::compose(d, *library);
+    // Every value after `mark` up to `end`, e.g. the ids after ' id="' up to '"'.
+    auto each = [&svg](std::string_view mark, char end, auto&& f) {
+      for (size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at)) {
+        at += mark.size();
+        f(svg.substr(at, svg.find(end, at) - at));
+      }
+    };
     std::set<std::string> ids;
-    static const std::regex idRe(R"re(\sid="([^"]+)")re"), refRe(R"re((?:url\(#|href="#)([^)"]+))re");
-    for (std::sregex_iterator it(svg.begin(), svg.end(), idRe), end; it != end; ++it)
-      EXPECT_TRUE(ids.insert((*it)[1]).second) << "base " << base.id << ": id " << (*it)[1] << " twice";
+    each(" id=\"", '"', [&](const std::string& id) {
+      EXPECT_TRUE(ids.insert(id).second) << "base " << base.id << ": id " << id << " twice";
+    });
     int refs = 0;
-    for (std::sregex_iterator it(svg.begin(), svg.end(), refRe), end; it != end; ++it, ++refs)
-      EXPECT_TRUE(ids.count((*it)[1])) << "base " << base.id << ": " << (*it)[1] << " refers to nothing";
+    auto resolves = [&](const std::string& ref) {
+      ++refs;
+      EXPECT_TRUE(ids.count(ref)) << "base " << base.id << ": " << ref << " refers to nothing";
+    };
+    each("url(#", ')', resolves);
+    each("href=\"#", '"', resolves);
     EXPECT_GT(refs, int(catalogue->jewels.size())) << "every jewel is a reference";
   }
 }

@@ -61,7 +61,9 @@ class TestArt {
   // Base 1 (colour type 1), 2 (type 2), 3 (type 3): layer k paints the k-th horizontal band of
   // the frame white. Jewel 7: white in its top-left 40 x 40 corner only, the rest clear.
   // Jewel 8: a white square at half opacity over the whole picture. Jewel 9: two gradients
-  // that share an id with jewel 7's file ("g"), one red, one blue.
+  // that share an id with jewel 7's file ("g"), one red, one blue. Jewel 10: a thin upright bar
+  // (4 wide) whose white stroke (12 wide) reaches well past its geometry. Jewel 11: white in
+  // its left half and, outside its viewBox, further left.
   TestArt() {
     dir_ = std::filesystem::temp_directory_path() / ("lumi-art-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
     std::filesystem::create_directories(dir_ / "tiara/base");
@@ -73,7 +75,14 @@ class TestArt {
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1500\" height=\"1100\" viewBox=\"0 0 1500 1100\">"
               "<rect x=\"0\" y=\"" + std::to_string(300 * (layer - 1)) + "\" width=\"1500\" height=\"300\" fill=\"#ffffff\"/></svg>");
     }
-    catalogue.jewels = {{7, 1, 1.0f, "corner"}, {8, 1, 1.0f, "half"}, {9, 1, 1.0f, "gradients"}};
+    catalogue.jewels = {{7, 1, 1.0f, "corner"}, {8, 1, 1.0f, "half"}, {9, 1, 1.0f, "gradients"}, {10, 1, 1.0f, "bar"}, {11, 1, 1.0f, "overflowing"}};
+    write("tiara/jewel/11.svg",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
+          "<rect x=\"-80\" y=\"0\" width=\"160\" height=\"160\" fill=\"#ffffff\"/></svg>");
+    write("tiara/jewel/10.svg",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
+          "<rect x=\"78\" y=\"20\" width=\"4\" height=\"120\" fill=\"#ffffff\" stroke=\"#ffffff\" "
+          "stroke-width=\"12\"/></svg>");
     write("tiara/jewel/7.svg",
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
           "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ffffff\"/><stop offset=\"1\" "
