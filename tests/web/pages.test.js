@@ -73,10 +73,14 @@ async function postShowcase() {
   }
   const newest = await (await fetch(server.url + "gallery")).text();
   const ids = [...newest.matchAll(/<a class="card" href="\/d\/(\d+)">/g)].slice(0, SHOWCASE.length).map((m) => m[1]);
+  // How many of the other devices like and download each design, newest first (a device's
+  // like of its own design does not count).
+  const likes = [7, 3, 6, 2, 5, 7, 4, 1], downloads = [4, 1, 3, 0, 2, 5, 1, 0];
   for (const [i, uuid] of devices.entries()) {
     for (const [j, infoNo] of ids.entries()) {
-      if ((i * 3 + j) % 4 !== 0) await post("app_updataGoodItemTiara.php", {...signed(uuid), infoNo});
-      if ((i + 2 * j) % 3 === 0) await post("app_updataDLItemTiara.php", {...signed(uuid), infoNo});
+      const k = (i - (SHOWCASE.length - 1 - j) + SHOWCASE.length) % SHOWCASE.length;  // 0 is the uploader
+      if (k >= 1 && k <= likes[j]) await post("app_updataGoodItemTiara.php", {...signed(uuid), infoNo});
+      if (k >= 1 && k <= downloads[j]) await post("app_updataDLItemTiara.php", {...signed(uuid), infoNo});
     }
   }
 }
