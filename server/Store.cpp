@@ -14,3 +14,15 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& url, int connectio
     return PostgresStore::open(url, connections);
   return Error{"the database must be given as sqlite:PATH or postgresql://..."};
 }
+
+Result<std::unique_ptr<Store>> Store::openReplica(const std::string& url, int connections) {
+  if (url.rfind("postgresql://", 0) != 0 && url.rfind("postgres://", 0) != 0)
+    return Error{"the read database must be given as postgresql://..."};
+  return PostgresStore::open(url, connections < 1 ? 1 : connections, PostgresStore::Role::kReplica);
+}
+
+Result<Store::Health> Store::health() {
+  auto v = viewerState(0, {});
+  if (!v) return Error{v.error()};
+  return Health{};
+}
