@@ -12,7 +12,7 @@
 #   scripts/cluster.sh start-replica DIR   start it again; it catches up from the primary
 #
 # Environment: LUMI_SERVER_BIN (default build/server/lumitrove-server), LUMI_CLUSTER_PG_PORT (the
-# primary's port, the replica's is the next; default 55480), LUMI_CLUSTER_SETTINGS (extra
+# primary's port, the replica's is the next; default a free one), LUMI_CLUSTER_SETTINGS (extra
 # "key": value lines for the servers' "server" settings, e.g. '"uploadIntervalSeconds": 0').
 #
 # DIR/cluster.env holds, as shell assignments: PRIMARY_URL, REPLICA_URL, NGINX_PORT (HTTPS,
@@ -59,7 +59,9 @@ cmd_start() {
   bin=$(pg_bindir)
   local server_bin=${LUMI_SERVER_BIN:-$root/build/server/lumitrove-server}
   [ -x "$server_bin" ] || { echo "cluster: no $server_bin (build it, or set LUMI_SERVER_BIN)" >&2; return 1; }
-  local pport=${LUMI_CLUSTER_PG_PORT:-55480}
+  # Free ports below the kernel's ephemeral range unless given: an outgoing connection cannot
+  # have taken one of them for a moment.
+  local pport=${LUMI_CLUSTER_PG_PORT:-$(free_port)}
   local rport=$((pport + 1))
   for i in $pport $rport; do
     if (exec 3<>"/dev/tcp/127.0.0.1/$i") 2>/dev/null; then
