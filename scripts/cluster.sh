@@ -13,7 +13,8 @@
 #
 # Environment: LUMI_SERVER_BIN (default build/server/lumitrove-server), LUMI_CLUSTER_PG_PORT (the
 # primary's port, the replica's is the next; default a free one), LUMI_CLUSTER_SETTINGS (extra
-# "key": value lines for the servers' "server" settings, e.g. '"uploadIntervalSeconds": 0').
+# "key": value lines for the servers' "server" settings, e.g. '"uploadIntervalSeconds": 0'),
+# LUMI_CLUSTER_NGINX_WORKERS (nginx's worker processes; default 2).
 #
 # DIR/cluster.env holds, as shell assignments: PRIMARY_URL, REPLICA_URL, NGINX_PORT (HTTPS,
 # a self-signed certificate), SERVER_PORTS (space separated, server 1 first), SERVERS.
@@ -166,7 +167,7 @@ CONF
   grep -q "listen 127.0.0.1:$nport ssl;" "$dir/nginx/gallery.conf" \
     || { echo "cluster: deploy/nginx/lumitrove.conf no longer has the lines this script edits" >&2; return 1; }
   cat >"$dir/nginx/nginx.conf" <<CONF
-worker_processes 2;
+worker_processes ${LUMI_CLUSTER_NGINX_WORKERS:-2};
 daemon off;
 pid $dir/nginx/nginx.pid;
 error_log $dir/nginx/error.log;

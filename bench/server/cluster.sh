@@ -6,14 +6,17 @@
 # requests per second, p99, and the scaling efficiency of each size against one server
 # (rps(N) / (N x rps(1))).
 #   bench/server/cluster.sh BUILD_DIR
-# BENCH_DURATION (3s), BENCH_THREADS (4), BENCH_CONNECTIONS (32), BENCH_DESIGNS (10000),
-# BENCH_CLUSTER_SIZES ("1 2 4") change the run.
+# BENCH_DURATION (3s), BENCH_THREADS (8), BENCH_CONNECTIONS (64), BENCH_DESIGNS (10000),
+# BENCH_CLUSTER_SIZES ("1 2 4"), BENCH_NGINX_WORKERS (4) change the run. nginx needs workers
+# enough not to be the limit itself: with 2, TLS in front of a single server already caps the
+# listing at about 10,000 requests per second here.
 set -euo pipefail
 source "$(dirname "$0")/common.sh" "${1:-build}"
 for tool in wrk python3 curl; do command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }; done
 DURATION=${BENCH_DURATION:-3s}
-THREADS=${BENCH_THREADS:-4}
-CONNECTIONS=${BENCH_CONNECTIONS:-32}
+THREADS=${BENCH_THREADS:-8}
+CONNECTIONS=${BENCH_CONNECTIONS:-64}
+export LUMI_CLUSTER_NGINX_WORKERS=${BENCH_NGINX_WORKERS:-4}
 DESIGNS=${BENCH_DESIGNS:-10000}
 SIZES=${BENCH_CLUSTER_SIZES:-1 2 4}
 
