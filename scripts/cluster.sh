@@ -210,7 +210,7 @@ cmd_stop() {
   [ -d "$dir" ] || return 0
   bin=$(pg_bindir)
   local f
-  stop_pid "$dir/nginx.pid" QUIT
+  stop_pid "$dir/nginx.pid" TERM  # fast: a graceful quit waits for idle keep-alive clients
   for f in "$dir"/server*.pid; do [ -e "$f" ] && stop_pid "$f" TERM; done
   for f in replica primary; do
     [ -f "$dir/pg/$f/postmaster.pid" ] && as_pg "$bin/pg_ctl" -D "$dir/pg/$f" -m immediate stop >/dev/null 2>&1 || true

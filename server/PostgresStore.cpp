@@ -128,8 +128,11 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"delete_downloads", "DELETE FROM downloads WHERE design_id = $1::bigint"},
     {"delete_design", "DELETE FROM designs WHERE id = $1::bigint"},
     {"health",
+     // Lag is the age of the last replayed transaction only while more has been received than
+     // replayed; a replica that has replayed all it has (an idle primary, or a walreceiver that
+     // has not reported since a restart) is not behind.
      "SELECT pg_is_in_recovery(), CASE WHEN NOT pg_is_in_recovery() "
-     "OR pg_last_wal_receive_lsn() = pg_last_wal_replay_lsn() THEN 0 "
+     "OR COALESCE(pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()) <= pg_last_wal_replay_lsn() THEN 0 "
      "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8"},
     {"counts",
      "SELECT (SELECT count(*) FROM devices), (SELECT count(*) FROM designs), "
