@@ -37,6 +37,8 @@
 #include "server/ServerConfig.h"
 #include "server/Store.h"
 
+class ListingListener;
+
 class GalleryService {
  public:
   using Clock = std::function<int64_t()>;  // Unix seconds
@@ -148,5 +150,5 @@ class GalleryService {
   std::unordered_map<int64_t, int64_t> recentWriters_;  // account -> read from the primary until
   std::atomic<int64_t> replicaDownUntil_{0};             // steady-clock milliseconds
   std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0}, replicaReads_{0}, primaryReads_{0}, replicaFailures_{0};
-  std::unique_ptr<class ListingListener> listener_;
+  std::unique_ptr<ListingListener> listener_;
 };

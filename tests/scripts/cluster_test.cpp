@@ -4,6 +4,8 @@
 //   other's listing, a like missing from a page the other had cached;
 // - the upload interval failing across servers: two uploads at once from one device through
 //   two servers both stored;
+// - listings that do not read from the replica, or that do for a device that has just
+//   written (it would not see its own like or upload while the replica lags);
 // - a stopped replica failing the listings instead of moving them to the primary, or /readyz
 //   not saying so;
 // - a server killed under load costing requests that the client was told succeeded, or
@@ -257,6 +259,43 @@ TEST_F(ClusterTest, LikeThroughOneServerChangesTheOthersCachedPage) {
     return succeeded(page) && Cluster::infoNos(page.json).at(0) == design && page.json["goodCnt0"] == likes + 1;
   })) << "server A still shows the page it cached before the like through B";
   EXPECT_GT(heard(), heardBefore) << "server A did not hear of the like through PostgreSQL";
+}
+
+TEST_F(ClusterTest, ListingsReadTheReplicaExceptJustAfterTheDevicesOwnWrite) {
+  Cluster& c = *cluster_;
+  auto reads = [&](const char* database) {
+    auto m = c.get(0, "/metrics");
+    const std::string text = m.json.is_string() ? m.json.get<std::string>() : "";
+    const std::string series = std::string("\nlumitrove_listing_reads_total{database=\"") + database + "\"} ";
+    auto at = text.find(series);
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + series.size()));
+  };
+  const std::string uploader = c.newDevice(0), writer = c.newDevice(0), reader = c.newDevice(0);
+  ASSERT_TRUE(succeeded(c.upload(0, uploader, 4)));
+  pqxx::connection db(c.primaryUrl());
+  const int64_t design = pqxx::nontransaction(db).exec1("SELECT max(id) FROM designs")[0].as<int64_t>();
+  ASSERT_TRUE(succeeded(c.post(0, "app_updataGoodItemTiara.php", c.signed_(writer, {{"infoNo", std::to_string(design)}}))));
+
+  struct Case {
+    const char* who;
+    const std::string& device;
+    const char* expected;  // the database that answers its listing
+  };
+  for (const Case& k : {Case{"the device that just liked", writer, "primary"},
+                        Case{"a device that wrote nothing", reader, "replica"}}) {
+    SCOPED_TRACE(k.who);
+    const double primaryBefore = reads("primary"), replicaBefore = reads("replica");
+    auto page = c.newest(0, k.device);
+    ASSERT_TRUE(succeeded(page)) << page.json.dump();
+    const bool fromPrimary = std::string(k.expected) == "primary";
+    EXPECT_GT(reads(k.expected), fromPrimary ? primaryBefore : replicaBefore);
+    EXPECT_EQ(reads(fromPrimary ? "replica" : "primary"), fromPrimary ? replicaBefore : primaryBefore);
+    if (fromPrimary) {
+      // It sees its own like, however far the replica is.
+      ASSERT_EQ(Cluster::infoNos(page.json).at(0), design);
+      EXPECT_EQ(page.json["chkGood0"], 1);
+    }
+  }
 }
 
 TEST_F(ClusterTest, TwoUploadsAtOnceFromOneDeviceThroughTwoServersStoreOne) {
