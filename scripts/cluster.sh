@@ -239,7 +239,8 @@ case "${1:-}" in
     cmd_start "$scratch" "${2:-2}"
     cat "$scratch/cluster.env"
     echo "the gallery: https://127.0.0.1:$(sed -n 's/^NGINX_PORT=//p' "$scratch/cluster.env")/tiara/ (Ctrl-C stops)"
-    while :; do sleep 3600; done
+    # A trap runs only once the command in the foreground ends: wait can be cut short, sleep cannot.
+    while :; do sleep 3600 & wait $!; done
     ;;
   *) sed -n '2,21p' "$0" >&2; exit 2 ;;
 esac
