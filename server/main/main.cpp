@@ -14,6 +14,7 @@
 #include "platform/core/PartsCatalogue.h"
 #include "server/AccessLog.h"
 #include "server/AdminCommands.h"
+#include "server/DesignPictures.h"
 #include "server/GalleryServer.h"
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
@@ -29,7 +30,7 @@ std::string backendName(const std::string& db) { return db.rfind("sqlite:", 0) =
 
 // What the command line says, before the settings file fills in the rest.
 struct Options {
-  std::string listen, db, dbRead, webDir, settingsPath = ServerConfig::defaultPath();
+  std::string listen, db, dbRead, webDir, settingsPath;  // settingsPath empty: the shipped file
   int64_t infoNo = 0;
   int64_t seedDesigns = 10000;
   int seedJewels = 20;
@@ -47,7 +48,7 @@ const OptionRow kOptions[] = {
     {"--db", &Options::db, "sqlite:PATH or postgresql://... (default from the settings)"},
     {"--db-read", &Options::dbRead,
      "postgresql://... of a streaming replica of --db that answers the listings (default from the settings: none)"},
-    {"--settings", &Options::settingsPath, "settings file"},
+    {"--settings", &Options::settingsPath, "settings file (default: the one installed with the server)"},
     {"--web", &Options::webDir, "also serve the browser app from this folder at / (build-web/site after make web)"},
 };
 
@@ -94,10 +95,7 @@ int main(int argc, char** argv) {
   CLI::App app{"lumitrove-server: the gallery's data server"};
   app.fallthrough();
   Options options;
-  for (const OptionRow& row : kOptions) {
-    auto* opt = app.add_option(row.name, options.*row.field, row.help);
-    if (row.field == &Options::settingsPath) opt->capture_default_str();
-  }
+  for (const OptionRow& row : kOptions) app.add_option(row.name, options.*row.field, row.help);
   auto* admin = app.add_subcommand("admin", "operator commands");
   admin->require_subcommand(1);
   std::vector<std::pair<CLI::App*, const CommandRow*>> commands;
@@ -108,13 +106,23 @@ int main(int argc, char** argv) {
   }
   CLI11_PARSE(app, argc, argv);
 
+  if (options.settingsPath.empty()) {
+    auto shipped = ServerConfig::defaultPath();
+    if (!shipped) return fail(shipped.error());
+    options.settingsPath = shipped.value();
+  }
   auto config = ServerConfig::load(options.settingsPath);
   if (!config) return fail(config.error());
   if (!options.listen.empty()) config->listen = options.listen;
   if (!options.db.empty()) config->db = options.db;
   if (!options.dbRead.empty()) config->dbRead = options.dbRead;
 
-  auto catalogue = PartsCatalogue::load(config->catalogue.empty() ? PartsCatalogue::defaultPath() : config->catalogue);
+  if (config->catalogue.empty()) {
+    auto shipped = PartsCatalogue::defaultPath();
+    if (!shipped) return fail(shipped.error());
+    config->catalogue = shipped.value();
+  }
+  auto catalogue = PartsCatalogue::load(config->catalogue);
   if (!catalogue) return fail(catalogue.error());
 
   const bool isAdmin = admin->parsed();
@@ -164,8 +172,13 @@ int main(int argc, char** argv) {
     if (!opened) return fail(opened.error());
     site.emplace(std::move(opened.value()));
   }
+  // The art lies next to the catalogue, as in the app's assets folder.
+  auto art = ArtLibrary::load(ArtLibrary::folderOf(config->catalogue), *catalogue);
+  if (!art) return fail(art.error());
+  DesignPictures pictures(**store, std::move(art.value()), {});
   GalleryServer server(*config, service, accessLog);
   if (site) server.serveSite(*site);
+  server.servePictures(pictures);
   auto port = server.bind(config->listen);
   if (!port) return fail(port.error());
   std::cerr << "lumitrove-server: serving on port " << *port << " with " << backendName(config->db)

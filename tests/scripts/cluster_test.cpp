@@ -95,8 +95,8 @@ class Cluster {
     }
     std::istringstream ports(env_["SERVER_PORTS"]);
     for (int p; ports >> p;) serverPorts_.push_back(p);
-    auto config = ServerConfig::load(ServerConfig::defaultPath());
-    auto catalogue = PartsCatalogue::load(PartsCatalogue::defaultPath());
+    auto config = ServerConfig::load(ServerConfig::defaultPath().value());
+    auto catalogue = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
     if (!config || !catalogue || serverPorts_.size() != kServers) {
       error_ = "cannot read the settings, the catalogue or DIR/cluster.env";
       return;
