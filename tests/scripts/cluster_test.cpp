@@ -477,8 +477,12 @@ TEST_F(ClusterTest, KilledServerUnderLoadLosesNoRequestTheClientWasToldSucceeded
                                           "WHERE v.uuid = $1",
                                           uploaders[i])[0]
                                .as<int64_t>();
-    if (told[i] == 1) EXPECT_EQ(stored, 1) << "upload " << i << " was answered as stored but is not there";
-    if (told[i] == 0) EXPECT_EQ(stored, 0) << "upload " << i << " was refused but stored";
+    if (told[i] == 1) {
+      EXPECT_EQ(stored, 1) << "upload " << i << " was answered as stored but is not there";
+    }
+    if (told[i] == 0) {
+      EXPECT_EQ(stored, 0) << "upload " << i << " was refused but stored";
+    }
     EXPECT_LE(stored, 1) << "upload " << i << " stored twice";
   }
 }

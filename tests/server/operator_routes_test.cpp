@@ -69,7 +69,9 @@ TEST_P(OperatorRoutesTest, MetricsOnlyForTheAllowedClients) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, allowed ? 200 : 404);
     EXPECT_EQ(r->body.find("lumitrove_"), allowed ? 0u + r->body.find("lumitrove_") : std::string::npos);
-    if (!allowed) EXPECT_TRUE(r->body.empty());
+    if (!allowed) {
+      EXPECT_TRUE(r->body.empty());
+    }
   }
 }
 

@@ -119,9 +119,11 @@ TEST_P(WebGalleryTest, PagesHoldEachSortOrderInTwentyFours) {
     // The current order is marked, and each card shows its stored counts.
     EXPECT_NE(g.body.find("aria-current=\"page\">" + std::string(GalleryPages::label(c.sort)) + "</a>"),
               std::string::npos);
-    auto first = server->store().findListed(want.front()).value();
-    EXPECT_NE(g.body.find(">" + std::to_string(first->entry.likes) + "<span class=\"sr\"> like"), std::string::npos);
-    EXPECT_NE(g.body.find(">" + std::to_string(first->entry.downloads) + "<span class=\"sr\"> download"),
+    const auto found = server->store().findListed(want.front()).value();
+    ASSERT_TRUE(found.has_value());
+    const Store::Listed& first = found->entry;
+    EXPECT_NE(g.body.find(">" + std::to_string(first.likes) + "<span class=\"sr\"> like"), std::string::npos);
+    EXPECT_NE(g.body.find(">" + std::to_string(first.downloads) + "<span class=\"sr\"> download"),
               std::string::npos);
     EXPECT_NE(g.body.find("src=\"/d/" + std::to_string(want.front()) + ".svg\""), std::string::npos);
   }
@@ -210,12 +212,12 @@ TEST_P(WebGalleryTest, DesignPageShowsOnlyListedDesigns) {
 TEST_P(WebGalleryTest, PreviewTagsUseThePublicOriginNeverTheHost) {
   auto ids = seed(2);
   const std::string id = std::to_string(ids[0]);
-  for (const std::string path : {"/d/" + id, std::string("/gallery")}) {
+  for (const std::string& path : {"/d/" + id, std::string("/gallery")}) {
     SCOPED_TRACE(path);
     Got g = get(path, {{"Host", "evil.example"}, {"X-Forwarded-Host", "evil.example"}});
     ASSERT_EQ(g.status, 200);
     EXPECT_EQ(g.body.find("evil.example"), std::string::npos);
-    for (const std::string tag :
+    for (const std::string& tag :
          {"<meta property=\"og:image\" content=\"https://gallery.example/d/" + id + ".png\">",
           std::string("<meta property=\"og:image:width\" content=\"1200\">"),
           std::string("<meta property=\"og:image:height\" content=\"630\">"),
@@ -230,7 +232,7 @@ TEST_P(WebGalleryTest, PreviewTagsUseThePublicOriginNeverTheHost) {
 TEST_P(WebGalleryTest, EtagsAnd304) {
   auto ids = seed(3);
   const std::string design = "/d/" + std::to_string(ids[0]);
-  for (const std::string path : {std::string("/gallery?sort=popular"), design}) {
+  for (const std::string& path : {std::string("/gallery?sort=popular"), design}) {
     SCOPED_TRACE(path);
     Got plain = get(path);
     Got zipped = get(path, {{"Accept-Encoding", "gzip"}});
@@ -326,7 +328,7 @@ TEST_P(WebGalleryTest, ValuesAreEscaped) {
   auto ids = seed(1);
   // The origin comes from the settings, which refuse such a value; the page escapes it anyway.
   server->gallery().web().setOrigin("https://x.example/\"><script>alert(1)</script>'");
-  for (const std::string path : {"/d/" + std::to_string(ids[0]), std::string("/gallery")}) {
+  for (const std::string& path : {"/d/" + std::to_string(ids[0]), std::string("/gallery")}) {
     Got g = get(path);
     ASSERT_EQ(g.status, 200);
     EXPECT_EQ(g.body.find("<script"), std::string::npos) << path;
@@ -340,7 +342,7 @@ TEST_P(WebGalleryTest, PagesPassThroughTheShippedNginx) {
   ASSERT_TRUE(nginx.error().empty()) << nginx.error();
   httplib::Client cli("https://127.0.0.1:" + std::to_string(nginx.port()));
   cli.enable_server_certificate_verification(false);
-  for (const std::string path : {std::string("/gallery?sort=popular"), "/d/" + std::to_string(ids[0])}) {
+  for (const std::string& path : {std::string("/gallery?sort=popular"), "/d/" + std::to_string(ids[0])}) {
     auto res = cli.Get(path);
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 200) << path;
