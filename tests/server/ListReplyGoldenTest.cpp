@@ -21,7 +21,7 @@ Store::Page samplePage() {
   a.infoNo = 4200000000042;
   a.design.baseId = 10003;
   a.design.baseColorType = 2;
-  for (size_t k = 0; k < a.design.baseColors.size(); ++k) a.design.baseColors[k] = int32_t(11 + k);
+  for (size_t k = 0; k < a.design.values.size(); ++k) a.design.values[k] = int32_t(11 + k);
   a.design.jewels.resize(2);
   for (size_t j = 0; j < 2; ++j)
     for (size_t k = 0; k < a.design.jewels[j].values.size(); ++k)
@@ -55,7 +55,7 @@ TEST(ListReplyGolden, TheAppsUploadBodyReadsAsTheDesignItDescribes) {
   ASSERT_TRUE(d) << d.reason();
   EXPECT_EQ(d.value().baseId, 10002);
   EXPECT_EQ(d.value().baseColorType, 3);
-  EXPECT_EQ(d.value().baseColors, (std::array<int32_t, 9>{100000, 0, 50000, 899, 25000, 75000, 10000, 20000, 30000}));
+  EXPECT_EQ(d.value().values, (std::array<int32_t, 9>{100000, 0, 50000, 899, 25000, 75000, 10000, 20000, 30000}));
   ASSERT_EQ(d.value().jewels.size(), 2u);
   EXPECT_EQ(d.value().jewels[0].values, (std::array<int32_t, 12>{100003, 2, 50000, -1250000, -1250000, 30000000,
                                                                  100000, 0, 899, 20000, 40000, 60000}));
