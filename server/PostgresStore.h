@@ -21,9 +21,7 @@ class PostgresStore : public Store {
   Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
                         const std::optional<Resume>& from) override;
   Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) override;
-  Result<Action> like(int64_t account, int64_t infoNo) override;
-  Result<Action> report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) override;
-  Result<Action> download(int64_t account, int64_t infoNo) override;
+  Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) override;
   Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) override;
   Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                int64_t downloads) override;
