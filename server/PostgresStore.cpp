@@ -101,7 +101,7 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"count_download", "UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = $1::bigint"},
     {"claim_upload",
      "UPDATE devices SET last_upload_at = $2::bigint WHERE account_id = $1::bigint "
-     "AND (last_upload_at IS NULL OR last_upload_at <= $2::bigint - $3::bigint)"},
+     "AND (last_upload_at IS NULL OR last_upload_at <= $3::bigint)"},
     {"insert_design",
      "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
      "VALUES ($1::bigint, $2::bigint, $3::integer, $4::integer, $5::bytea, $6::bigint, $7::bigint, "
@@ -334,12 +334,13 @@ Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t inf
   });
 }
 
-Result<Store::Upload> PostgresStore::upload(int64_t account, const Design& d, int64_t now, int64_t minInterval) {
+Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
+                                                        int64_t lastAtMost) {
   return pgCall("storing an upload", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     Upload u;
-    if (w.exec_prepared0("claim_upload", account, now, minInterval).affected_rows() == 0) return u;
+    if (w.exec_prepared0("claim_upload", account, now, lastAtMost).affected_rows() == 0) return u;
     u.infoNo = insert(w, account, d, now, 0, 0);
     u.accepted = true;
     w.commit();

@@ -310,16 +310,17 @@ int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& 
   return id;
 }
 
-Result<Store::Upload> SqliteStore::upload(int64_t account, const Design& d, int64_t now, int64_t minInterval) {
+Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
+                                                      int64_t lastAtMost) {
   return storeCall("storing an upload", [&] {
     auto c = pool_.acquire();
     Transaction t(*c, true);
     c->prepare(
          "UPDATE devices SET last_upload_at = ?2 WHERE account_id = ?1 "
-         "AND (last_upload_at IS NULL OR last_upload_at <= ?2 - ?3)")
+         "AND (last_upload_at IS NULL OR last_upload_at <= ?3)")
         .bind(1, account)
         .bind(2, now)
-        .bind(3, minInterval)
+        .bind(3, lastAtMost)
         .run();
     Upload u;
     if (c->changes() == 0) return u;

@@ -21,7 +21,7 @@ class SqliteStore : public Store {
                         const std::optional<Resume>& from) override;
   Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) override;
   Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) override;
-  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) override;
+  Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) override;
   Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                int64_t downloads) override;
   Status insertDesigns(int64_t account, const std::vector<Seed>& seeds) override;

@@ -33,3 +33,7 @@ Result<Store::Action> Store::report(int64_t account, int64_t infoNo, int thresho
 Result<Store::Action> Store::download(int64_t account, int64_t infoNo) {
   return act(Kind::kDownload, account, infoNo, [](const Target&) { return std::optional<Effect>(Effect{}); });
 }
+
+Result<Store::Upload> Store::upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) {
+  return uploadIfLastAtMost(account, design, now, now - minInterval);
+}

@@ -146,7 +146,11 @@ class Store {
 
   // Stores the design unless the device's last accepted upload is less than `minInterval`
   // seconds before `now` (or after it: a clock set back does not open the gate).
-  virtual Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) = 0;
+  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval);
+  // One transaction: stores the design, posted at `now`, if the device's last accepted upload
+  // is unset or at or before `lastAtMost`, and records `now` as its last; in one conditional
+  // statement, so two servers cannot both let a device in.
+  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) = 0;
   // Stores a design as given, with no interval; for seeding benchmarks and tests.
   virtual Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                        int64_t downloads) = 0;
