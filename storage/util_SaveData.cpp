@@ -1,7 +1,5 @@
 #include "storage/util_SaveData.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <SDL2/SDL.h>
 
