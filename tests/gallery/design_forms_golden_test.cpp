@@ -1,6 +1,6 @@
 // Guards against: a change to the design's field table (or to the code that walks it) that moves,
 // renames, drops or adds a field of the upload form, or that reads a list reply's design into
-// other record fields than before. The upload body is compared byte for byte with its golden
+// other record fields than before, or that changes the gallery's printer. The upload body is compared byte for byte with its golden
 // file; the list reply read is the server's own golden reply.
 #include "platform/HttpClient.h"
 #include "tests/gallery/GalleryFixture.h"
@@ -65,4 +65,9 @@ TEST_F(DesignFormsGolden, ListReplyEntryIsReadIntoTheRecordFields) {
   }
   EXPECT_EQ(page.items[1].jitemCnt, 0);
   EXPECT_EQ(page.items[1].chkGood, 0);
+}
+
+TEST_F(DesignFormsGolden, GalleryPrinterOfAPage) {
+  openWith(8, {design(5'000'000'001, 2, 41, 1), design(7, 0)});
+  lumitest::expectGolden("gallery_printer.json", gallery().toJson().dump());
 }

@@ -1,8 +1,9 @@
 // Guards against: a change to the design's field table (or to the code that walks it) that moves,
 // renames, drops or adds a member of the save file, of the saves printer or of the model
-// printer. The bytes that ship are kept under tests/data/golden/ and compared byte for byte.
+// printer, or of the kept design of the autosave. The bytes that ship are kept under tests/data/golden/ and compared byte for byte.
 #include "editor/util_ItemInfo.h"
 #include "storage/DesignRecord.h"
+#include "storage/obj_autoSave.h"
 #include "tests/storage/storage_test_support.h"
 #include "tests/support/Golden.h"
 
@@ -48,4 +49,15 @@ class DesignFormsGoldenScreen : public EditorTest {};
 TEST_F(DesignFormsGoldenScreen, ModelPrinterAfterLoadingADesign) {
   ASSERT_TRUE(showPanel2(*main->m_obj_tiaraPanel, sampleRecord(10001, 2, 1)));
   lumitest::expectGolden("model_printer.json", util_ItemInfo::toJson().dump());
+}
+
+TEST_F(DesignFormsGolden, KeptDesignOfTheAutosave) {
+  saveItemInfo r = sampleRecord(10001, 2, 1);
+  r.structJewelArr[1].itemColor2_b = 78;
+  const std::string text = obj_autoSave::textOf(r);
+  lumitest::expectGolden("autosave.json", text);
+  auto back = obj_autoSave::parse(text);
+  ASSERT_TRUE(back) << back.error();
+  r.isExist = 1;
+  EXPECT_EQ(back.value(), r);
 }
