@@ -212,16 +212,12 @@ Json obj_networkPanel::toJson() const {
   for (int32_t i = 0; i < m_getswCnt && size_t(i) < m_saveItemInfoArr.size(); ++i) {
     const saveItemInfo& r = m_saveItemInfoArr[size_t(i)];
     Json jewels = Json::array();
-    for (int32_t j = 0; j < r.jitemCnt && size_t(j) < r.structJewelArr.size(); ++j) {
-      const saveJewelInfo& w = r.structJewelArr[size_t(j)];
-      jewels.push_back({w.itemID, w.itemColortype, w.scale, w.rotate, w.posX, w.posY, w.itemColor1_r, w.itemColor1_g,
-                        w.itemColor1_b, w.itemColor2_r, w.itemColor2_g, w.itemColor2_b});
-    }
+    for (int32_t j = 0; j < r.jitemCnt && size_t(j) < r.structJewelArr.size(); ++j)
+      jewels.push_back(DesignForms::valuesOf(r.structJewelArr[size_t(j)]));
     items.push_back(Json{{"infoNo", r.infoNo},
                          {"baseID", r.baseID},
                          {"basecolorType", r.basecolorType},
-                         {"baseColors", {r.baseColor1_r, r.baseColor1_g, r.baseColor1_b, r.baseColor2_r, r.baseColor2_g,
-                                         r.baseColor2_b, r.baseColor3_r, r.baseColor3_g, r.baseColor3_b}},
+                         {"baseColors", DesignForms::valuesOf(r)},
                          {"goodCnt", r.goodCnt},
                          {"chkGood", r.chkGood},
                          {"dlcnt", r.dlcnt},

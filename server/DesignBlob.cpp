@@ -10,7 +10,7 @@ int32_t get(std::string_view in, size_t at) {
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
   return static_cast<int32_t>(u);
 }
-constexpr size_t kBaseBytes = designrows::kValueCount * 4;
+constexpr size_t kBaseBytes = designfields::kValueOrder.count * 4;
 constexpr size_t kJewelBytes = DesignJewel::kValueCount * 4;
 }  // namespace
 

@@ -15,7 +15,7 @@ Outcome<Design> DesignForm::read(const FormBody& form, const PartsCatalogue& cat
     if (member == "baseID") base = v.value();
     else if (member == "basecolorType") colorType = v.value();
     else if (member == "jitemCnt") count = v.value();
-    else d.values[designrows::valueIndexOf(row)] = static_cast<int32_t>(v.value());
+    else d.values[designfields::valueIndexOf(row)] = static_cast<int32_t>(v.value());
   }
   d.jewels.resize(static_cast<size_t>(count));
   for (size_t j = 0; j < d.jewels.size(); ++j) {

@@ -14,7 +14,7 @@ constexpr bool everyListedFieldHasASource() {
   for (size_t row : designfields::designOrder(designfields::Form::kList)) {
     const std::string_view m = designfields::kDesign[row].member;
     const bool fromListing = m == "chkGood" || m == "infoNo" || m == "goodCnt" || m == "dlcnt";
-    if (!fromListing && !designrows::ownMember(m) && designrows::valueIndexOf(row) == designrows::kValueCount)
+    if (!fromListing && !designfields::ownSlot(m) && designfields::valueIndexOf(row) == designfields::kValueOrder.count)
       return false;
   }
   for (size_t row : designfields::jewelOrder(designfields::Form::kList))
@@ -48,7 +48,7 @@ Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store
       else if (member == "goodCnt") v = l.likes;
       else if (member == "dlcnt") v = l.downloads;
       else if (member == "jitemCnt") v = static_cast<int64_t>(l.design.jewels.size());
-      else v = l.design.values[designrows::valueIndexOf(row)];
+      else v = l.design.values[designfields::valueIndexOf(row)];
       w.integer(v, f.list.name, i);
     }
     for (size_t jw = 0; jw < l.design.jewels.size(); ++jw)

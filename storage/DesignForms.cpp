@@ -118,3 +118,29 @@ std::string DesignForms::readListEntry(const Json& body, int32_t i, saveItemInfo
   }
   return r.problem;
 }
+
+Json DesignForms::valuesOf(const saveItemInfo& rec) {
+  Json out = Json::array();
+  for (size_t row : designfields::kValueOrder) out.push_back(rf::get(rec, rf::kDesign[row]));
+  return out;
+}
+
+Json DesignForms::valuesOf(const saveJewelInfo& jewel) {
+  Json out = Json::array();
+  for (size_t row : designfields::jewelOrder(Form::kUpload)) out.push_back(rf::get(jewel, rf::kJewel[row]));
+  return out;
+}
+
+Status DesignForms::setValues(saveItemInfo& rec, const std::vector<int32_t>& values) {
+  const auto& order = designfields::kValueOrder;
+  if (values.size() != order.count) return Error{"not " + std::to_string(order.count) + " design values"};
+  for (size_t k = 0; k < order.count; ++k) rf::set(rec, rf::kDesign[order.rows[k]], values[k]);
+  return Status::success();
+}
+
+Status DesignForms::setValues(saveJewelInfo& jewel, const std::vector<int32_t>& values) {
+  const auto& order = designfields::jewelOrder(Form::kUpload);
+  if (values.size() != order.count) return Error{"not " + std::to_string(order.count) + " jewel values"};
+  for (size_t k = 0; k < order.count; ++k) rf::set(jewel, rf::kJewel[order.rows[k]], values[k]);
+  return Status::success();
+}

@@ -30,6 +30,14 @@ class DesignForms {
   // The upload form's design fields: the design's, then jitemCnt jewels' ("jw" name j).
   static Fields uploadFields(const saveItemInfo& record);
 
+  // The compact form (the autosave's kept design, the gallery's printer): the design's values
+  // (designfields::kValueOrder, the base colours) as one list, a jewel as the list of its upload
+  // fields in upload order. The readers fail on a list of another length.
+  static Json valuesOf(const saveItemInfo& record);
+  static Json valuesOf(const saveJewelInfo& jewel);
+  static Status setValues(saveItemInfo& record, const std::vector<int32_t>& values);
+  static Status setValues(saveJewelInfo& jewel, const std::vector<int32_t>& values);
+
   // Reads required integer keys of a list reply, keeping the first problem; a 32-bit field
   // takes the low 32 bits of the value.
   struct ListReader {

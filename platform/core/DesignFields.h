@@ -175,4 +175,24 @@ inline constexpr Order<kJewelRows> kJewelIn[] = {orderIn(kJewel, Form::kSaveFile
 constexpr const Order<kDesignRows>& designOrder(Form f) { return kDesignIn[size_t(f)]; }
 constexpr const Order<kJewelRows>& jewelOrder(Form f) { return kJewelIn[size_t(f)]; }
 
+// The design's values: the design fields of the upload other than the base id, its colour type
+// and the jewel count, in upload order (today the nine base colour channels). The compact forms
+// keep them as one list: the server's stored design, the autosave's kept design.
+constexpr bool ownSlot(std::string_view member) {
+  return member == "baseID" || member == "basecolorType" || member == "jitemCnt";
+}
+constexpr Order<kDesignRows> valueOrderOf() {
+  Order<kDesignRows> o;
+  for (size_t row : designOrder(Form::kUpload))
+    if (!ownSlot(kDesign[row].member)) o.rows[o.count++] = row;
+  return o;
+}
+inline constexpr Order<kDesignRows> kValueOrder = valueOrderOf();
+// The place among the design's values of a table row, or kValueOrder.count for another row.
+constexpr size_t valueIndexOf(size_t row) {
+  for (size_t k = 0; k < kValueOrder.count; ++k)
+    if (kValueOrder.rows[k] == row) return k;
+  return kValueOrder.count;
+}
+
 }  // namespace designfields

@@ -1,6 +1,7 @@
 // Built with LUMI_TEST_EXTRA_FIELDS: the design field table has a field more for a design
 // ("extraBase") and one more for each jewel ("extraJewel", kept in the save file as "xjw").
-// Guards against: a form, or the server's store, that names its fields by hand and so drops,
+// Guards against: a form (the save file, the upload, the list reply, the compact form of the
+// autosave), or the server's store, that names its fields by hand and so drops,
 // misplaces or refuses a field added to the table; a new field the server does not check
 // against its range.
 #include <gtest/gtest.h>
@@ -59,6 +60,17 @@ TEST(ExtraFieldForms, SaveFileAndUploadFormCarryTheAddedFields) {
   ASSERT_EQ(f.size(), 13u + 13u);
   EXPECT_EQ(f[12], (std::pair<std::string, std::string>{"extraBase", "7"}));
   EXPECT_EQ(f[25], (std::pair<std::string, std::string>{"jwextraJewel0", "-3"}));
+
+  // The compact form (the autosave's kept design) lists the design's values and a jewel's.
+  EXPECT_EQ(DesignForms::valuesOf(r), Json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 7}));
+  EXPECT_EQ(DesignForms::valuesOf(r.structJewelArr[0]), Json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -3}));
+  saveItemInfo compact;
+  ASSERT_TRUE(DesignForms::setValues(compact, DesignForms::valuesOf(r).get<std::vector<int32_t>>()));
+  ASSERT_TRUE(DesignForms::setValues(compact.structJewelArr[0],
+                                     DesignForms::valuesOf(r.structJewelArr[0]).get<std::vector<int32_t>>()));
+  EXPECT_EQ(compact.extraBase, 7);
+  EXPECT_EQ(compact.structJewelArr[0].extraJewel, -3);
+  EXPECT_FALSE(DesignForms::setValues(compact, std::vector<int32_t>(9))) << "a list of the old length";
 }
 
 TEST_P(ExtraField, TravelsThroughTheUploadAndTheListing) {
