@@ -11,8 +11,11 @@
 
 namespace lumitest {
 
+// Found from this header's own place in the tree, so it needs no path compiled in.
 inline std::string goldenPath(const std::string& name) {
-  return std::string(LUMITROVE_SOURCE_DIR) + "/tests/data/golden/" + name;
+  const std::string self = __FILE__;
+  const std::string dir = self.substr(0, self.rfind("/support/"));
+  return dir + "/data/golden/" + name;
 }
 
 inline void expectGolden(const std::string& name, const std::string& bytes) {
