@@ -22,7 +22,8 @@ constexpr bool everyListedFieldHasASource() {
   return true;
 }
 static_assert(everyListedFieldHasASource(),
-              "a design field listed by the server must come with the upload, or be read from the listing in ListReply::encode");
+              "a design field the server lists must come with the upload, or ListReply::encode must read it from "
+              "the listing");
 }  // namespace
 
 Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store::Page& page) {

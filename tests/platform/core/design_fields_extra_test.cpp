@@ -48,7 +48,8 @@ TEST(ExtraFieldForms, SaveFileAndUploadFormCarryTheAddedFields) {
   DesignForms::appendSaveMembers(text, 0, r);
   text[1] = ' ';
   text += "}";
-  EXPECT_NE(text.find("\"si0jitemCnt\":1,\"si0extraBase\":7,\"si0JW0itemID\""), std::string::npos) << text.substr(0, 300);
+  EXPECT_NE(text.find("\"si0jitemCnt\":1,\"si0extraBase\":7,\"si0JW0itemID\""), std::string::npos)
+      << text.substr(0, 300);
   EXPECT_NE(text.find("\"si0JW0icol1_b\":0,\"si0JW0xjw\":-3,\"si0JW1itemID\""), std::string::npos);
   saveItemInfo back;
   bool exists = false;
