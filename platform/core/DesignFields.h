@@ -52,68 +52,72 @@ inline constexpr int kMaxJewels = 100;
 
 // "chkGood" is per caller: the server writes it after the shared part of a page, and the app
 // reads it with the rest.
-#define LUMI_DESIGN_FIELDS(X)                                                                               \
-  X(baseID, int32_t, LUMI_AT("baseID", 0), LUMI_AT("baseID", 0), LUMI_AT("baseID", 1), 0, designfields::kI32Max) \
-  X(basecolorType, int32_t, LUMI_AT("basecolorType", 1), LUMI_AT("basecolorType", 1),                      \
-    LUMI_AT("basecolorType", 2), 1, 3)                                                                    \
-  LUMI_CHANNEL_ROWS(X, baseColor1_r, "baseColor1_r", 2)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor1_g, "baseColor1_g", 3)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor1_b, "baseColor1_b", 4)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor2_r, "baseColor2_r", 5)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor2_g, "baseColor2_g", 6)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor2_b, "baseColor2_b", 7)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor3_r, "baseColor3_r", 8)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor3_g, "baseColor3_g", 9)                                                   \
-  LUMI_CHANNEL_ROWS(X, baseColor3_b, "baseColor3_b", 10)                                                  \
-  X(goodCnt, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("goodCnt", 12), 0, 0)                              \
-  X(infoNo, int64_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("infoNo", 0), 0, 0)                                 \
-  X(chkGood, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("chkGood", 13), 0, 0)                              \
-  X(dlcnt, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("dlcnt", 14), 0, 0)                                  \
-  X(isExist, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_ABSENT, 0, 0)                                         \
-  X(jitemCnt, int32_t, LUMI_AT("jitemCnt", 11), LUMI_AT("jitemCnt", 11), LUMI_AT("jitemCnt", 15), 0,       \
-    designfields::kMaxJewels)                                                                             \
+#define LUMI_DESIGN_FIELDS(X)                                                                                         \
+  X(baseID, int32_t, LUMI_AT("baseID", 0), LUMI_AT("baseID", 0), LUMI_AT("baseID", 1), 0,                             \
+    designfields::kI32Max)                                                                                            \
+  X(basecolorType, int32_t, LUMI_AT("basecolorType", 1), LUMI_AT("basecolorType", 1),                                 \
+    LUMI_AT("basecolorType", 2), 1, 3)                                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor1_r, "baseColor1_r", 2)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor1_g, "baseColor1_g", 3)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor1_b, "baseColor1_b", 4)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor2_r, "baseColor2_r", 5)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor2_g, "baseColor2_g", 6)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor2_b, "baseColor2_b", 7)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor3_r, "baseColor3_r", 8)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor3_g, "baseColor3_g", 9)                                                                \
+  LUMI_CHANNEL_ROW(X, baseColor3_b, "baseColor3_b", 10)                                                               \
+  X(goodCnt, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("goodCnt", 12), 0, 0)                                         \
+  X(infoNo, int64_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("infoNo", 0), 0, 0)                                            \
+  X(chkGood, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("chkGood", 13), 0, 0)                                         \
+  X(dlcnt, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_AT("dlcnt", 14), 0, 0)                                             \
+  X(isExist, int32_t, LUMI_ABSENT, LUMI_ABSENT, LUMI_ABSENT, 0, 0)                                                    \
+  X(jitemCnt, int32_t, LUMI_AT("jitemCnt", 11), LUMI_AT("jitemCnt", 11), LUMI_AT("jitemCnt", 15), 0,                  \
+    designfields::kMaxJewels)                                                                                         \
   LUMI_EXTRA_DESIGN_ROWS(X)
 
 // A base colour channel: the same name everywhere; the list reply puts "infoNo" first.
-#define LUMI_CHANNEL_ROWS(X, member, name, place) \
+#define LUMI_CHANNEL_ROW(X, member, name, place)                                                                      \
   X(member, int32_t, LUMI_AT(name, place), LUMI_AT(name, place), LUMI_AT(name, place + 1), 0, designfields::kChannel)
 
 // Scale: up to 10.0 (the editor stops just past 6.0); rotation: within one turn either way;
 // positions: dragging is unbounded, so any 32-bit value. The save file keeps no second colour.
-#define LUMI_JEWEL_FIELDS(X)                                                                                  \
-  X(itemID, int32_t, LUMI_AT("itemID", 0), LUMI_AT("itemID", 0), LUMI_AT("itemID", 0), 0, designfields::kI32Max) \
-  X(itemColortype, int32_t, LUMI_AT("icolt", 1), LUMI_AT("itemColortype", 1), LUMI_AT("itemColortype", 1), 1, 3) \
-  X(scale, int32_t, LUMI_AT("scale", 2), LUMI_AT("scale", 2), LUMI_AT("scale", 2), 1, 1000000)                 \
-  X(posX, int32_t, LUMI_AT("posX", 4), LUMI_AT("posX", 4), LUMI_AT("posX", 4), designfields::kI32Min,          \
-    designfields::kI32Max)                                                                                    \
-  X(posY, int32_t, LUMI_AT("posY", 5), LUMI_AT("posY", 5), LUMI_AT("posY", 5), designfields::kI32Min,          \
-    designfields::kI32Max)                                                                                    \
-  X(rotate, int32_t, LUMI_AT("rotate", 3), LUMI_AT("rotate", 3), LUMI_AT("rotate", 3), -36000000, 36000000)    \
-  LUMI_JEWEL_COLOR_ROWS(X, itemColor1_r, "icol1_r", "itemColor1_r", 6, 6)                                     \
-  LUMI_JEWEL_COLOR_ROWS(X, itemColor1_g, "icol1_g", "itemColor1_g", 7, 7)                                     \
-  LUMI_JEWEL_COLOR_ROWS(X, itemColor1_b, "icol1_b", "itemColor1_b", 8, 8)                                     \
-  LUMI_JEWEL_COLOR_ROWS(X, itemColor2_r, nullptr, "itemColor2_r", -1, 9)                                      \
-  LUMI_JEWEL_COLOR_ROWS(X, itemColor2_g, nullptr, "itemColor2_g", -1, 10)                                     \
-  LUMI_JEWEL_COLOR_ROWS(X, itemColor2_b, nullptr, "itemColor2_b", -1, 11)                                     \
+#define LUMI_JEWEL_FIELDS(X)                                                                                          \
+  X(itemID, int32_t, LUMI_AT("itemID", 0), LUMI_AT("itemID", 0), LUMI_AT("itemID", 0), 0,                             \
+    designfields::kI32Max)                                                                                            \
+  X(itemColortype, int32_t, LUMI_AT("icolt", 1), LUMI_AT("itemColortype", 1), LUMI_AT("itemColortype", 1),            \
+    1, 3)                                                                                                             \
+  X(scale, int32_t, LUMI_AT("scale", 2), LUMI_AT("scale", 2), LUMI_AT("scale", 2), 1, 1000000)                        \
+  X(posX, int32_t, LUMI_AT("posX", 4), LUMI_AT("posX", 4), LUMI_AT("posX", 4), designfields::kI32Min,                 \
+    designfields::kI32Max)                                                                                            \
+  X(posY, int32_t, LUMI_AT("posY", 5), LUMI_AT("posY", 5), LUMI_AT("posY", 5), designfields::kI32Min,                 \
+    designfields::kI32Max)                                                                                            \
+  X(rotate, int32_t, LUMI_AT("rotate", 3), LUMI_AT("rotate", 3), LUMI_AT("rotate", 3), -36000000, 36000000)           \
+  LUMI_JEWEL_COLOR_ROW(X, itemColor1_r, "icol1_r", "itemColor1_r", 6, 6)                                              \
+  LUMI_JEWEL_COLOR_ROW(X, itemColor1_g, "icol1_g", "itemColor1_g", 7, 7)                                              \
+  LUMI_JEWEL_COLOR_ROW(X, itemColor1_b, "icol1_b", "itemColor1_b", 8, 8)                                              \
+  LUMI_JEWEL_COLOR_ROW(X, itemColor2_r, nullptr, "itemColor2_r", -1, 9)                                               \
+  LUMI_JEWEL_COLOR_ROW(X, itemColor2_g, nullptr, "itemColor2_g", -1, 10)                                              \
+  LUMI_JEWEL_COLOR_ROW(X, itemColor2_b, nullptr, "itemColor2_b", -1, 11)                                              \
   LUMI_EXTRA_JEWEL_ROWS(X)
 
-#define LUMI_JEWEL_COLOR_ROWS(X, member, saveName, name, savePlace, place)                                \
-  X(member, int32_t, LUMI_AT(saveName, savePlace), LUMI_AT(name, place), LUMI_AT(name, place), 0, \
+// A jewel colour channel: a short name in the save file, or none there (nullptr, -1).
+#define LUMI_JEWEL_COLOR_ROW(X, member, saveName, name, savePlace, place)                                             \
+  X(member, int32_t, LUMI_AT(saveName, savePlace), LUMI_AT(name, place), LUMI_AT(name, place), 0,                     \
     designfields::kChannel)
 
 // A test build (LUMI_TEST_EXTRA_FIELDS, one test target only) adds a field to a design and one
 // to each jewel, to show that a new row needs nothing else to travel through every form.
 #ifdef LUMI_TEST_EXTRA_FIELDS
-#define LUMI_EXTRA_DESIGN_ROWS(X) \
+#define LUMI_EXTRA_DESIGN_ROWS(X)                                                                                     \
   X(extraBase, int32_t, LUMI_AT("extraBase", 12), LUMI_AT("extraBase", 12), LUMI_AT("extraBase", 16), 0, 9)
-#define LUMI_EXTRA_JEWEL_ROWS(X) \
+#define LUMI_EXTRA_JEWEL_ROWS(X)                                                                                      \
   X(extraJewel, int32_t, LUMI_AT("xjw", 9), LUMI_AT("extraJewel", 12), LUMI_AT("extraJewel", 12), -5, 5)
 #else
 #define LUMI_EXTRA_DESIGN_ROWS(X)
 #define LUMI_EXTRA_JEWEL_ROWS(X)
 #endif
 
-#define LUMI_FIELD_ROW(member, type, saveFile, upload, list, lo, hi) \
+#define LUMI_FIELD_ROW(member, type, saveFile, upload, list, lo, hi)                                                  \
   designfields::Field{#member, sizeof(type) == 8, saveFile, upload, list, lo, hi},
 
 inline constexpr Field kDesign[] = {LUMI_DESIGN_FIELDS(LUMI_FIELD_ROW)};
