@@ -1,13 +1,14 @@
 # Lumitrove: `make run` opens the app against a local data server (on PORT, default 8765);
 # `make test` runs every test; `make test-sanitize` runs them again built with AddressSanitizer
 # and UBSan (in build-asan); `make fuzz` runs each libFuzzer target for FUZZ_SECONDS seconds (in
-# build-fuzz). All of them install what is missing on Debian 12 first.
+# build-fuzz); `make deb` builds the Debian packages (in build/packages). All of them install
+# what is missing on Debian 12 first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PORT ?= 8765
 FUZZ_SECONDS ?= 30
 
-.PHONY: deps build run test test-sanitize fuzz bench clean web
+.PHONY: deps build run test test-sanitize fuzz bench clean web deb
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,6 +36,11 @@ fuzz: deps
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# Debian packages: lumitrove (the app), lumitrove-server and lumitrove-data (the art, catalogue
+# and default settings both read), in $(BUILD)/packages/. `cmake --install` lays out the same.
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The browser app: build-web/site/ is what lumitrove-server --web serves.
 web: deps

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/Scenes.h"
+#include "app/go_Main.h"
 #include "editor/util_ItemInfo.h"
 #include "gallery/obj_networkPanel.h"
 #include "platform/Engine.h"
@@ -56,17 +57,32 @@ void extendScriptRunner(ScriptRunner& runner) {
 
 int runApp(int argc, char** argv) {
   CLI::App cli{"Lumitrove, the tiara designer"};
-  std::string settingsPath = Settings::defaultPath(), server, dataDir, script, size;
-  std::string assets = SpriteCache::defaultAssetRoot();
+  std::string settingsPath, server, dataDir, script, size, assets;
   bool headless = false;
-  cli.add_option("--settings", settingsPath, "settings file");
+  int64_t openDesign = 0;
+  cli.add_option("--settings", settingsPath, "settings file (default: the one installed with the app)");
   cli.add_option("--server", server, "data server base URL (overrides the settings)");
   cli.add_option("--data-dir", dataDir, "persistent data directory");
   cli.add_option("--size", size, "output size WxH in pixels");
   cli.add_flag("--headless", headless, "run without a window on the virtual clock");
   cli.add_option("--script", script, "automation script to run (headless, or in the window in real time)");
-  cli.add_option("--assets", assets, "art folder: catalogue.json and the pictures");
+  cli.add_option("--assets", assets, "art folder: catalogue.json and the pictures (default: the installed one)");
+  cli.add_option("--open-design", openDesign,
+                 "a posted design's number (its web link's /d/N): offer it for download once the editor is up")
+      ->check(CLI::PositiveNumber);
   CLI11_PARSE(cli, argc, argv);
+
+  // Unless given, both come from the shipped files (ShippedFiles), found relative to the
+  // program or in the XDG data folders.
+  for (auto [path, found] : {std::pair{&assets, &SpriteCache::defaultAssetRoot}, {&settingsPath, &Settings::defaultPath}}) {
+    if (!path->empty()) continue;
+    auto shipped = found();
+    if (!shipped) {
+      std::cerr << "lumitrove: " << shipped.error() << "\n";
+      return 2;
+    }
+    *path = shipped.value();
+  }
 
   // Without the catalogue or the pictures every palette would be blank: stop and say where.
   const std::string cataloguePath = assets + "/catalogue.json";
@@ -87,6 +103,7 @@ int runApp(int argc, char** argv) {
   }
   Settings::active() = settings.value();
   if (!server.empty()) Settings::active().serverUrl = server;
+  go_Main::g_linkedDesign = openDesign;
 
   EngineOptions opt;
   opt.headless = headless;

@@ -3,7 +3,7 @@
 // the two scenes and runs either the window loop or a headless script.
 //
 //   lumitrove [--settings FILE] [--server URL] [--data-dir DIR] [--size WxH]
-//             [--headless --script FILE]
+//             [--open-design N] [--headless --script FILE]
 int runApp(int argc, char** argv);
 
 class Engine;

@@ -188,6 +188,7 @@ void buildMainScene(Object& root) {
   main.m_obj_ttrPanel = buildTtrPanel(root, main, select).handleAs<obj_ttrPanel>();
   main.m_indecator = buildIndicator(root, "m_indecator", "Preparing", true).handle();
   canvas.m_undoNotice = buildUndoNotice(root, "m_undoNotice").handleAs<obj_undoNotice>();
+  gallery.m_obj_undoNotice = canvas.m_undoNotice;
   main.m_uploadTimeKakuninPanel = buildMsgPanel(root, "m_uploadTimeKakuninPanel").handleAs<obj_msgPanel>();
   main.m_restorePanel = buildConfirmPanel(root, "m_restorePanel").handleAs<obj_confirmPanel>();
   main.m_obj_msgPanel = buildMsgPanel(root, "m_obj_msgPanel").handleAs<obj_msgPanel>();

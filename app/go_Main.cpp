@@ -1,11 +1,13 @@
 #include "app/go_Main.h"
 
 #include <random>
+#include <utility>
 
 #include "common/util/util.h"
 #include "editor/util_ItemInfo.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
+#include "platform/Host.h"
 #include "platform/core/Settings.h"
 #include "storage/DesignRecord.h"
 #include "storage/util_SaveData.h"
@@ -75,6 +77,30 @@ void go_Main::start() {
   if (util_SaveData::g_TtrEnd == 0 && m_obj_ttrPanel) m_obj_ttrPanel->showPanel();
   // After every start-up step, the other panels' starts included (they run after this one).
   after(0, [this] { askRestore(); });
+  if (g_linkedDesign > 0) run(openLinkedDesign());
+}
+
+int64_t go_Main::g_linkedDesign = 0;
+
+Task go_Main::openLinkedDesign() {
+  // The first frame opens the restore question, if there is one. The tutorial's last step
+  // leaves this screen, and the next editor screen brings the link up.
+  co_await nextFrame();
+  auto open = [](const auto& panel) { return panel && panel->object().activeSelf(); };
+  while (open(m_obj_ttrPanel) || open(m_restorePanel)) co_await nextFrame();
+  const int64_t infoNo = std::exchange(g_linkedDesign, 0);
+  hostLinkFollowed();
+  util::showAppXLog("openLinkedDesign " + std::to_string(infoNo));
+  // A start tapped before the registration's answer ended that request with the title screen,
+  // and without the server's version label the checks would refuse the link. While no
+  // registration has finished, ask as the title screen does, and check on its answer.
+  if (util_Net::g_isStart == 0) {
+    bool answered = false;
+    run(util_Net::PostUUData([&answered](int64_t, int32_t) { answered = true; }));
+    co_await WaitUntil{[&answered] { return answered; }};
+  }
+  if (!serverUsable()) co_return;
+  if (m_obj_networkPanel) m_obj_networkPanel->openLinked(infoNo);
 }
 
 bool go_Main::g_restoreAsked = false;

@@ -134,6 +134,11 @@ class go_Main : public Component {
   void askRestore();
   // Whether this process has offered the kept design already (tests start a new "process").
   static bool g_restoreAsked;
+  // The posted design of a followed link (the browser page's "d=", the desktop's
+  // --open-design), 0 when none. It waits until this screen is up with no tutorial or question
+  // open; then the gallery button's checks run, and the gallery offers that design for
+  // download. It is handled once, whatever the outcome.
+  static int64_t g_linkedDesign;
 
  private:
   // The gallery and the upload need a device id and a server of this app's version; otherwise
@@ -145,6 +150,7 @@ class go_Main : public Component {
   Task shareScreenshot(std::string shareText, bool first);
   Task testScreenshot();
   Task loadAlbum(std::string path);
+  Task openLinkedDesign();
   // Deletes the old picture file, then writes a screenshot without the activity indicator.
   Status takeScreenshot(const std::string& path);
   void shareFailed(bool first);

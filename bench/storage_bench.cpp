@@ -28,7 +28,7 @@ const DataDir& benchDir() {
 }
 
 void fillSixDesigns() {
-  Settings::active() = Settings::load(Settings::defaultPath()).value();
+  Settings::active() = Settings::load(Settings::defaultPath().value()).value();
   S::clearTable();
   for (int s = 0; s < S::nowMaxSaveCnt; ++s) {
     saveItemInfo& r = S::g_saveItemInfoArr[size_t(s)];

@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "platform/UiKit.h"
 #include "platform/core/PartsCatalogue.h"
+#include "platform/core/TiaraFrame.h"
 
 using ui::Style;
 using ui::Theme;
@@ -74,7 +75,7 @@ Object& colourButton(Object& parent, int k, Vec2 pos, obj_selectPanel& panel, Ha
 
 obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool isMain) {
   Object& root = parent.addChild(name);
-  root.size = {1500, 1100};
+  root.size = {TiaraFrame::kWidth, TiaraFrame::kHeight};
   auto& canvas = root.add<obj_tiaraPanel>();
   canvas.m_isMain = isMain;
   // A small preview keeps its jewels inside its own box, however far out a design put them.
@@ -83,7 +84,7 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
   Handle<Image>* images[] = {&canvas.m_img_base1, &canvas.m_img_base2, &canvas.m_img_base3};
   for (int k = 0; k < 3; ++k) {
     Object& layer = root.addChild("m_base" + std::to_string(k + 1));
-    layer.size = {1500, 1100};
+    layer.size = {TiaraFrame::kWidth, TiaraFrame::kHeight};
     auto& img = layer.add<Image>();
     *layers[k] = layer.handle();
     *images[k] = img.handleAs<Image>();

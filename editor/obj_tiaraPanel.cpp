@@ -10,6 +10,7 @@
 #include "platform/Button.h"
 #include "platform/ColorPicker.h"
 #include "platform/UiKit.h"
+#include "platform/core/TiaraFrame.h"
 
 using M = util_ItemInfo;
 
@@ -306,7 +307,7 @@ void obj_tiaraPanel::setEditLocked(bool locked) {
 pref_jewelItemPanel& obj_tiaraPanel::makeJewelView() {
   Object& parent = m_Rect_jewePanel ? *m_Rect_jewePanel : object();
   Object& o = parent.addChild("jewel_view");  // showObj names it after its slot
-  o.size = {160, 160};
+  o.size = {TiaraFrame::kJewelSide, TiaraFrame::kJewelSide};
   auto& img = o.add<Image>();
   // Secondary canvases only display a design: their jewels take no touches, so a tap reaches
   // the entry that holds the canvas.

@@ -53,6 +53,10 @@ pref_networkPanel& buildEntry(Object& parent, int index, Vec2 pos, obj_networkPa
       previewCanvas(root, "m_previewCanvas", {0, 55}, kEntryPreviewScale).handleAs<obj_tiaraPanel>();
   // Above the drawing, so a tap on it opens the download rather than reaching a jewel.
   ui::button(root, "onSelectSW", {0, 55}, {kEntryW - 30, kEntryH - 150}, "", "", self, "onSelectSW", Style::Clear);
+  // In the drawing's top corner, apart from the counts row below; above the tap area, so it
+  // copies the link rather than opening the download.
+  ui::button(root, "onCopyLink", {kEntryW / 2 - 75, kEntryH / 2 - 75}, {96, 96}, "", "ui/link", self, "onCopyLink",
+             Style::Icon);
 
   const float y = -kEntryH / 2 + 60;
   // The heart under the like button stays when the design is already liked.
@@ -80,6 +84,7 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
   panel.m_obj_tiaraPanel = mainCanvas.handleAs<obj_tiaraPanel>();
 
   Object& card = ui::dialog(root, 1380, 2460);
+  panel.m_listCard = card.handle();
   ui::label(card, "title", {0, 1120}, {1000, 120}, "Gallery", 80, Theme::ink, true);
   ui::button(card, "hidePanl", {590, 1120}, {120, 120}, "", "ui/close", self, "hidePanl", Style::Icon);
 

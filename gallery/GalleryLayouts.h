@@ -9,8 +9,8 @@
 
 // The gallery "m_obj_networkPanel": the sort buttons "onMode1".."onMode4", six entries
 // "m_pref_networkPanel0".."5" in two columns of three (each with its own small canvas, the tap
-// area "onSelectSW", "onGood" with the like count "m_goodCnt", the download count "m_dlCnt" and
-// "onTuuhou"), the page controls "m_leftBtn", "m_pageText", "m_rightBtn", the close control
+// area "onSelectSW", "onGood" with the like count "m_goodCnt", the download count "m_dlCnt",
+// "onTuuhou" and "onCopyLink"), the page controls "m_leftBtn", "m_pageText", "m_rightBtn", the close control
 // "hidePanl", the download confirmation "m_dlDataKakuninnPanel" ("selectItem2",
 // "hidedlDataKakuninnPanel") with its preview canvas, the report confirmation
 // "m_tuuhouKakuninnPanel" ("onTuuhou", "closeTuuhou") and the activity indicator "m_Indicator".

@@ -1,5 +1,7 @@
 #include "gallery/obj_networkPanel.h"
 
+#include <cstdlib>
+
 #include "common/util/util.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
@@ -14,6 +16,8 @@ constexpr const char* kListScript = "app_getDataListTiara.php";
 constexpr const char* kGoodScript = "app_updataGoodItemTiara.php";
 constexpr const char* kTuuhouScript = "app_updataTuuhouItemTiara.php";
 constexpr const char* kDlScript = "app_updataDLItemTiara.php";
+constexpr const char* kItemScript = "app_getDataItemTiara.php";
+constexpr const char* kConnectFailureText = "Failure to\nconnect to servers";
 
 
 }  // namespace
@@ -40,6 +44,9 @@ void obj_networkPanel::awake() {
       {"onAddDlCnt2", &obj_networkPanel::onAddDlCnt2},
   };
   memberOps(this, ops);
+  opWithArgs("openLinked", [this](const OpArgs& a) {
+    if (!a.empty()) openLinked(std::strtoll(a[0].c_str(), nullptr, 10));
+  });
 }
 
 void obj_networkPanel::showIndicator(bool on) { show(m_Indicator, on); }
@@ -58,8 +65,10 @@ void obj_networkPanel::markMode() {
 
 void obj_networkPanel::openPanl() {
   util::showAppXLog("openPanl");
+  m_linkedInfoNo = 0;
   hideItem();
   markMode();
+  show(m_listCard, true);
   object().setActive(true);
   showIndicator(true);
   after(0.3f, [this] { openSub(); });
@@ -153,7 +162,7 @@ Task obj_networkPanel::startGetDataList() {
 void obj_networkPanel::endGetDataList(int64_t retStatus, int32_t retCode) {
   util::showAppXLog("endGetDataList " + std::to_string(retStatus) + " " + std::to_string(retCode));
   if (retCode != util_Net::DATA_ERROR_SUCCESS) {
-    if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Failure to\nconnect to servers");
+    if (m_obj_msgPanel) m_obj_msgPanel->openPanl(kConnectFailureText);
   } else {
     setItem();
   }
@@ -181,6 +190,7 @@ void obj_networkPanel::hideItem() {
 
 void obj_networkPanel::hidePanl() {
   util::showAppXLog("hidePanl");
+  m_linkedInfoNo = 0;
   object().setActive(false);
   hideItem();
   engine().releaseUnusedAssets();
@@ -195,13 +205,22 @@ void obj_networkPanel::selectItem(const saveItemInfo& in_saveItemInfo) {
 void obj_networkPanel::hidedlDataKakuninnPanel() {
   show(m_dlDataKakuninnPanel, false);
   if (m_obj_tiaraPanelNW) m_obj_tiaraPanelNW->delAllJWSub();
+  // A followed link showed nothing but this design: no is back to the editor.
+  if (m_linkedInfoNo != 0) hidePanl();
 }
 
 void obj_networkPanel::selectItem2() {
   util::showAppXLog("selectItem2");
+  // From here a linked design is downloaded as one from the list: the panel stays open until
+  // its count has gone out.
+  const bool linked = m_linkedInfoNo != 0;
+  m_linkedInfoNo = 0;
   const bool taken = m_obj_tiaraPanel && showPanel2(*m_obj_tiaraPanel, m_saveItemInfoLoad);
   hidedlDataKakuninnPanel();
-  if (!taken) return;  // refused, and said so: the editor stays as it was, out of preview
+  if (!taken) {  // refused, and said so: the editor stays as it was, out of preview
+    if (linked) hidePanl();
+    return;
+  }
   if (m_go_Main)
     if (auto* enter = m_go_Main->findOp("onPREVIEWBtn2")) (*enter)({});
   onAddDlCnt(m_saveItemInfoLoad);
@@ -292,4 +311,65 @@ void obj_networkPanel::onAddDlCnt2() {
 Task obj_networkPanel::startAddDlCnt() {
   // The panel hides right after this request goes out, which ends the task; its answer is unused.
   return util_Net::signedRequest(kDlScript, {{"infoNo", std::to_string(m_saveItemInfogood.infoNo)}}, true, {});
+}
+
+// ---- links ----
+
+void obj_networkPanel::copyLink(const saveItemInfo& in_saveItemInfo) {
+  util::showAppXLog("copyLink");
+  engine().clipboard().copy(util_Net::designLink(in_saveItemInfo.infoNo),
+                            [notice = m_obj_undoNotice, msg = m_obj_msgPanel](const Status& st) {
+                              if (!st) util::showAppXLog(st.error());
+                              const char* text = st ? kLinkCopiedText : kLinkNotCopiedText;
+                              if (notice) notice->openNotice(text, {});
+                              else if (msg) msg->openPanl(text);
+                            });
+}
+
+void obj_networkPanel::openLinked(int64_t infoNo) {
+  util::showAppXLog("openLinked " + std::to_string(infoNo));
+  hideItem();
+  show(m_dlDataKakuninnPanel, false);
+  show(m_listCard, false);
+  m_linkedInfoNo = infoNo;
+  m_linkedItem.reset();
+  object().setActive(true);
+  showIndicator(true);
+  run(startGetDataItem());
+}
+
+Task obj_networkPanel::startGetDataItem() {
+  const int64_t wanted = m_linkedInfoNo;
+  auto req = util_Net::postSigned(kItemScript, {{"infoNo", std::to_string(wanted)}});
+  co_await waitFor(req);
+  util_Net::SignedResult res = util_Net::validateSigned(*req, true);
+  if (res.status == util_Net::DATA_SVSTATUS_SUCCESS) {
+    // The reply has the shape of a list page of at most one design: none when the number
+    // names no listed design.
+    Page page;
+    std::string problem;
+    if (!readPage(res.body, page, problem) || page.getCnt > 1 ||
+        (page.getCnt == 1 && page.items[0].infoNo != wanted)) {
+      util::showAppXLog(problem.empty() ? "design reply: not the design asked for" : problem);
+      res.code = util_Net::DATA_ERROR_DATA;
+    } else if (page.getCnt == 1) {
+      m_linkedItem = std::move(page.items[0]);
+    }
+  }
+  req.reset();
+  endGetDataItem(res.status, res.code);
+}
+
+void obj_networkPanel::endGetDataItem(int64_t retStatus, int32_t retCode) {
+  util::showAppXLog("endGetDataItem " + std::to_string(retStatus) + " " + std::to_string(retCode));
+  showIndicator(false);
+  const char* failure = retCode != util_Net::DATA_ERROR_SUCCESS ? kConnectFailureText
+                        : !m_linkedItem                         ? kNoSuchDesignText
+                                                                : nullptr;
+  if (failure) {
+    hidePanl();
+    if (m_obj_msgPanel) m_obj_msgPanel->openPanl(failure);
+    return;
+  }
+  selectItem(*m_linkedItem);
 }

@@ -9,6 +9,7 @@ void pref_networkPanel::awake() {
   op("onSelectSW", [this] { onSelectSW(); });
   op("onGood", [this] { onGood(); });
   op("onTuuhou", [this] { onTuuhou(); });
+  op("onCopyLink", [this] { onCopyLink(); });
   op("hidePanl", [this] { hidePanl(); });
 }
 
@@ -39,4 +40,8 @@ void pref_networkPanel::onGood() {
 
 void pref_networkPanel::onTuuhou() {
   if (m_obj_networkPanel) m_obj_networkPanel->showTuuhou(m_saveItemInfo);
+}
+
+void pref_networkPanel::onCopyLink() {
+  if (m_obj_networkPanel) m_obj_networkPanel->copyLink(m_saveItemInfo);
 }

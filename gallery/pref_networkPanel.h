@@ -1,6 +1,7 @@
 #pragma once
 // One gallery entry: a posted design drawn on the entry's own small canvas, its like count with
-// a like button, its download count and a report button. Its taps go to the gallery panel.
+// a like button, its download count, a report button and a button that copies the design's
+// web link. Its taps go to the gallery panel.
 #include <cstdint>
 
 #include "editor/obj_tiaraPanel.h"
@@ -23,6 +24,7 @@ class pref_networkPanel : public Component {
   // Shows the like at once (count + 1, no like button); the record itself keeps its counts.
   void onGood();
   void onTuuhou();
+  void onCopyLink();
 
   Handle<obj_networkPanel> m_obj_networkPanel;
   Handle<obj_tiaraPanel> m_obj_tiaraPanel;

@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include <string_view>
+
 #include "common/util/util.h"
 #include "platform/Engine.h"
 #include "platform/core/Settings.h"
@@ -33,6 +35,20 @@ std::string textOf(const Json& j) {
 }  // namespace
 
 std::string util_Net::DATA_HOSTURL() { return Settings::active().serverUrl; }
+std::string util_Net::siteUrl(const std::string& baseUrl) {
+  std::string site = baseUrl;
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  constexpr std::string_view kScripts = "/tiara";
+  if (site.size() >= kScripts.size() && site.compare(site.size() - kScripts.size(), kScripts.size(), kScripts) == 0)
+    site.resize(site.size() - kScripts.size());
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  return site;
+}
+
+std::string util_Net::designLink(int64_t infoNo) {
+  return siteUrl(DATA_HOSTURL()) + "/d/" + std::to_string(infoNo);
+}
+
 std::string util_Net::getAddPrm() { return "?t=" + util::GetUnixTimeString(); }
 int64_t util_Net::isInit() { return Engine::current().prefs().getInt(KEY_isInit, 0); }
 std::string util_Net::getUUID() { return Engine::current().prefs().getString(KEY_UUID, ""); }

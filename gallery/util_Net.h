@@ -38,6 +38,11 @@ class util_Net {
   // The base URL and the check key come from the settings.
   static std::string DATA_HOSTURL();
   static std::string getAddPrm();
+  // Where the server's web pages live: a base URL without its scripts' "tiara/" path and
+  // without a trailing "/" ("http://host:8765/tiara/" gives "http://host:8765").
+  static std::string siteUrl(const std::string& baseUrl);
+  // The web page of a posted design: siteUrl of the base URL, "/d/" and its number.
+  static std::string designLink(int64_t infoNo);
   static int64_t isInit();
   static std::string getUUID();
   static std::string getNetChkKey(const std::string& timeText);

@@ -70,10 +70,15 @@ Engine& Engine::current() {
 }
 bool Engine::exists() { return g_current != nullptr; }
 
-Engine::Engine(EngineOptions options) : options_(std::move(options)), urls_(options_.openLinks) {
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), urls_(options_.openLinks), clipboard_(!options_.headless) {
   assert(!g_current && "only one Engine may exist at a time");
   g_current = this;
-  if (options_.assetRoot.empty()) options_.assetRoot = SpriteCache::defaultAssetRoot();
+  if (options_.assetRoot.empty()) {
+    // Without it every picture reads as missing and is drawn as nothing (tests that need no art).
+    auto shipped = SpriteCache::defaultAssetRoot();
+    if (shipped) options_.assetRoot = shipped.value();
+  }
   dataDir_ = DataDir(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
   (void)dataDir_.ensureExists();
   (void)prefs_.open(dataDir_);  // a corrupt preferences file starts from defaults

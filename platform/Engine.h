@@ -15,6 +15,7 @@
 
 #include "platform/AlbumPicker.h"
 #include "platform/Audio.h"
+#include "platform/Clipboard.h"
 #include "platform/HttpClient.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -30,7 +31,7 @@ struct EngineOptions {
   bool headless = true;
   int width = 540, height = 960;  // window or headless output, in pixels
   std::string title = "Lumitrove";
-  std::string assetRoot;  // default: the repository's assets/
+  std::string assetRoot;  // default: the shipped art folder (SpriteCache::defaultAssetRoot())
   std::string dataDir;    // persistent data directory; default $XDG_DATA_HOME/lumitrove
   bool openLinks = false;  // launch xdg-open for links (window mode)
 };
@@ -134,6 +135,8 @@ class Engine {
   HttpClient& http() { return http_; }
   Audio& audio() { return *audio_; }
   UrlOpener& urls() { return urls_; }
+  // The system clipboard in a window or page; headless, a clipboard of the process alone.
+  Clipboard& clipboard() { return clipboard_; }
   ShareSheet& shareSheet() { return *shareSheet_; }
   // Polled once a frame; a file dropped onto the window goes to it.
   AlbumPicker& albumPicker() { return *albumPicker_; }
@@ -187,6 +190,7 @@ class Engine {
   std::unique_ptr<Audio> audio_;
   HttpClient http_;
   UrlOpener urls_;
+  Clipboard clipboard_;
   DataDir dataDir_;
   Preferences prefs_;
   std::unique_ptr<ShareSheet> shareSheet_;

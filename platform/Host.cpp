@@ -4,3 +4,4 @@
 bool hostIsDesktop() { return true; }
 void attachHost(Engine&) {}
 void hostAfterFrame(Engine&) {}
+void hostLinkFollowed() {}

@@ -13,3 +13,6 @@ void attachHost(Engine& engine);
 // Called after each real-time frame. The browser copies a changed data directory into
 // IndexedDB here and raises its ready signal after the first frame.
 void hostAfterFrame(Engine& engine);
+// Called once the design of a followed link has been handled: the browser takes "d=" out of
+// the page's address, so a reload does not offer it again.
+void hostLinkFollowed();

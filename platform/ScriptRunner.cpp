@@ -42,7 +42,18 @@ bool ancestorsMatch(const Object& o, const std::vector<std::string>& parts) {
 }
 }  // namespace
 
-ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
+ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
+  addPrinter("clipboard", [this](const std::vector<std::string>&) -> Result<Json> {
+    const auto& all = engine_.clipboard().copied();
+    return Json{{"count", all.size()}, {"last", all.empty() ? Json() : Json(all.back())}, {"copied", all}};
+  });
+  addCommand("refuse-clipboard", [this](const std::vector<std::string>& args) -> Status {
+    std::string why;
+    for (const auto& a : args) why += (why.empty() ? "" : " ") + a;
+    engine_.clipboard().refuseNext(why.empty() ? "refused by the script" : why);
+    return Status::success();
+  });
+}
 
 void ScriptRunner::addPrinter(const std::string& what, Printer p) { printers_[what] = std::move(p); }
 void ScriptRunner::addCommand(const std::string& name, Command c) { commands_[name] = std::move(c); }

@@ -25,7 +25,8 @@
 //                                NAME or bounds NAME (its centre and size in window and screen
 //                                coordinates, as the desktop's pointer sees them; a test driver
 //                                answers "where" with a click), window, or any printer the app
-//                                adds (model, saves)
+//                                adds (model, saves); clipboard: the texts copied so far
+//   refuse-clipboard [WHY]       the next copy to the clipboard fails (with WHY)
 //   screenshot FILE.png
 //
 // NAME is an object name, qualified by ancestors where it repeats ("obj_networkPanel/onLeft");

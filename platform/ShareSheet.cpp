@@ -1,7 +1,5 @@
 #include "platform/ShareSheet.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -65,10 +63,8 @@ std::string ShareSheet::fileUrl(const std::string& path) {
   return out;
 }
 
-Status ShareSheet::copyToClipboard(const std::string& text, const std::string& url) {
-  const std::string both = text + "\n" + url;
-  if (SDL_SetClipboardText(both.c_str()) != 0) return Error{std::string("cannot use the clipboard: ") + SDL_GetError()};
-  return Status::success();
+void ShareSheet::copyToClipboard(const std::string& text, const std::string& url, Clipboard::Done done) {
+  Engine::current().clipboard().copy(text + "\n" + url, std::move(done));
 }
 
 Result<std::string> ShareSheet::saveToPictures(const std::string& pngPath) {
@@ -126,8 +122,7 @@ void ShareSheet::openPanel(const Shared& s) {
     ui::button(card, name, pos, {580, 130}, caption, "", {}, "", style).get<Button>()->onClick(std::move(fn));
   };
   button("copy", {-310, -820}, "Copy text & link", Style::Secondary, [say, text, url] {
-    Status st = copyToClipboard(text, url);
-    say(st ? "Copied the text and the link" : st.error());
+    copyToClipboard(text, url, [say](const Status& st) { say(st ? "Copied the text and the link" : st.error()); });
   });
   button("save", {310, -820}, "Save to Pictures", Style::Secondary, [say, path] {
     auto r = saveToPictures(path);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clipboard.h"
 #include "platform/Handle.h"
 #include "platform/core/Result.h"
 
@@ -29,7 +30,8 @@ class ShareSheet {
   std::function<void(const Shared&)> onShared;
 
   // The panel's actions, usable without a window.
-  static Status copyToClipboard(const std::string& text, const std::string& url);
+  // The text, a line break and the link, through the engine's clipboard.
+  static void copyToClipboard(const std::string& text, const std::string& url, Clipboard::Done done);
   // Copies the picture into the Pictures folder under a new, unused name; returns that path.
   static Result<std::string> saveToPictures(const std::string& pngPath);
   // $XDG_PICTURES_DIR, else the XDG user-dirs entry, else ~/Pictures.

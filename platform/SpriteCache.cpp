@@ -8,10 +8,7 @@
 #include <regex>
 
 #include "platform/core/ReadFile.h"
-
-#ifndef LUMITROVE_SOURCE_DIR
-#define LUMITROVE_SOURCE_DIR "."
-#endif
+#include "platform/core/ShippedFiles.h"
 
 namespace {
 constexpr int kMaxTexture = 2048;
@@ -101,7 +98,7 @@ int Sprite::alphaAt(float u, float v) {
 SpriteCache::SpriteCache(std::string assetRoot) : root_(std::move(assetRoot)) {}
 SpriteCache::~SpriteCache() = default;
 
-std::string SpriteCache::defaultAssetRoot() { return std::string(LUMITROVE_SOURCE_DIR) + "/assets"; }
+Result<std::string> SpriteCache::defaultAssetRoot() { return ShippedFiles::find("assets"); }
 
 Status SpriteCache::checkArtFolder(const std::string& root) {
   std::error_code ec;

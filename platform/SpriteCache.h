@@ -60,7 +60,8 @@ class SpriteCache {
   void releaseUnused();
   size_t size() const { return cache_.size(); }
   const std::string& assetRoot() const { return root_; }
-  static std::string defaultAssetRoot();
+  // The shipped art folder (see ShippedFiles); the error names where it was looked for.
+  static Result<std::string> defaultAssetRoot();
   // Whether `root` is an art folder: a directory with the picture folders that resource paths
   // start with (tiara/base, tiara/jewel, back). The error names the path that is missing.
   static Status checkArtFolder(const std::string& root);

@@ -19,5 +19,15 @@ struct Design {
   std::array<int32_t, designfields::kValueOrder.count> values{};
   std::vector<DesignJewel> jewels;
 
+  // Channel `channel` (0 red, 1 green, 2 blue) of base colour `layer` (0 to 2).
+  int32_t baseColor(size_t layer, size_t channel) const { return values[kFirstChannel + 3 * layer + channel]; }
+
   bool operator==(const Design&) const = default;
+
+ private:
+  static constexpr size_t kFirstChannel =
+      designfields::valueIndexOf(designfields::rowOf(designfields::kDesign, "baseColor1_r"));
+  static_assert(designfields::valueIndexOf(designfields::rowOf(designfields::kDesign, "baseColor3_b")) ==
+                    kFirstChannel + 8,
+                "the nine base colour channels stand together among the design's values");
 };

@@ -1,5 +1,6 @@
 #include "server/GalleryServer.h"
 
+#include "server/DesignPictures.h"
 #include "server/Gzip.h"
 #include "server/StaticSite.h"
 
@@ -51,6 +52,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       {"/tiara/app_updataTuuhouItemTiara.php", &GalleryService::report},
       {"/tiara/app_updataDLItemTiara.php", &GalleryService::download},
       {"/tiara/app_updataTiaraData.php", &GalleryService::upload},
+      {"/tiara/app_getDataItemTiara.php", &GalleryService::item},
   };
   for (const auto& [path, handler] : routes) {
     const bool quick = handler == &GalleryService::list && service.quickListing();
@@ -75,4 +77,12 @@ void GalleryServer::stop() { http_.stop(); }
 // The browser app's files at every GET path; the gallery's scripts are POST routes of their own.
 void GalleryServer::serveSite(const StaticSite& site) {
   http_.routePrefix("GET", "/", [&site](const HttpRequest& req) { return site.get(req.path, req.header("Accept-Encoding")); });
+}
+
+// A longer prefix than the site's "/", so HttpServer's longest-prefix rule sends /d/ here.
+void GalleryServer::servePictures(DesignPictures& pictures) {
+  http_.routePrefix("GET", "/d/", [&pictures](const HttpRequest& req) {
+    auto reply = pictures.answer(req);
+    return reply ? std::move(*reply) : HttpReply::text(404, "", "text/plain");
+  });
 }

@@ -11,6 +11,7 @@
 #include "server/GalleryService.h"
 #include "server/HttpServer.h"
 
+class DesignPictures;
 class StaticSite;
 
 class GalleryServer {
@@ -20,6 +21,9 @@ class GalleryServer {
   // Serves the browser app at "/" besides the gallery's scripts (GET and HEAD only). The site
   // must outlive the server. Call before run().
   void serveSite(const StaticSite& site);
+  // Serves the drawings of designs under /d/ (GET); they win over the site's "/". The pictures
+  // must outlive the server. Call before run().
+  void servePictures(DesignPictures& pictures);
   // Binds "host:port" (port 0 picks a free one) and returns the bound port.
   Result<int> bind(const std::string& listen);
   // Serves until stop(); returns once the requests being handled are answered.

@@ -219,6 +219,33 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   return a;
 }
 
+GalleryService::Answer GalleryService::item(const FormBody& form, const std::string& client) {
+  const char* script = "app_getDataItemTiara";
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
+  const Caller& caller = std::get<Caller>(auth);
+  auto infoNo = form.integer("infoNo", 1, std::numeric_limits<int64_t>::max());
+  if (!infoNo) return {refuse(script, infoNo.code(), infoNo.reason(), caller.uuid)};
+  auto found = store_.findListed(infoNo.value());
+  if (!found) return {refuse(script, DetailCode::kDataError, found.error(), caller.uuid)};
+  Store::Page page;
+  std::vector<bool> liked;
+  if (found.value()) {
+    auto state = store_.viewerState(caller.device.accountId, {infoNo.value()});
+    if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
+    page.total = 1;
+    page.version = found.value()->version;
+    page.designs.push_back(std::move(found.value()->entry));
+    liked = std::move(state->liked);
+  }
+  auto encoded = ListReply::encode(page);
+  if (!encoded) return {refuse(script, DetailCode::kDataError, encoded.error(), caller.uuid)};
+  Answer a = succeed(script, caller);
+  a.spliced = Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(encoded.value()),
+                      ListReply::tail(liked)};
+  return a;
+}
+
 GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,
                                               const std::function<Result<Store::Action>(int64_t, int64_t)>& op) {
   auto auth = authenticate(form, script, client);

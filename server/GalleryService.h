@@ -1,5 +1,6 @@
 #pragma once
-// The six scripts of the gallery, apart from HTTP: each takes the form body of a request and
+// The scripts of the gallery, apart from HTTP (the six of the app's protocol and the lookup of
+// one design that a followed link uses): each takes the form body of a request and
 // gives its JSON reply. Signed scripts check, in order: a well-formed device id and a matching
 // check key (else the reply is signed for the empty id, so a forger learns no signature for the
 // id it named), a registered device, a sendtime within every real time zone of the server's
@@ -67,6 +68,10 @@ class GalleryService {
   Answer report(const FormBody& form, const std::string& client);
   Answer download(const FormBody& form, const std::string& client);
   Answer upload(const FormBody& form, const std::string& client);
+  // One listed design by its "infoNo", in the shape of a listing page of one design ("ttlCnt"
+  // and "getCnt" 1, the keys of design 0, its "chkGood0" for the caller); a hidden, deleted or
+  // unknown number gives a page of none, so the app tells "not there" from a failure.
+  Answer item(const FormBody& form, const std::string& client);
   // The reply to a body over the size limit, which is never read: signed for the empty id.
   Json tooLarge();
 

@@ -160,7 +160,9 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto& h = parser_->get();
     method_ = std::string(h.method_string());
     std::string target(h.target());
-    path_ = target.substr(0, target.find('?'));
+    const size_t mark = target.find('?');
+    path_ = target.substr(0, mark);
+    query_ = mark == std::string::npos ? std::string() : target.substr(mark + 1);
     handler_ = server_.find(method_, path_);
     if (!handler_) return refuse(404);
     if (beast::iequals(h[http::field::expect], "100-continue")) {
@@ -188,6 +190,7 @@ class Session : public std::enable_shared_from_this<Session> {
     HttpRequest req;
     req.method = method_;
     req.path = path_;
+    req.query = query_;
     req.body = std::move(message.body());
     // Several X-Forwarded-For fields make one list, in order: the proxy's own entry is last
     // whichever way it wrote it, and a field the client added cannot hide it.
@@ -344,7 +347,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   const HttpServer::Impl::Route* handler_ = nullptr;
-  std::string method_ = "-", path_ = "-", head_;
+  std::string method_ = "-", path_ = "-", query_, head_;
   std::shared_ptr<const std::string> body_;
   std::string before_, after_;
   std::chrono::steady_clock::time_point start_{};

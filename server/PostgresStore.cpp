@@ -79,6 +79,9 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"viewer_state",
      "SELECT (SELECT version FROM listed_count), "
      "ARRAY(SELECT design_id FROM likes WHERE account_id = $1::bigint AND design_id = ANY ($2::bigint[]))"},
+    {"find_listed",
+     "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, (SELECT version FROM listed_count), "
+     "d.trend FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
     {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
     {"list_1", LUMI_LIST("d.id < $6::bigint AND $4::bigint IS NOT NULL AND $5::double precision IS NOT NULL",
                          "d.id DESC")},
@@ -160,6 +163,22 @@ int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdA
                             TrendScore::of(likes, createdAt));
   w.exec_prepared0("add_listed", 1);
   return r[0].as<int64_t>();
+}
+
+// A design row of a listing or lookup: id, base_id, base_color_type, body, good_cnt, dl_cnt,
+// (column 6 is the caller's), trend. The key counts likes.
+Store::Listed listedRow(const pqxx::row& row) {
+  Store::Listed l;
+  l.infoNo = row[0].as<int64_t>();
+  l.design.baseId = row[1].as<int32_t>();
+  l.design.baseColorType = row[2].as<int32_t>();
+  pqxx::binarystring body(row[3]);
+  auto st = DesignBlob::decode(body.str(), l.design);
+  if (!st) throw std::runtime_error(st.error());
+  l.likes = row[4].as<int64_t>();
+  l.downloads = row[5].as<int64_t>();
+  l.key = {l.likes, row[7].as<double>(), l.infoNo};
+  return l;
 }
 }  // namespace
 
@@ -258,17 +277,9 @@ Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit
     for (const auto& row : w.exec_params(listSql(sort), viewer, static_cast<int64_t>(limit),
                                            offset - start.offset, start.after.count, start.after.trend,
                                            start.after.id)) {
-      Listed l;
-      l.infoNo = row[0].as<int64_t>();
-      l.design.baseId = row[1].as<int32_t>();
-      l.design.baseColorType = row[2].as<int32_t>();
-      pqxx::binarystring body(row[3]);
-      auto st = DesignBlob::decode(body.str(), l.design);
-      if (!st) throw std::runtime_error(st.error());
-      l.likes = row[4].as<int64_t>();
-      l.downloads = row[5].as<int64_t>();
+      Listed l = listedRow(row);
       l.likedByViewer = row[6].as<bool>();
-      l.key = {sort == Sort::kMostDownloaded ? l.downloads : l.likes, row[7].as<double>(), l.infoNo};
+      if (sort == Sort::kMostDownloaded) l.key.count = l.downloads;
       page.designs.push_back(std::move(l));
     }
     w.commit();
@@ -294,6 +305,17 @@ Result<Store::ViewerState> PostgresStore::viewerState(int64_t viewer, const std:
       if (kind == pqxx::array_parser::juncture::string_value) liked.push_back(std::stoll(text));
     for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
     return v;
+  });
+}
+
+Result<std::optional<Store::Found>> PostgresStore::findListed(int64_t infoNo) {
+  return pgCall("looking up a design", [&]() -> std::optional<Found> {
+    auto c = pool_.acquire();
+    // One statement sees one snapshot by itself: no BEGIN and COMMIT round trips.
+    pqxx::nontransaction w(*c);
+    auto rows = w.exec_prepared("find_listed", infoNo);
+    if (rows.empty()) return std::nullopt;
+    return Found{listedRow(rows[0]), rows[0][6].as<int64_t>()};
   });
 }
 

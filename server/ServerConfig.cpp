@@ -8,7 +8,7 @@
 #include "platform/core/Settings.h"
 
 // The app and the server read one settings file: the check key must be the same in both.
-std::string ServerConfig::defaultPath() { return Settings::defaultPath(); }
+Result<std::string> ServerConfig::defaultPath() { return Settings::defaultPath(); }
 std::string ServerConfig::defaultDb() { return "sqlite:server-data/lumitrove.db"; }
 
 Result<ServerConfig> ServerConfig::load(const std::string& path) { return loadJson(path, "the settings file", &ServerConfig::parse); }

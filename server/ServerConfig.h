@@ -52,8 +52,8 @@ struct ServerConfig {
 
   static Result<ServerConfig> load(const std::string& path);
   static Result<ServerConfig> parse(const std::string& text);
-  // The settings file next to the sources.
-  static std::string defaultPath();
+  // The shipped settings file, the same one the app reads (Settings::defaultPath()).
+  static Result<std::string> defaultPath();
   // "sqlite:server-data/lumitrove.db" under the working directory.
   static std::string defaultDb();
 };

@@ -96,6 +96,20 @@ const char* listSql(Store::Sort sort) {
 void changedListing(SqliteConnection& c, int64_t listedDelta = 0) {
   c.prepare("UPDATE listed_count SET n = n + ?1, version = version + 1").bind(1, listedDelta).run();
 }
+// A design row of a listing or lookup: id, base_id, base_color_type, body, good_cnt, dl_cnt,
+// (column 6 is the caller's), trend. The key counts likes.
+Store::Listed listedRow(const SqliteConnection::Statement& q) {
+  Store::Listed l;
+  l.infoNo = q.int64(0);
+  l.design.baseId = static_cast<int32_t>(q.int64(1));
+  l.design.baseColorType = static_cast<int32_t>(q.int64(2));
+  auto st = DesignBlob::decode(q.blob(3), l.design);
+  if (!st) throw std::runtime_error(st.error());
+  l.likes = q.int64(4);
+  l.downloads = q.int64(5);
+  l.key = {l.likes, q.real(7), l.infoNo};
+  return l;
+}
 }  // namespace
 
 void SqliteStore::migrate(SqliteConnection& c) {
@@ -196,16 +210,9 @@ Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, 
     q.bind(1, viewer).bind(2, static_cast<int64_t>(limit)).bind(3, offset - start.offset);
     q.bind(4, start.after.count).bind(5, start.after.trend).bind(6, start.after.id);
     while (q.step()) {
-      Listed l;
-      l.infoNo = q.int64(0);
-      l.design.baseId = static_cast<int32_t>(q.int64(1));
-      l.design.baseColorType = static_cast<int32_t>(q.int64(2));
-      auto st = DesignBlob::decode(q.blob(3), l.design);
-      if (!st) throw std::runtime_error(st.error());
-      l.likes = q.int64(4);
-      l.downloads = q.int64(5);
+      Listed l = listedRow(q);
       l.likedByViewer = q.int64(6) != 0;
-      l.key = {sort == Sort::kMostDownloaded ? l.downloads : l.likes, q.real(7), l.infoNo};
+      if (sort == Sort::kMostDownloaded) l.key.count = l.downloads;
       page.designs.push_back(std::move(l));
     }
     t.commit();
@@ -242,6 +249,19 @@ Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::v
   });
 }
 
+Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
+  return storeCall("looking up a design", [&]() -> std::optional<Found> {
+    // One statement, so the version and the row come from one snapshot without BEGIN/COMMIT.
+    auto c = pool_.acquire();
+    auto q = c->prepare(
+        "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "
+        "(SELECT version FROM listed_count), d.trend FROM designs d WHERE d.id = ?1 AND d.hidden = 0");
+    q.bind(1, infoNo);
+    if (!q.step()) return std::nullopt;
+    return Found{listedRow(q), q.int64(6)};
+  });
+}
+
 Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
   static constexpr const char* kRecord[] = {
       "INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
@@ -255,7 +275,8 @@ Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoN
     {
       auto q = c->prepare(
           "SELECT d.account_id, d.good_cnt, d.created_at, d.report_cnt, d.report_base, v.created_at, "
-          "v.account_id IS NOT NULL FROM designs d LEFT JOIN devices v ON v.account_id = ?2 WHERE d.id = ?1 AND d.hidden = 0");
+          "v.account_id IS NOT NULL FROM designs d LEFT JOIN devices v ON v.account_id = ?2 "
+          "WHERE d.id = ?1 AND d.hidden = 0");
       q.bind(1, infoNo).bind(2, account);
       if (!q.step()) return Action::kNoSuchDesign;
       target = {q.int64(0), q.int64(1), q.int64(2), q.int64(3), q.int64(4), std::nullopt};

@@ -112,6 +112,14 @@ class Store {
   // database, so writes by other servers and by operator commands count too.
   virtual Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) = 0;
 
+  // One listed design by its number, with the listing version read in the same snapshot; nullopt
+  // when there is no such design or it is hidden. `key` holds the likes as its count.
+  struct Found {
+    Listed entry;
+    int64_t version = 0;
+  };
+  virtual Result<std::optional<Found>> findListed(int64_t infoNo) = 0;
+
   // The gallery's rules for likes, reports and downloads, written once over the backends' one
   // primitive (act). A like of the device's own design is not counted; a like sets the design's
   // trend score anew.

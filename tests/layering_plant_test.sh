@@ -23,6 +23,8 @@ cases=(
   'editor/b.h|#  include "storage/util_SaveData.h"'
   'editor/c.cpp|#include <gallery/util_Net.h>'
   'platform/core/d.cpp|  #include "platform/Engine.h"'
+  'server/picture/e.cpp|#include "platform/Image.h"'
+  'server/picture/f.h|#include "server/Store.h"'
 )
 i=0
 for c in "${cases[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Guards against a lower layer including a higher one (which would tie, say, the editor to
-# the gallery, or the data server to SDL). Each folder lists the folders it may include. Every
-# file below a folder counts (its main/ too) unless a deeper folder of the table owns it, and
-# every spelling of an include of a project header counts ("#  include", <...>, extra spaces).
+# the gallery, or the data server or its drawing module to SDL, or the drawing module to the
+# server around it). Each folder lists the folders it may include. Every file below a folder
+# counts (its main/ too) unless a deeper folder of the table owns it, and every spelling of an
+# include of a project header counts ("#  include", <...>, extra spaces).
 set -u
 root=${1:-.}
 cd "$root" || exit 2
@@ -17,6 +18,7 @@ declare -A allowed=(
   [gallery]="platform common/util common/panels editor storage gallery"
   [share]="platform common/util common/panels editor share"
   [server]="platform/core server"
+  [server/picture]="platform/core server/picture"
 )
 projectDirs="platform common app editor storage gallery share server"
 # The table's folder that owns a file: the longest one its path starts with.
@@ -40,7 +42,7 @@ while IFS= read -r file; do
       case "$inc" in "$a"/*) ok=1 ;; esac
     done
     # platform/core and the server may not reach the SDL side of platform.
-    if [ "$dir" = platform/core ] || [ "$dir" = server ]; then
+    if [ "$dir" = platform/core ] || [ "$dir" = server ] || [ "$dir" = server/picture ]; then
       case "$inc" in platform/core/*) ;; platform/*) ok=0 ;; esac
     fi
     if [ $ok = 0 ]; then

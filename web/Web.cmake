@@ -20,8 +20,6 @@ set(LUMI_WEB_FLAGS -fexceptions)
 add_compile_options(${LUMI_WEB_FLAGS} -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
   -Wno-deprecated-experimental-coroutine)  # the TS header is what clang 14 with libc++ has
 include_directories(${LUMI_ROOT} ${LUMI_WEB_PREFIX}/include ${LUMI_WEB_PREFIX}/include/SDL2 SYSTEM ${LUMI_WEB_SYSINC})
-# Assets and settings are packed at the root of the browser's file system.
-add_compile_definitions(LUMITROVE_SOURCE_DIR="")
 
 set(web_srcs)
 foreach(d platform/core platform common/util common/panels editor storage gallery share app)
@@ -42,7 +40,8 @@ target_link_libraries(lumitrove PRIVATE
   ${LUMI_WEB_PREFIX}/lib/libz.a ${LUMI_WEB_PREFIX}/lib/libSDL2.a)
 
 # Packed into lumitrove.data: the assets, the settings and the fonts (subset by
-# scripts/web/fonts.sh into LUMI_WEB_FONTS), at the paths the desktop reads them from.
+# scripts/web/fonts.sh into LUMI_WEB_FONTS), at the paths of an installed Debian system, where
+# the desktop code finds them (the shipped files in /usr/share/lumitrove, an XDG data folder).
 set(LUMI_WEB_FONTS ${CMAKE_BINARY_DIR}/fonts CACHE PATH "subset fonts")
 set(font_dir /usr/share/fonts/truetype)
 # SDL's audio calls these from its own JS (it resumes the audio context on the first gesture);
@@ -51,11 +50,11 @@ file(WRITE ${CMAKE_BINARY_DIR}/js-functions.json "[\"$autoResumeAudioContext\", 
 target_link_options(lumitrove PRIVATE ${LUMI_WEB_FLAGS}
   -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
-  "-sEXPORTED_FUNCTIONS=[_main,_lumi_picture_chosen,_lumi_text_input,_lumi_script]"
+  "-sEXPORTED_FUNCTIONS=[_main,_lumi_picture_chosen,_lumi_text_input,_lumi_script,_lumi_clipboard_done]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,FS,UTF8ToString,addRunDependency,removeRunDependency]"
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/js-functions.json
-  "SHELL:--preload-file ${LUMI_ROOT}/assets@/assets"
-  "SHELL:--preload-file ${LUMI_ROOT}/config/settings.json@/config/settings.json"
+  "SHELL:--preload-file ${LUMI_ROOT}/assets@/usr/share/lumitrove/assets"
+  "SHELL:--preload-file ${LUMI_ROOT}/config/settings.json@/usr/share/lumitrove/settings.json"
   "SHELL:--preload-file ${LUMI_WEB_FONTS}/DejaVuSans.ttf@${font_dir}/dejavu/DejaVuSans.ttf"
   "SHELL:--preload-file ${LUMI_WEB_FONTS}/DejaVuSans-Bold.ttf@${font_dir}/dejavu/DejaVuSans-Bold.ttf"
   "SHELL:--preload-file ${LUMI_WEB_FONTS}/DroidSansFallbackFull.ttf@${font_dir}/droid/DroidSansFallbackFull.ttf")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks lumitrove-server's list script against a private nginx serving the same bytes (the
 # reply just fetched from the server, and its gzip form through gzip_static), on SQLite and on
-# PostgreSQL with BENCH_DESIGNS seeded designs. Both keep their access log on as shipped (ours
+# PostgreSQL with BENCH_DESIGNS seeded designs; then a design's link preview (/d/<id>.png), as a
+# cached hit under wrk and as cold renders one at a time (bench/server/pictures.py), against
+# nginx serving the same PNG bytes. Both keep their access log on as shipped (ours
 # on stderr into a file, nginx's combined log into a file). For each of plain and gzip, wrk runs
 # against ours and nginx in turn, BENCH_REPEATS times, interleaved. Rows (bench/rows.py):
 # requests per second, p99 latency, and CPU per request of the serving processes (from /proc).
@@ -9,8 +11,8 @@
 #   bench/server/run.sh BUILD_DIR   (BUILD_DIR relative to the repository or absolute)
 # Rows go to $LUMI_BENCH_ROWS (a table of them is printed at the end when run alone).
 # BENCH_DURATION, BENCH_REPEATS, BENCH_THREADS, BENCH_CONNECTIONS, BENCH_DESIGNS, BENCH_GROWTH
-# (sizes, e.g. "1000 10000"; "" skips the growth rows) shrink or grow the run; BENCH_ONLY=growth
-# runs the growth rows alone.
+# (sizes, e.g. "1000 10000"; "" skips the growth rows), BENCH_PICTURES_COLD (designs drawn cold
+# per repeat) shrink or grow the run; BENCH_ONLY=growth runs the growth rows alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
@@ -27,6 +29,7 @@ THREADS=${BENCH_THREADS:-4}
 CONNECTIONS=${BENCH_CONNECTIONS:-32}
 DESIGNS=${BENCH_DESIGNS:-10000}
 GROWTH=${BENCH_GROWTH-1000 10000 100000 1000000}
+PICTURES_COLD=${BENCH_PICTURES_COLD:-10}
 SERVER_PORT=${BENCH_SERVER_PORT:-18870}
 NGINX_PORT=${BENCH_NGINX_PORT:-18871}
 export LUMI_PG_PORT=${BENCH_PG_PORT:-55510}
@@ -129,24 +132,24 @@ timed_run() { # url lua out_file pid...
 }
 
 # Rows from the interleaved runs: requests per second, p99 and CPU per request.
-emit_rows() { # backend encoding ours_file nginx_file rps_goal
+emit_rows() { # backend what ours_file nginx_file rps_goal p99_goal
   python3 - "$@" <<'PY'
 import json, os, sys
-backend, enc, ours_f, base_f, goal = sys.argv[1:6]
+backend, what, ours_f, base_f, goal, p99_goal = sys.argv[1:7]
 def cols(path):
     rows = [l.split() for l in open(path) if l.strip()]
     return rows
 ours, base = cols(ours_f), cols(base_f)
 for r in ours + base:
     if int(r[4]) or int(r[5]):
-        print("warning: %s %s run with %s non-2xx and %s socket errors" % (backend, enc, r[4], r[5]), file=sys.stderr)
+        print("warning: %s %s run with %s non-2xx and %s socket errors" % (backend, what, r[4], r[5]), file=sys.stderr)
 def col(rows, i):
     return [float(r[i]) for r in rows]
-name = "server %s: list %s, 10k designs, vs nginx same bytes" % (backend, enc)
+name = "server %s: %s, vs nginx same bytes" % (backend, what)
 out = [
     {"name": name + " (req/s)", "unit": "req/s", "better": "higher", "goal": float(goal),
      "ours": col(ours, 1), "baseline": col(base, 1)},
-    {"name": name + " (p99)", "unit": "ms", "better": "lower", "goal": 2.0,
+    {"name": name + " (p99)", "unit": "ms", "better": "lower", "goal": float(p99_goal),
      "ours": col(ours, 3), "baseline": col(base, 3)},
     {"name": name + " (CPU/req)", "unit": "us", "better": "lower", "goal": None,
      "ours": col(ours, 6), "baseline": col(base, 6)},
@@ -157,7 +160,7 @@ with open(os.environ["LUMI_BENCH_ROWS"], "a") as fh:
 PY
 }
 
-bench_backend() { # name db_url rps_goal
+bench_backend() { # name db_url rps_goal png_rps_goal
   local name=$1 db=$2 goal=$3
   echo "== $name: seeding $DESIGNS designs" >&2
   "$server_bin" admin seed --designs "$DESIGNS" --jewels 20 --db "$db" --settings "$work/settings.json" >&2
@@ -198,6 +201,7 @@ http {
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
   default_type application/json;
+  types { application/json json; image/png png; }
   gzip_static on;
   keepalive_requests 10000;
   server { listen 127.0.0.1:$NGINX_PORT; root $work/www; }
@@ -227,15 +231,45 @@ CONF
   for gz in 0 1; do
     enc=plain
     [ $gz = 1 ] && enc=gzip
-    emit_rows "$name" "$enc" "$work/ours-$gz.txt" "$work/nginx-$gz.txt" "$goal"
+    emit_rows "$name" "list $enc, 10k designs" "$work/ours-$gz.txt" "$work/nginx-$gz.txt" "$goal" 2.0
     echo "-- $name $enc: ours (requests rps p50 p99 non2xx sockerr cpu_us/req)" >&2
     cat "$work/ours-$gz.txt" >&2
     echo "-- $name $enc: nginx" >&2
     cat "$work/nginx-$gz.txt" >&2
   done
 
+  bench_pictures "$name" "$4"
+
   kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+}
+
+# A design's link preview: one design's PNG fetched (and so drawn and cached) once, then wrk on
+# it against nginx on the same bytes; then cold renders of designs nobody asked for yet.
+bench_pictures() { # backend rps_goal
+  local name=$1 goal=$2 first=1  # the seeded designs are numbered from 1
+  mkdir -p "$work/www/d"
+  curl -sf -o "$work/www/d/$first.png" "http://127.0.0.1:$SERVER_PORT/d/$first.png" ||
+    { echo "no picture of design $first" >&2; exit 1; }
+  chmod -R a+rX "$work/www"
+  write_lua "$work/png.lua" GET - 0
+  : >"$work/ours-png.txt"
+  : >"$work/nginx-png.txt"
+  echo "== $name: /d/$first.png cached vs nginx, $REPEATS x $DURATION each, interleaved" >&2
+  local rep
+  for rep in $(seq 1 "$REPEATS"); do
+    timed_run "http://127.0.0.1:$SERVER_PORT/d/$first.png" "$work/png.lua" "$work/ours-png.txt" "$server_pid"
+    timed_run "http://127.0.0.1:$NGINX_PORT/d/$first.png" "$work/png.lua" "$work/nginx-png.txt" "$nginx_pid"
+  done
+  emit_rows "$name" "/d/<id>.png cached hit" "$work/ours-png.txt" "$work/nginx-png.txt" "$goal" 2.0
+  echo "-- $name png: ours (requests rps p50 p99 non2xx sockerr cpu_us/req)" >&2
+  cat "$work/ours-png.txt" >&2
+  echo "-- $name png: nginx" >&2
+  cat "$work/nginx-png.txt" >&2
+  echo "== $name: cold renders, $REPEATS x $PICTURES_COLD designs" >&2
+  # Designs far from the one above, none drawn before.
+  python3 "$root/bench/server/pictures.py" "$SERVER_PORT" "$NGINX_PORT" "$work/www" "$name" 100 "$REPEATS" \
+    "$PICTURES_COLD"
 }
 
 # Growth: a fresh database per backend, seeded up to each size in turn.
@@ -266,8 +300,8 @@ PY
 
 pg_start >/dev/null
 if [ "${BENCH_ONLY:-}" != growth ]; then
-  bench_backend SQLite "sqlite:$work/bench.db" 0.7
-  bench_backend PostgreSQL "$LUMI_PG_URL" 0.5
+  bench_backend SQLite "sqlite:$work/bench.db" 0.7 0.3
+  bench_backend PostgreSQL "$LUMI_PG_URL" 0.5 0.2
 fi
 if [ -n "$GROWTH" ]; then
   bench_growth SQLite "sqlite:$work/growth.db"

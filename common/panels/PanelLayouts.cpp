@@ -82,9 +82,12 @@ obj_undoNotice& buildUndoNotice(Object& parent, const std::string& name) {
   auto& notice = root.add<obj_undoNotice>();
   Object& bar = ui::box(root, "bar", {0, 0}, {1000, 130}, Theme::ink, 65);
   bar.get<Shape>()->raycastTarget = false;
-  Object& text = ui::label(root, "m_text", {-150, 0}, {640, 100}, "", 50, {1, 1, 1, 1}, true);
+  Object& text = ui::label(root, "m_text", {obj_undoNotice::kTextBesideButtonX, 0}, {640, 100}, "", 50,
+                           {1, 1, 1, 1}, true);
   notice.m_text = text.get<Text>()->handleAs<Text>();
-  ui::button(root, "onUndo", {330, 0}, {280, 100}, "Undo", "ui/undo", notice.handleAs<Component>(), "onUndo");
+  notice.m_undoBtn =
+      ui::button(root, "onUndo", {330, 0}, {280, 100}, "Undo", "ui/undo", notice.handleAs<Component>(), "onUndo")
+          .handle();
   root.setActive(false);
   return notice;
 }

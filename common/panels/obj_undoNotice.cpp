@@ -8,7 +8,13 @@ void obj_undoNotice::awake() {
 }
 
 void obj_undoNotice::openNotice(const std::string& text, std::function<void()> undo) {
-  if (m_text) m_text->setText(text);
+  const bool withUndo = bool(undo);
+  if (m_text) {
+    m_text->setText(text);
+    // Beside the button, or in the middle of the bar.
+    m_text->object().position.x = withUndo ? kTextBesideButtonX : 0;
+  }
+  if (m_undoBtn) m_undoBtn->setActive(withUndo);
   undo_ = std::move(undo);
   object().setActive(true);
   const int mine = ++shown_;

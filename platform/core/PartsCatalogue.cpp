@@ -5,12 +5,9 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/ReadFile.h"
+#include "platform/core/ShippedFiles.h"
 
-#ifndef LUMITROVE_SOURCE_DIR
-#define LUMITROVE_SOURCE_DIR "."
-#endif
-
-std::string PartsCatalogue::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/assets/catalogue.json"; }
+Result<std::string> PartsCatalogue::defaultPath() { return ShippedFiles::find("assets/catalogue.json"); }
 
 Result<PartsCatalogue> PartsCatalogue::load(const std::string& path) { return loadJson(path, "the parts catalogue", &PartsCatalogue::parse); }
 
@@ -42,7 +39,10 @@ Result<PartsCatalogue> PartsCatalogue::parse(const std::string& text) {
 
 namespace {
 std::string& shippedPathText() {
-  static std::string path = PartsCatalogue::defaultPath();
+  static std::string path = [] {
+    auto found = PartsCatalogue::defaultPath();
+    return found ? found.value() : std::string();
+  }();
   return path;
 }
 bool g_shippedRead = false;

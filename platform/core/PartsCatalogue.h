@@ -24,7 +24,8 @@ struct PartsCatalogue {
 
   static Result<PartsCatalogue> load(const std::string& path);
   static Result<PartsCatalogue> parse(const std::string& text);
-  static std::string defaultPath();
+  // The shipped catalogue (see ShippedFiles); the error names where it was looked for.
+  static Result<std::string> defaultPath();
   // The catalogue shipped with the app, read once per process from shippedPath(); empty when
   // it cannot be read (the app checks it with load() at start and stops when it cannot).
   static const PartsCatalogue& shipped();

@@ -3,10 +3,7 @@
 #include <cctype>
 #include "platform/core/Json.h"
 #include "platform/core/ReadFile.h"
-
-#ifndef LUMITROVE_SOURCE_DIR
-#define LUMITROVE_SOURCE_DIR "."
-#endif
+#include "platform/core/ShippedFiles.h"
 
 namespace {
 bool allAlnum(const std::string& s) {
@@ -21,7 +18,7 @@ bool allPrintableAscii(const std::string& s) {
 }
 }  // namespace
 
-std::string Settings::defaultPath() { return std::string(LUMITROVE_SOURCE_DIR) + "/config/settings.json"; }
+Result<std::string> Settings::defaultPath() { return ShippedFiles::find("settings.json"); }
 
 Result<Settings> Settings::load(const std::string& path) { return loadJson(path, "the settings file", &Settings::parse); }
 

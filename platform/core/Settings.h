@@ -1,5 +1,5 @@
 #pragma once
-// The app's settings: read from the settings file shipped with the app (config/settings.json),
+// The app's settings: read from the settings file shipped with the app (Settings::defaultPath()),
 // or from the file given with --settings. The check key and the save check text have no
 // built-in value, so a missing or short one is a load error, never a silent default.
 #include <map>
@@ -18,8 +18,10 @@ struct Settings {
 
   static Result<Settings> load(const std::string& path);
   static Result<Settings> parse(const std::string& text);
-  // The settings file next to the sources (for tests and `make run`) or installed beside the binary.
-  static std::string defaultPath();
+  // The shipped settings file (see ShippedFiles: the installed share/lumitrove/settings.json,
+  // or config/settings.json of the sources for a build-tree run); the error names where it
+  // was looked for.
+  static Result<std::string> defaultPath();
 
   std::string sibling(const std::string& name) const;
 

@@ -7,7 +7,7 @@
 #include "platform/ScriptPlayer.h"
 
 // The browser page (web/shell/index.html) provides Module.lumitrove: share(), pickPicture(),
-// persist(), ready() and showKeyboard(). The calls below hand it what the app has; the page
+// persist(), ready(), showKeyboard() and linkFollowed(). The calls below hand it what the app has; the page
 // answers through the exported lumi_* functions.
 namespace {
 uint64_t g_persisted = 0;
@@ -41,6 +41,10 @@ void hostAfterFrame(Engine& engine) {
     g_readySent = true;
     EM_ASM({ Module.lumitrove.ready(); });
   }
+}
+
+void hostLinkFollowed() {
+  EM_ASM({ Module.lumitrove.linkFollowed(); });
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/core/PartsCatalogue.h"
 #include "server/AccessLog.h"
 #include "server/AdminCommands.h"
+#include "server/DesignPictures.h"
 #include "server/GalleryServer.h"
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
@@ -35,10 +36,10 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   CLI::App app{"lumitrove-server: the gallery's data server"};
   app.fallthrough();
-  std::string listen, db, settingsPath = ServerConfig::defaultPath();
+  std::string listen, db, settingsPath;
   app.add_option("--listen", listen, "ADDRESS:PORT to serve on (default from the settings, 127.0.0.1:8765)");
   app.add_option("--db", db, "sqlite:PATH or postgresql://... (default from the settings)");
-  app.add_option("--settings", settingsPath, "settings file")->capture_default_str();
+  app.add_option("--settings", settingsPath, "settings file (default: the one installed with the server)");
   std::string webDir;
   app.add_option("--web", webDir, "also serve the browser app from this folder at / (build-web/site after make web)");
 
@@ -60,12 +61,22 @@ int main(int argc, char** argv) {
   seed->add_option("--seed", seedValue, "pseudo-random seed")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
+  if (settingsPath.empty()) {
+    auto shipped = ServerConfig::defaultPath();
+    if (!shipped) return fail(shipped.error());
+    settingsPath = shipped.value();
+  }
   auto config = ServerConfig::load(settingsPath);
   if (!config) return fail(config.error());
   if (!listen.empty()) config->listen = listen;
   if (!db.empty()) config->db = db;
 
-  auto catalogue = PartsCatalogue::load(config->catalogue.empty() ? PartsCatalogue::defaultPath() : config->catalogue);
+  if (config->catalogue.empty()) {
+    auto shipped = PartsCatalogue::defaultPath();
+    if (!shipped) return fail(shipped.error());
+    config->catalogue = shipped.value();
+  }
+  auto catalogue = PartsCatalogue::load(config->catalogue);
   if (!catalogue) return fail(catalogue.error());
 
   bool isAdmin = admin->parsed();
@@ -107,8 +118,13 @@ int main(int argc, char** argv) {
     if (!opened) return fail(opened.error());
     site.emplace(std::move(opened.value()));
   }
+  // The art lies next to the catalogue, as in the app's assets folder.
+  auto art = ArtLibrary::load(ArtLibrary::folderOf(config->catalogue), *catalogue);
+  if (!art) return fail(art.error());
+  DesignPictures pictures(**store, std::move(art.value()), {});
   GalleryServer server(*config, service, accessLog);
   if (site) server.serveSite(*site);
+  server.servePictures(pictures);
   auto port = server.bind(config->listen);
   if (!port) return fail(port.error());
   std::cerr << "lumitrove-server: serving on port " << *port << " with " << backendName(config->db)

@@ -9,15 +9,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::filesystem::path& workDir) {
+  explicit ServerProcess(const std::filesystem::path& workDir) : db_("sqlite:" + (workDir / "server.db").string()) {
     port_ = freePort();
-    const std::string db = "sqlite:" + (workDir / "server.db").string();
+    const std::string& db = db_;
     const std::string listen = "127.0.0.1:" + std::to_string(port_);
     const std::string log = (workDir / "server.log").string();
     pid_ = fork();
@@ -37,6 +38,13 @@ class ServerProcess {
     }
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/tiara/"; }
+  // An operator command on the same database ("hide 3"); its exit status.
+  int admin(const std::string& args) const {
+    const std::string cmd = std::string(LUMITROVE_SERVER_BIN) + " --db '" + db_ + "' admin " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int port() const { return port_; }
   bool accepting() const {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = address(port_);
@@ -62,6 +70,7 @@ class ServerProcess {
     close(fd);
     return ntohs(a.sin_port);
   }
+  std::string db_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

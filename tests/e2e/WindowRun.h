@@ -121,7 +121,7 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
   const auto scriptPath = dir / "window-script.txt", errPath = dir / "window-stderr.txt";
   std::ofstream(scriptPath) << script;
   const std::string cmd = "DISPLAY=" + display.name() + " SDL_AUDIODRIVER=dummy " + LUMITROVE_BIN + " --data-dir '" +
-                          (dir / "data").string() + "' --script '" + scriptPath.string() + "' --server http://127.0.0.1:9/tiara/ " + args + " 2>'" +
+                          (dir / "data").string() + "' --script '" + scriptPath.string() + "' " + (args.find("--server") == std::string::npos ? "--server http://127.0.0.1:9/tiara/ " : "") + args + " 2>'" +
                           errPath.string() + "'";
   WindowRun r;
   FILE* out = popen(cmd.c_str(), "r");

@@ -27,7 +27,7 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 std::string saveHash() {
-  auto s = Settings::load(Settings::defaultPath());
+  auto s = Settings::load(Settings::defaultPath().value());
   EXPECT_TRUE(s) << s.error();
   return s ? s->saveHash : std::string();
 }

@@ -25,7 +25,7 @@ class SelectPanel : public EditorFixture {
 };
 
 TEST_F(SelectPanel, PalettesHoldEveryCatalogueItem) {
-  auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
+  auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
   ASSERT_TRUE(cat) << cat.error();
   ASSERT_EQ(panel().m_pref_selectItembaseArr.size(), size_t(obj_selectPanel::m_selectItembaseCnt));
   ASSERT_EQ(panel().m_pref_selectItemJWArr.size(), size_t(obj_selectPanel::m_selectItemJWCnt));

@@ -2,7 +2,8 @@
 // stored; losing a stored id when the network is down; treating a failed registration as a
 // success; a signature that is not md5(sendtime + uuid + key) in lower case; accepting a reply
 // whose check key differs only in case; losing the server's detail code; a signed request
-// whose envelope fields are missing or out of order.
+// whose envelope fields are missing or out of order; a design's web link that keeps the
+// scripts' "tiara/" path, doubles or drops a "/", or cuts a path that only ends like it.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -65,7 +66,7 @@ class NetTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("lumi-net-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
-    auto s = Settings::load(Settings::defaultPath());
+    auto s = Settings::load(Settings::defaultPath().value());
     ASSERT_TRUE(s.ok()) << s.error();
     Settings::active() = s.value();
     LocalClock::pin(1'700'000'000);
@@ -249,4 +250,21 @@ TEST_F(NetTest, SignedReplyValidation) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.code, c.code);
   }
+}
+
+TEST(DesignLinkAddress, TheSiteIsTheBaseUrlWithoutItsScriptsPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:8765/tiara/", "http://127.0.0.1:8765"},
+      {"http://127.0.0.1:8765/tiara", "http://127.0.0.1:8765"},
+      {"https://gallery.example/tiara//", "https://gallery.example"},
+      {"https://example.org/apps/lumitrove/tiara/", "https://example.org/apps/lumitrove"},  // behind a prefix
+      {"http://host:1/mytiara/", "http://host:1/mytiara"},  // only a whole "tiara" segment goes
+      {"http://host:1/", "http://host:1"},
+  };
+  for (const auto& [base, site] : cases) EXPECT_EQ(util_Net::siteUrl(base), site) << base;
+
+  const std::string kept = Settings::active().serverUrl;
+  Settings::active().serverUrl = "http://127.0.0.1:8765/tiara/";
+  EXPECT_EQ(util_Net::designLink(5000000000), "http://127.0.0.1:8765/d/5000000000");
+  Settings::active().serverUrl = kept;
 }

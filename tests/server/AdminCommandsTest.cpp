@@ -23,7 +23,7 @@ class AdminCommandsTest : public testing::TestWithParam<Backend> {
     auto s = Store::open(db.url(), 1);
     ASSERT_TRUE(s) << s.error();
     store = std::move(s.value());
-    auto c = PartsCatalogue::load(PartsCatalogue::defaultPath());
+    auto c = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
     ASSERT_TRUE(c) << c.error();
     catalogue = c.value();
     admin = std::make_unique<AdminCommands>(*store, out);

@@ -12,7 +12,10 @@
 // - a second upload within the interval accepted, or a refused one consuming the interval;
 // - sort orders or pages that do not hold what they promise;
 // - no gzip when asked, gzip when not;
-// - an access log holding device ids, keys or query strings.
+// - an access log holding device ids, keys or query strings;
+// - the lookup of one design (a followed link) answering other keys or values than its listing
+//   entry, another device's chkGood, a hidden, deleted or unknown design as found, or a bad
+//   number as anything but a refusal.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -503,6 +506,57 @@ TEST_P(GalleryServerTest, AccessLogHoldsNoIdsOrKeys) {
   for (const std::string& secret : {a, chk, ServerHarness::defaultConfig().checkKey, std::string("?t=")})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   std::remove(logPath.c_str());
+}
+
+TEST_P(GalleryServerTest, OneDesignIsAnsweredAsItsListingEntryOrAsNone) {
+  const std::string a = server->newDevice(), b = server->newDevice();
+  const int64_t design = upload(a, 5, 3);
+  ASSERT_GT(design, 0);
+  act("app_updataGoodItemTiara.php", b, design);
+  for (const std::string* viewer : {&a, &b}) {
+    SCOPED_TRACE(*viewer == a ? "uploader" : "liker");
+    Json listed = list(*viewer, 1);
+    Json one = act("app_getDataItemTiara.php", *viewer, design);
+    ASSERT_EQ(one["errorstatus"], 0) << one.dump();
+    // The same record under the same keys, chkGood for this device included; only the
+    // signature and the design count differ.
+    for (const char* k : {"sendtime", "chkKey", "ttlCnt"}) {
+      listed.erase(k);
+      one.erase(k);
+    }
+    EXPECT_EQ(one, listed);
+    EXPECT_EQ(one["chkGood0"], *viewer == b ? 1 : 0);
+  }
+
+  const int64_t hidden = upload(b, 1, 4);
+  server->advance(server->config().uploadIntervalSeconds);
+  const int64_t removed = upload(a, 1, 5);
+  ASSERT_TRUE(server->store().setHidden(hidden, true).value());
+  ASSERT_TRUE(server->store().remove(removed).value());
+  const std::pair<const char*, int64_t> missing[] = {{"hidden", hidden}, {"deleted", removed}, {"unknown", 987654321}};
+  for (const auto& [why, infoNo] : missing) {
+    SCOPED_TRACE(why);
+    Json r = act("app_getDataItemTiara.php", b, infoNo);
+    EXPECT_EQ(r["errorstatus"], 0) << r.dump();
+    EXPECT_EQ(r["getCnt"], 0);
+    EXPECT_EQ(r["ttlCnt"], 0);
+    EXPECT_FALSE(r.contains("infoNo0"));
+  }
+
+  const Fields bad[] = {{{"infoNo", "0"}}, {{"infoNo", "-3"}}, {{"infoNo", "x1"}}, {}, {{"infoNo", "1"}, {"infoNo", "2"}}};
+  for (const Fields& f : bad) {
+    SCOPED_TRACE(f.empty() ? "missing" : f[0].second);
+    auto r = server->signedPost("app_getDataItemTiara.php", b, f);
+    EXPECT_TRUE(ServerHarness::signedFor(r.json, b, key()));
+    EXPECT_EQ(r.json["errorstatus"], 1) << r.json.dump();
+    EXPECT_EQ(r.json["errorstatusSub"], code(DetailCode::kBadField));
+  }
+  // Unsigned: refused like every signed script.
+  Fields forged = {{"uuid", b}, {"chkKey", std::string(32, '0')}, {"sendtime", std::to_string(server->now())},
+                   {"infoNo", std::to_string(design)}};
+  auto r = server->post("app_getDataItemTiara.php", forged);
+  EXPECT_EQ(r.json["errorstatusSub"], code(DetailCode::kBadCheckKey)) << r.json.dump();
+  EXPECT_FALSE(r.json.contains("infoNo0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GalleryServerTest, testing::Values(Backend::kSqlite, Backend::kPostgres),

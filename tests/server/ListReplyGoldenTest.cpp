@@ -47,7 +47,9 @@ TEST(ListReplyGolden, SharedEntryAndTheCallersHeadAndTail) {
 }
 
 TEST(ListReplyGolden, TheAppsUploadBodyReadsAsTheDesignItDescribes) {
-  auto catalogue = PartsCatalogue::load(PartsCatalogue::defaultPath());
+  auto path = PartsCatalogue::defaultPath();
+  ASSERT_TRUE(path) << path.error();
+  auto catalogue = PartsCatalogue::load(path.value());
   ASSERT_TRUE(catalogue) << catalogue.error();
   const std::string body = lumitest::readGolden("upload_form.txt");
   ASSERT_FALSE(body.empty()) << "tests/data/golden/upload_form.txt is written by the app's golden test";

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(ServerConfigTest, ShippedSettingsLoad) {
-  auto c = ServerConfig::load(ServerConfig::defaultPath());
+  auto c = ServerConfig::load(ServerConfig::defaultPath().value());
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(c->checkKey.size(), 20u);
   EXPECT_EQ(c->uploadIntervalSeconds, 3598);

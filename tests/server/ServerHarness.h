@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <pqxx/pqxx>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
 #include "server/AccessLog.h"
+#include "server/DesignPictures.h"
 #include "server/GalleryServer.h"
 #include "server/GalleryService.h"
 #include "server/ServerConfig.h"
@@ -120,16 +122,17 @@ class ServerHarness {
     std::string body;  // as received
   };
 
-  // Opens the database and starts serving (the browser app's files too, given a site); check
-  // ok() (ASSERT) before use.
-  ServerHarness(Backend backend, ServerConfig config, const StaticSite* site = nullptr)
+  // Opens the database and starts serving (the browser app's files too, given a site; the
+  // drawings of designs too, given picture options); check ok() (ASSERT) before use.
+  ServerHarness(Backend backend, ServerConfig config, const StaticSite* site = nullptr,
+                std::optional<DesignPictures::Options> pictures = std::nullopt)
       : db_(backend), config_(std::move(config)) {
     if (db_.url().empty()) {
       error_ = kNoPostgres;
       return;
     }
     if (NginxFront::wanted()) config_.trustedProxies.push_back("127.0.0.1");
-    auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath());
+    auto cat = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
     if (!cat) {
       error_ = cat.error();
       return;
@@ -153,6 +156,15 @@ class ServerHarness {
         [this](const std::string& line) { log_->note(line); });
     server_ = std::make_unique<GalleryServer>(config_, *service_, *log_);
     if (site) server_->serveSite(*site);
+    if (pictures) {
+      auto art = ArtLibrary::load(ArtLibrary::folderOf(PartsCatalogue::defaultPath().value()), catalogue_);
+      if (!art) {
+        error_ = art.error();
+        return;
+      }
+      pictures_ = std::make_unique<DesignPictures>(*store_, std::move(art.value()), *pictures);
+      server_->servePictures(*pictures_);
+    }
     auto port = server_->bind("127.0.0.1:0");
     if (!port) {
       error_ = port.error();
@@ -173,7 +185,7 @@ class ServerHarness {
 
   // The settings the tests run with: the shipped file, logging off.
   static ServerConfig defaultConfig() {
-    auto c = ServerConfig::load(ServerConfig::defaultPath());
+    auto c = ServerConfig::load(ServerConfig::defaultPath().value());
     EXPECT_TRUE(c) << c.error();
     ServerConfig config = c ? c.value() : ServerConfig{};
     config.accessLog = "";
@@ -184,12 +196,26 @@ class ServerHarness {
   bool ok() const { return error_.empty(); }
   int port() const { return port_; }
   GalleryServer& gallery() { return *server_; }
+  DesignPictures& pictures() { return *pictures_; }
   const std::string& error() const { return error_; }
   Store& store() { return *store_; }
+  // The database's URL, for a second store on it (another server, an operator command).
+  const std::string& dbUrl() const { return db_.url(); }
   const PartsCatalogue& catalogue() const { return catalogue_; }
   const ServerConfig& config() const { return config_; }
   int64_t now() const { return now_; }
   void advance(int64_t seconds) { now_ += seconds; }
+
+  // A GET as a browser sends it: straight to the server, or through nginx when it is in front.
+  // Bodies are left as sent (no decompression).
+  httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
+    httplib::Client cli(nginx_ ? "https://127.0.0.1:" + std::to_string(nginx_->port())
+                               : "http://127.0.0.1:" + std::to_string(port_));
+    if (nginx_) cli.enable_server_certificate_verification(false);
+    cli.set_decompress(false);
+    return cli.Get(path, headers);
+  }
+  bool throughNginx() const { return nginx_ != nullptr; }
 
   Reply postRaw(const std::string& script, const std::string& body, bool gzip = false,
                 httplib::Headers headers = {}) {
@@ -303,6 +329,7 @@ class ServerHarness {
   std::unique_ptr<AccessLog> log_;
   std::atomic<int64_t> now_{0};
   std::unique_ptr<GalleryService> service_;
+  std::unique_ptr<DesignPictures> pictures_;  // before the server, whose handlers use it
   std::unique_ptr<GalleryServer> server_;
   std::thread thread_;
   std::unique_ptr<NginxFront> nginx_;

@@ -1,8 +1,12 @@
 // Guards schema handling on both backends against: a restart that recreates or loses the
 // schema, and a server that runs on a database whose schema is newer than it knows (it would
 // write rows the newer schema does not expect); an upgrade that forgets which devices were
-// in use, so that their rows would be removed as unused.
+// in use, so that their rows would be removed as unused; a lookup of one design by number that
+// shows a hidden or deleted design, reads another design's row, or tells a version from before
+// the write that changed the design.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "server/SqliteConnection.h"
 #include "tests/server/ServerHarness.h"
@@ -74,6 +78,62 @@ TEST_P(StoreTest, UpgradeKeepsDevicesThatActedBefore) {
     auto d = store.findDevice(kept);
     ASSERT_TRUE(d && d.value()) << kept;
     EXPECT_TRUE(d.value()->used) << kept;
+  }
+}
+
+TEST_P(StoreTest, FindListedShowsOnlyListedDesigns) {
+  TestDatabase db(GetParam());
+  if (db.url().empty()) FAIL() << kNoPostgres;
+  auto s = Store::open(db.url(), 2);
+  ASSERT_TRUE(s) << s.error();
+  Store& store = **s;
+  const int64_t account = store.registerDevice("00000000000000000000000000000001", 10)->accountId;
+  Design a;
+  a.baseId = 3;
+  a.baseColorType = 2;
+  a.values = {100000, 0, 50000, 1, 2, 3, 0, 0, 0};
+  DesignJewel j;
+  j.values = {7, 1, 150000, -4500000, 12000, -3400, 100000, 50000, 0, 0, 0, 0};
+  a.jewels = {j, j};
+  Design b;
+  b.baseId = 1;
+  const int64_t idA = store.insertDesign(account, a, 20, 5, 7).value();
+  const int64_t idB = store.insertDesign(account, b, 21, 0, 0).value();
+
+  auto found = store.findListed(idA);
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(found.value());
+  EXPECT_EQ(found.value()->entry.infoNo, idA);
+  EXPECT_EQ(found.value()->entry.design, a);
+  EXPECT_EQ(found.value()->entry.likes, 5);
+  EXPECT_EQ(found.value()->entry.downloads, 7);
+  EXPECT_EQ(store.findListed(idB).value()->entry.design, b);
+  const int64_t before = found.value()->version;
+
+  // Each step, then whether each design is found.
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool aFound, bFound;
+  };
+  const Step steps[] = {
+      {"hide A", [&] { ASSERT_TRUE(store.setHidden(idA, true)); }, false, true},
+      {"restore A", [&] { ASSERT_TRUE(store.setHidden(idA, false)); }, true, true},
+      {"delete B", [&] { ASSERT_TRUE(store.remove(idB)); }, true, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    for (auto [id, expected] : {std::pair{idA, step.aFound}, std::pair{idB, step.bFound}}) {
+      auto f = store.findListed(id);
+      ASSERT_TRUE(f) << step.what << ": " << f.error();
+      EXPECT_EQ(f.value().has_value(), expected) << step.what << ", design " << id;
+    }
+  }
+  EXPECT_GT(store.findListed(idA).value()->version, before) << "hiding and restoring raise the version";
+  for (int64_t missing : {int64_t{0}, int64_t{-1}, idB + 100, INT64_MAX}) {
+    auto f = store.findListed(missing);
+    ASSERT_TRUE(f) << f.error();
+    EXPECT_FALSE(f.value()) << missing;
   }
 }
 

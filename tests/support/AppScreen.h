@@ -47,7 +47,7 @@ inline void restoreAppState() {
 // closed port) and the local clock pinned to `clock` (or running when it has none).
 inline void resetAppState(std::optional<int64_t> clock = std::nullopt) {
   restoreAppState();
-  auto s = Settings::load(Settings::defaultPath());
+  auto s = Settings::load(Settings::defaultPath().value());
   if (!s) throw std::runtime_error(s.error());
   Settings::active() = s.value();
   Settings::active().serverUrl = kClosedServerUrl;

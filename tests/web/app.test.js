@@ -5,8 +5,11 @@
 // share not handing a PNG, the text and the link to the Web Share API, or, without it, not
 // downloading the PNG and copying the text and link; the hex colour field not
 // bringing up the on-screen keyboard or not taking its text; the service worker not
-// keeping the app startable and editable with the server gone; and any console error on the
-// way.
+// keeping the app startable and editable with the server gone; a design's link (?d=N) not
+// offered after start, replacing the design without a yes, not counted as a download, or
+// offered again by a reload; "Copy link" not reaching the page's clipboard, not falling back
+// to the copy command where navigator.clipboard refuses, or claiming a copy that failed; and
+// any console error on the way.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -90,6 +93,78 @@ test("the gallery is listed, liked and uploaded to from the browser, into the se
   assert.equal(viewed[1].text, "1");
   assert.equal(server.counts().likes, likesBefore + 1);
   app.assertNoErrors();
+});
+
+test("a design's link opens it in the download confirmation once, and its entry copies that link", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const posted = await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\n" +
+    "tap jewel_100000\ntap jewel_100004\ncall go_Main.onNetworkUpload\ntap m_obj_sharePanel/onShare\n" +
+    "wait-until visible m_obj_msgPanel 10\ncall go_Main.onNetwork\nwait 2\nprint gallery");
+  const infoNo = posted[0].items[0].infoNo;
+  assert.equal(posted[0].items[0].jitemCnt, 2);
+  await app.close();
+
+  const downloadsBefore = server.counts().downloads;
+  app = await AppPage.open(server.url + "?d=" + infoNo, {tutorialDone: true});
+  const followed = await app.run("wait 0.2\ntap onStart\nwait-until visible m_dlDataKakuninnPanel 10\nprint model\n" +
+    "tap m_obj_networkPanel/selectItem2\nwait 1.5\nprint model\nprint visible m_obj_networkPanel");
+  assert.equal(followed[0].jewels.length, 0, "nothing replaced before the yes");
+  assert.equal(followed[1].jewels.length, 2, "the linked design after it");
+  assert.equal(followed[2].visible, false);
+  assert.equal(server.counts().downloads, downloadsBefore + 1);
+  assert.equal(await app.page.evaluate(() => location.search), "", "the link is taken out of the address");
+
+  await app.reload();
+  // The autosave may have stored the downloaded design before the reload: then it is offered
+  // back first (not this time).
+  const [question] = await app.run("wait 0.2\ntap onStart\nwait 1\nprint visible m_restorePanel");
+  if (question.visible) await app.run("tap m_restorePanel/onNo");
+  const [again] = await app.run("wait 2\nprint visible m_dlDataKakuninnPanel");
+  assert.equal(again.visible, false, "a reload does not offer it again");
+
+  // The entry's button, through navigator.clipboard.
+  await app.browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ""),
+    ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+  const copied = await app.run("call go_Main.onNetwork\nwait 2\ntap m_pref_networkPanel0/onCopyLink\nwait 0.5\n" +
+    "print clipboard\nprint text m_undoNotice/m_text");
+  const link = server.url + "d/" + infoNo;
+  assert.equal(copied[0].last, link);
+  assert.equal(copied[1].text, "Link copied");
+  assert.equal(await app.page.evaluate(() => navigator.clipboard.readText()), link);
+  app.assertNoErrors();
+});
+
+test("where navigator.clipboard refuses, the link goes through the copy command, and a copy that fails is told", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\ntap jewel_100002\n" +
+    "call go_Main.onNetworkUpload\ntap m_obj_sharePanel/onShare\nwait-until visible m_obj_msgPanel 10");
+  await app.close();
+  const cases = [
+    {name: "the copy command copies", commandCopies: true, notice: "Link copied", count: 1},
+    {name: "nothing copies", commandCopies: false, notice: "Could not copy the link", count: 0},
+  ];
+  for (const c of cases) {
+    app = await AppPage.open(null, {tutorialDone: true});
+    await app.page.evaluateOnNewDocument((copies) => {
+      window.copyCommands = [];
+      if (navigator.clipboard) navigator.clipboard.writeText = () => Promise.reject(new Error("not allowed"));
+      document.execCommand = (command) => {
+        const field = document.activeElement;
+        window.copyCommands.push(command + " " + (field && field.value));
+        return copies;
+      };
+    }, c.commandCopies);
+    await app.load(server.url);
+    const r = await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall go_Main.onNetwork\nwait 2\nprint gallery\n" +
+      "tap m_pref_networkPanel0/onCopyLink\nwait 0.5\nprint clipboard\nprint text m_undoNotice/m_text");
+    const link = server.url + "d/" + r[0].items[0].infoNo;
+    assert.equal(r[1].count, c.count, c.name);
+    assert.equal(r[2].text, c.notice, c.name);
+    assert.deepEqual(await app.page.evaluate(() => window.copyCommands), ["copy " + link], c.name);
+    app.assertNoErrors();
+    await app.close();
+    app = null;
+  }
 });
 
 test("the album picture is set from a file chosen in the page", async () => {

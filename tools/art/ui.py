@@ -237,6 +237,20 @@ def i_download():
     return d
 
 
+def stadium_pts(cx, cy, half_len, r, deg, n=14):
+    """A rounded bar (two half circles joined), turned by deg about its middle."""
+    pts = arc(cx + half_len, cy, r, r, -90, 90, n) + arc(cx - half_len, cy, r, r, 90, 270, n)
+    return rotate_pts(pts, cx, cy, deg)
+
+
+def i_link():
+    # Two chain links on a diagonal, overlapping in the middle.
+    d = icon()
+    st(d, pts_d(stadium_pts(44, 84, 18, 20, -45)), w=11)
+    st(d, pts_d(stadium_pts(84, 44, 18, 20, -45)), w=11)
+    return d
+
+
 def i_reset():
     d = icon()
     fl(d, "M64 14L118 60H102V112H74V80H54V112H26V60H10Z")
@@ -572,6 +586,7 @@ ICONS = [
     ("games", i_games), ("star", i_star), ("check", i_check), ("caution", i_caution), ("pointer", i_pointer),
     ("page_prev", i_page(-1)), ("page_next", i_page(1)), ("clear", i_clear), ("sort_new", i_clock),
     ("sort_like", i_like), ("sort_dl", i_sort_dl), ("sort_trend", i_flame),
+    ("link", i_link),
 ]
 
 

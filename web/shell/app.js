@@ -3,6 +3,7 @@
 // on-screen keyboard). The app calls Module.lumitrove.*; the page answers through the
 // exported lumi_* functions. Tests wait for window.lumitroveReady (and the "lumitrove-ready"
 // event) and drive it with Module.lumitrove.run(scriptText) or the ?script=URL parameter.
+// ?d=N (the "Open in Lumitrove" link of a design's web page) offers design N for download.
 "use strict";
 (function () {
   const files = window.LUMI_FILES;
@@ -97,11 +98,22 @@
   const args = ["--data-dir", DATA, "--server", location.origin + location.pathname.replace(/[^/]*$/, "") + "tiara/",
                 "--size", width + "x" + height];
   if (scriptUrl) args.push("--script", "/tmp/script.txt");
+  // A design's web page links here with ?d=N: the app offers that design once it is ready.
+  const linked = params.get("d");
+  if (linked && /^[1-9][0-9]{0,17}$/.test(linked)) args.push("--open-design", linked);
+
+  // The link has been handled: a reload (or a bookmark of this page) starts the app plainly.
+  function linkFollowed() {
+    const url = new URL(location.href);
+    if (!url.searchParams.has("d")) return;
+    url.searchParams.delete("d");
+    history.replaceState(history.state, "", url.pathname + url.search + url.hash);
+  }
 
   window.Module = {
     canvas: canvas,
     arguments: args,
-    lumitrove: {share, pickPicture, persist, ready, showKeyboard,
+    lumitrove: {share, pickPicture, persist, ready, showKeyboard, linkFollowed,
                 run: (text) => Module.ccall("lumi_script", null, ["string"], [text])},
     locateFile: (name) => name.endsWith(".wasm") ? files.wasm : name.endsWith(".data") ? files.data : name,
     print: (text) => console.log(text),

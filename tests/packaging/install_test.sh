@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Guards against: `cmake --install` leaving out the art, the catalogue, the default settings,
+# the desktop entry, the icons or the server's system files; an installed app or server that
+# finds its files only at the path it was built or installed at (a moved prefix must work, and
+# one without its share/lumitrove must stop and say where it looked, not fall back to the
+# sources); a systemd unit that names a server other than the installed one; .deb packages
+# without their desktop entry, icon, unit, system user, conffile, maintainer scripts, manual
+# pages, copyright, changelog or library dependencies, with unstripped programs, or whose
+# programs do not run from where dpkg puts them; the app and the server packages both owning
+# the shared files.
+#   tests/packaging/install_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1
+build=$(cd "$2" && pwd)
+work=$(mktemp -d /tmp/lumi-install.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+has() { [ -e "$1" ] || fail "missing: ${1#"$work"/}"; }
+
+# Nothing outside the prefix may supply the files: no XDG folder, no override.
+isolated() {
+  env -u LUMITROVE_DATA_DIR -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_DATA_HOME="$work/home/data" \
+    XDG_DATA_DIRS="${XDG_DATA_DIRS_FOR_TEST:-$work/nowhere}" "$@"
+}
+
+# The app headless from BIN: a jewel of the catalogue placed on the canvas proves the catalogue
+# and the art folder were found (without them it stops at once); the screenshot shows it.
+run_app() {
+  local bin=$1 name=$2
+  mkdir -p "$work/$name-data"
+  printf '\xEF\xBB\xBF{"strKeyTtrEnd":2}' >"$work/$name-data/prefs.json"  # the tutorial was done
+  printf 'wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\ntap jewel_100007\nprint model\n%s\n' \
+    "screenshot $work/$name.png" >"$work/script.txt"
+  isolated "$bin" --headless --data-dir "$work/$name-data" --script "$work/script.txt" \
+    >"$work/$name.out" 2>"$work/$name.err" || fail "$name: the app failed: $(cat "$work/$name.err")"
+  grep -q '"itemID":100007' "$work/$name.out" || fail "$name: no jewel placed: $(cat "$work/$name.out")"
+}
+
+# The server from BIN: an admin command reads the settings and the catalogue it finds.
+run_server() {
+  local bin=$1 name=$2
+  shift 2
+  isolated "$bin" "$@" --db "sqlite:$work/$name.db" admin counts >"$work/$name.out" 2>"$work/$name.err" ||
+    fail "$name: the server failed: $(cat "$work/$name.err")"
+}
+
+# --- cmake --install into a prefix, then moved
+cmake --install "$build" --prefix "$work/a" >/dev/null
+for f in bin/lumitrove bin/lumitrove-server share/lumitrove/settings.json share/lumitrove/assets/catalogue.json \
+  share/lumitrove/assets/tiara/jewel/100007.svg share/lumitrove/assets/back share/applications/lumitrove.desktop \
+  share/icons/hicolor/scalable/apps/lumitrove.svg share/icons/hicolor/256x256/apps/lumitrove.png \
+  lib/systemd/system/lumitrove-server.service lib/sysusers.d/lumitrove-server.conf etc/lumitrove/settings.json; do
+  has "$work/a/$f"
+done
+[ ! -e "$work/a/share/lumitrove/assets/examples" ] || fail "the test examples were installed"
+grep -q "^ExecStart=$work/a/bin/lumitrove-server " "$work/a/lib/systemd/system/lumitrove-server.service" ||
+  fail "the unit does not start the installed server: $(grep ExecStart "$work/a/lib/systemd/system/lumitrove-server.service")"
+cmp -s "$src/config/settings.json" "$work/a/share/lumitrove/settings.json" || fail "the default settings differ from config/"
+tr -d ' \n\t' <"$work/a/etc/lumitrove/settings.json" | grep -q '"trustedProxies":\["127.0.0.1"\]' ||
+  fail "the service's settings do not trust the proxy on loopback"
+
+mv "$work/a" "$work/b"
+run_app "$work/b/bin/lumitrove" moved-app
+# The pictures come from the moved prefix: without the jewel's picture there, the screen differs.
+mv "$work/b/share/lumitrove/assets/tiara/jewel/100007.svg" "$work/100007.svg"
+run_app "$work/b/bin/lumitrove" moved-app-no-picture
+mv "$work/100007.svg" "$work/b/share/lumitrove/assets/tiara/jewel/100007.svg"
+if cmp -s "$work/moved-app.png" "$work/moved-app-no-picture.png"; then
+  fail "the jewel's picture in the moved prefix was not what the app drew"
+fi
+run_server "$work/b/bin/lumitrove-server" moved-server
+run_server "$work/b/bin/lumitrove-server" moved-server-etc --settings "$work/b/etc/lumitrove/settings.json"
+
+# Without its share/lumitrove either program stops and names the places it looked in.
+mv "$work/b/share/lumitrove" "$work/stash"
+for run in "lumitrove --headless --data-dir $work/x --script /dev/null" "lumitrove-server admin counts"; do
+  set +e
+  # shellcheck disable=SC2086 # the words of $run are the command line
+  isolated "$work/b/bin/"$run >/dev/null 2>"$work/none.err"
+  rc=$?
+  set -e
+  [ "$rc" -ne 0 ] || fail "$run ran without its files"
+  for place in "$work/b/share/lumitrove" "$work/home/data/lumitrove" "$work/nowhere/lumitrove"; do
+    grep -qF "$place" "$work/none.err" || fail "$run: the failure does not name $place: $(cat "$work/none.err")"
+  done
+done
+# The same files from an XDG data folder.
+mkdir -p "$work/xdg" && mv "$work/stash" "$work/xdg/lumitrove"
+XDG_DATA_DIRS_FOR_TEST="$work/xdg" run_app "$work/b/bin/lumitrove" xdg
+
+# --- the Debian packages, unpacked into a scratch root
+cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
+deb() { ls "$work/pkg/$1"_*.deb 2>/dev/null | head -n 1; }
+app=$(deb lumitrove) server=$(deb lumitrove-server) data=$(deb lumitrove-data)
+for p in "$app" "$server" "$data"; do [ -n "$p" ] || fail "a package is missing: $(ls "$work/pkg")"; done
+
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$data" Architecture)" = all ] || fail "lumitrove-data is not Architecture: all"
+for p in "$app" "$server"; do
+  field "$p" Depends | grep -q 'lumitrove-data' || fail "$(basename "$p") does not depend on lumitrove-data"
+  field "$p" Depends | grep -q 'libc6' || fail "$(basename "$p") has no library dependencies: $(field "$p" Depends)"
+done
+field "$app" Depends | grep -q 'libsdl2' || fail "the app does not depend on SDL2: $(field "$app" Depends)"
+field "$app" Depends | grep -q 'fonts-dejavu-core' || fail "the app does not depend on its fonts"
+
+listing() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
+expect_in() {
+  local p=$1
+  shift
+  for f in "$@"; do listing "$p" | grep -qx "$f" || fail "$(basename "$p") lacks $f"; done
+}
+expect_in "$app" /usr/bin/lumitrove /usr/share/applications/lumitrove.desktop \
+  /usr/share/icons/hicolor/256x256/apps/lumitrove.png /usr/share/icons/hicolor/scalable/apps/lumitrove.svg \
+  /usr/share/man/man1/lumitrove.1.gz
+expect_in "$server" /usr/bin/lumitrove-server /lib/systemd/system/lumitrove-server.service \
+  /usr/lib/sysusers.d/lumitrove-server.conf /etc/lumitrove/settings.json /usr/share/man/man8/lumitrove-server.8.gz
+expect_in "$data" /usr/share/lumitrove/settings.json /usr/share/lumitrove/assets/catalogue.json
+for p in "$app" "$server" "$data"; do
+  name=$(field "$p" Package)
+  expect_in "$p" "/usr/share/doc/$name/copyright" "/usr/share/doc/$name/changelog.gz"
+  [ "$(field "$p" Description | head -n 1)" != "$(field "$p" Description | sed -n 2p | sed 's/^ //')" ] ||
+    fail "$name repeats its synopsis"
+done
+if listing "$app" | grep -q '^/usr/share/lumitrove/' || listing "$server" | grep -q '^/usr/share/lumitrove/'; then
+  fail "the shared files belong to lumitrove-data alone"
+fi
+
+mkdir "$work/control"
+dpkg-deb -e "$server" "$work/control"
+grep -qx /etc/lumitrove/settings.json "$work/control/conffiles" || fail "the service's settings are no conffile"
+for s in postinst prerm postrm; do [ -x "$work/control/$s" ] || fail "lumitrove-server has no $s"; done
+grep -q 'systemd-sysusers lumitrove-server.conf' "$work/control/postinst" || fail "postinst makes no system user"
+dpkg-deb --fsys-tarfile "$server" | tar -xO ./usr/lib/sysusers.d/lumitrove-server.conf | grep -q '^u lumitrove ' ||
+  fail "the sysusers entry does not make the user lumitrove"
+
+root="$work/root"
+for p in "$app" "$server" "$data"; do dpkg-deb -x "$p" "$root"; done
+unit="$root/lib/systemd/system/lumitrove-server.service"
+grep -q '^ExecStart=/usr/bin/lumitrove-server --settings /etc/lumitrove/settings.json ' "$unit" ||
+  fail "the packaged unit: $(grep ExecStart "$unit")"
+for key in User=lumitrove StateDirectory=lumitrove NoNewPrivileges=yes ProtectSystem=strict; do
+  grep -qx "$key" "$unit" || fail "the packaged unit lacks $key"
+done
+if command -v systemd-sysusers >/dev/null && [ "$(id -u)" -eq 0 ]; then
+  # What postinst does, into the scratch root: the service's user, without a login (it sets
+  # the owner of the files it writes, which only root may).
+  systemd-sysusers --root="$root" lumitrove-server.conf >/dev/null 2>&1 || fail "systemd-sysusers refused the entry"
+  grep -q '^lumitrove:x:[0-9]*:[0-9]*:[^:]*:/var/lib/lumitrove:/usr/sbin/nologin$' "$root/etc/passwd" ||
+    fail "no system user lumitrove: $(cat "$root/etc/passwd")"
+fi
+grep -qx 'Exec=lumitrove' "$root/usr/share/applications/lumitrove.desktop" || fail "the desktop entry does not start lumitrove"
+grep -qx 'Icon=lumitrove' "$root/usr/share/applications/lumitrove.desktop" || fail "the desktop entry names no icon"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/lumitrove.desktop" || fail "desktop-file-validate"
+fi
+[ "$(head -c 8 "$root/usr/share/icons/hicolor/256x256/apps/lumitrove.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "the 256-pixel icon is no PNG"
+for b in lumitrove lumitrove-server; do
+  file_type=$(od -An -tx1 -j 0 -N 4 "$root/usr/bin/$b" | tr -d ' \n')
+  [ "$file_type" = 7f454c46 ] || fail "/usr/bin/$b is no program"
+  if command -v readelf >/dev/null && readelf -S "$root/usr/bin/$b" | grep -q '\.debug_info'; then
+    fail "/usr/bin/$b is not stripped"
+  fi
+done
+
+run_app "$root/usr/bin/lumitrove" deb-app
+run_server "$root/usr/bin/lumitrove-server" deb-server --settings "$root/etc/lumitrove/settings.json"
+echo "install, moved prefix and packages: ok"
