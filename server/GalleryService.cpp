@@ -28,7 +28,7 @@ void GalleryService::note(const std::string& line) {
 
 std::string GalleryService::Answer::text() const {
   if (!spliced) return body.dump();
-  return spliced->head + spliced->page->json + spliced->tail;
+  return spliced->head + spliced->page->bytes + spliced->tail;
 }
 
 Result<std::optional<Store::Device>> GalleryService::findDevice(const std::string& uuid) {

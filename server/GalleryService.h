@@ -39,7 +39,7 @@ class GalleryService {
   static constexpr int64_t kBehindUtc = 12 * 3600;
   static constexpr int64_t kAheadOfUtc = 14 * 3600;
 
-  // A listing's reply as head + page->json + tail (see ListReply), the page shared by callers.
+  // A listing's reply as head + page->bytes + tail (see ListReply), the page shared by callers.
   struct Spliced {
     std::string head;
     std::shared_ptr<const ListingCache::Entry> page;
@@ -80,6 +80,12 @@ class GalleryService {
   // Whether a listing answered from the cache does no more than in-process work (SQLite), so
   // it may run on an I/O thread.
   bool quickListing() const { return store_.inProcess(); }
+
+  // What the gallery's web pages share with the scripts: the store, the catalogue and the
+  // listing's page cache (WebGallery).
+  Store& store() { return store_; }
+  const PartsCatalogue& catalogue() const { return catalogue_; }
+  ListingCache& listings() { return listings_; }
 
  private:
   struct Caller {

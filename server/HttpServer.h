@@ -67,7 +67,8 @@ class HttpServer {
   // quick and never waits on another process or the network.
   enum class Thread { kHandler, kIo };
   void route(const std::string& method, const std::string& path, Handler handler, Thread thread = Thread::kHandler);
-  void routePrefix(const std::string& method, const std::string& prefix, Handler handler);
+  void routePrefix(const std::string& method, const std::string& prefix, Handler handler,
+                   Thread thread = Thread::kHandler);
   void onError(ErrorReply reply);
 
   // Binds "host:port" (port 0 picks a free one) and returns the bound port.

@@ -30,7 +30,7 @@ Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store
   using designfields::Form;
   auto e = std::make_shared<ListingCache::Entry>();
   e->version = page.version;
-  std::string& out = e->json;
+  std::string& out = e->bytes;
   out.reserve(64 + page.designs.size() * 4096);
   JsonWriter w(out);
   w.integer(page.total, "ttlCnt");

@@ -11,6 +11,9 @@
 struct ServerConfig {
   std::string checkKey;  // 20 printable ASCII characters; never logged
   std::string listen = "127.0.0.1:8765";
+  // The origin the web pages' link-preview tags name ("https://gallery.example", no path);
+  // empty: http:// and the address the server listens on. Never taken from a request's Host.
+  std::string publicOrigin;
   std::string db;  // "sqlite:PATH" or "postgresql://..."; empty means the default file
   std::string catalogue;  // parts catalogue path; empty means PartsCatalogue::defaultPath()
   std::string accessLog = "stderr";  // "stderr", "" (off) or a file path

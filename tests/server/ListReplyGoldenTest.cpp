@@ -40,10 +40,10 @@ Store::Page samplePage() {
 TEST(ListReplyGolden, SharedEntryAndTheCallersHeadAndTail) {
   auto entry = ListReply::encode(samplePage());
   ASSERT_TRUE(entry) << entry.error();
-  lumitest::expectGolden("list_entry.json", entry.value()->json);
+  lumitest::expectGolden("list_entry.json", entry.value()->bytes);
   lumitest::expectGolden("list_reply.json", ListReply::head(1700000000, "0123456789abcdef0123456789abcdef",
                                                             "abcdefghij0123456789") +
-                                                entry.value()->json + ListReply::tail({true, false}));
+                                                entry.value()->bytes + ListReply::tail({true, false}));
 }
 
 TEST(ListReplyGolden, TheAppsUploadBodyReadsAsTheDesignItDescribes) {
