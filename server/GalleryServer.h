@@ -3,6 +3,11 @@
 // asked), HTTP 429 with Retry-After for a rate-limited request, the signed 413 reply for a body
 // over the limit; and the gallery's web pages, GET /gallery and GET /d/<id> (WebGallery). Connections, deadlines and limits are HttpServer's. stop() lets the requests
 // being handled finish.
+//
+// For operators, GET routes that win over the browser app's files: /healthz (the process
+// answers), /readyz (each database answers: 200 while the primary does, 503 otherwise, with a
+// JSON body saying which database is in what state) and /metrics (Prometheus text; only for
+// the clients in metricsFrom, 404 for the rest).
 #include <memory>
 #include <string>
 
@@ -11,6 +16,7 @@
 #include "server/GalleryService.h"
 #include "server/HttpServer.h"
 #include "server/WebGallery.h"
+#include "server/ServerMetrics.h"
 
 class DesignPictures;
 class StaticSite;
@@ -40,5 +46,6 @@ class GalleryServer {
   const ServerConfig& config_;
   std::unique_ptr<WebGallery> web_;  // before http_: its handlers use it until http_ is gone
   DesignPictures* pictures_ = nullptr;
+  ServerMetrics metrics_;
   HttpServer http_;
 };
