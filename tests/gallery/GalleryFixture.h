@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/util_ItemInfo.h"
 #include "gallery/obj_networkPanel.h"
 #include "gallery/obj_sharePanel.h"
 #include "gallery/pref_networkPanel.h"
@@ -173,6 +174,16 @@ inline std::vector<saveItemInfo> designs(int n, int64_t firstInfoNo = 1) {
   std::vector<saveItemInfo> out;
   for (int i = 0; i < n; ++i) out.push_back(design(firstInfoNo + i, i % 3));
   return out;
+}
+
+// The model's base for the upload tests: a channel of 1, one of 0, a half, and 0.009, which
+// truncates to 899 (rounding would give 900).
+inline void setUploadBase() {
+  util_ItemInfo::g_baseID = 10002;
+  util_ItemInfo::g_basecolorType = 3;
+  util_ItemInfo::g_baseColor1 = {1.0f, 0.0f, 0.5f, 1};
+  util_ItemInfo::g_baseColor2 = {0.009f, 0.25f, 0.75f, 1};
+  util_ItemInfo::g_baseColor3 = {0.1f, 0.2f, 0.3f, 1};
 }
 
 class GalleryTest : public lumitest::AppScreen {

@@ -27,11 +27,8 @@ structJewel jewel(int32_t id, int32_t colorType, float scale, float rotate, Vec2
 }  // namespace
 
 TEST_F(DesignFormsGolden, UploadFormBody) {
-  util_ItemInfo::g_baseID = 10002;
-  util_ItemInfo::g_basecolorType = 3;
-  util_ItemInfo::g_baseColor1 = {1.0f, 0.0f, 0.5f, 0.25f};
-  util_ItemInfo::g_baseColor2 = {0.009f, 0.25f, 0.75f, 1};
-  util_ItemInfo::g_baseColor3 = {0.1f, 0.2f, 0.3f, 1};
+  setUploadBase();
+  util_ItemInfo::g_baseColor1.a = 0.25f;  // not sent
   canvas().m_listJewel = {jewel(100003, 2, 0.5f, -12.5f, {-12.5f, 300}, {1, 0, 0.009f, 1}, {0.2f, 0.4f, 0.6f, 1}),
                           jewel(100004, 3, 1.25f, 90, {0, -0.00001f}, {0, 0.1f, 0.7f, 1}, {1, 1, 1, 1})};
   lumitest::expectGolden("upload_form.txt", HttpClient::formEncode(obj_sharePanel::designForm(canvas())));
