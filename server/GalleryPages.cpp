@@ -352,7 +352,7 @@ std::string GalleryPages::design(const Store::Listed& l) const {
     char hex[8];
     int rgb[3];
     for (int c = 0; c < 3; ++c) {
-      const int64_t v = std::clamp<int64_t>(l.design.baseColors[static_cast<size_t>(layer * 3 + c)], 0, 100000);
+      const int64_t v = std::clamp<int64_t>(l.design.baseColor(size_t(layer), size_t(c)), 0, 100000);
       rgb[c] = static_cast<int>((v * 255 + 50000) / 100000);
     }
     std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);

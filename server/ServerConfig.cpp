@@ -12,13 +12,7 @@
 Result<std::string> ServerConfig::defaultPath() { return Settings::defaultPath(); }
 std::string ServerConfig::defaultDb() { return "sqlite:server-data/lumitrove.db"; }
 
-Result<ServerConfig> ServerConfig::load(const std::string& path) {
-  auto text = readWholeFile(path);
-  if (!text) return Error{"cannot read the settings file " + path};
-  auto parsed = parse(text.value());
-  if (!parsed) return Error{path + ": " + parsed.error()};
-  return parsed;
-}
+Result<ServerConfig> ServerConfig::load(const std::string& path) { return loadJson(path, "the settings file", &ServerConfig::parse); }
 
 namespace {
 template <class T>
@@ -56,8 +50,9 @@ bool originWellFormed(std::string origin) {
 }  // namespace
 
 Result<ServerConfig> ServerConfig::parse(const std::string& text) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return Error{"the settings are not a JSON object"};
+  auto parsed = parseJsonObject(text, "the settings are not a JSON object");
+  if (!parsed) return Error{parsed.error()};
+  const Json& j = parsed.value();
   ServerConfig c;
   if (!j.contains("checkKey") || !j["checkKey"].is_string()) return Error{"\"checkKey\" is missing"};
   c.checkKey = j["checkKey"].get<std::string>();

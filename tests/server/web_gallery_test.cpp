@@ -404,7 +404,7 @@ TEST(GalleryPagesTest, BaseColoursAsTheDesignHasThem) {
   PartsCatalogue catalogue;
   Store::Listed l;
   l.infoNo = 3;
-  l.design.baseColors = {100000, 0, 50000, 0, 100000, 100000, 12345, 99999, 100000};
+  l.design.values = {100000, 0, 50000, 0, 100000, 100000, 12345, 99999, 100000};
   struct Case {
     int colorType;
     std::vector<std::string> shown;
