@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -13,6 +14,7 @@
 
 #include "common/util/util.h"
 #include "platform/Engine.h"
+#include "platform/core/Md5.h"
 #include "platform/core/Settings.h"
 
 int32_t util_SaveData::g_isStart = 0;
@@ -35,7 +37,7 @@ bool remember(const Status& st) {
 
 // The members of a design in file order, with the record field each holds.
 struct DesignMember {
-  const char* key;
+  std::string_view key;
   int32_t saveItemInfo::*field;
 };
 constexpr DesignMember kDesignMembers[] = {
@@ -53,7 +55,7 @@ constexpr DesignMember kDesignMembers[] = {
     {"jitemCnt", &saveItemInfo::jitemCnt},
 };
 struct JewelMember {
-  const char* suffix;
+  std::string_view suffix;
   int32_t saveJewelInfo::*field;
 };
 constexpr JewelMember kJewelMembers[] = {
@@ -115,7 +117,7 @@ Status parseInto(const std::string& text, Table& table) {
     saveItemInfo& rec = table.records[size_t(i)];
     const std::string prefix = "si" + std::to_string(i);
     for (const auto& m : kDesignMembers) {
-      auto v = readInt(obj, prefix + m.key);
+      auto v = readInt(obj, prefix + std::string(m.key));
       if (!v) return Error{v.error()};
       rec.*m.field = *v;
       if (m.field == &saveItemInfo::baseID && *v > 0) table.exist[size_t(i)] = 1;
@@ -124,7 +126,7 @@ Status parseInto(const std::string& text, Table& table) {
     for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
       const std::string jp = prefix + "JW" + std::to_string(j);
       for (const auto& m : kJewelMembers) {
-        auto v = readInt(obj, jp + m.suffix);
+        auto v = readInt(obj, jp + std::string(m.suffix));
         if (!v) return Error{v.error()};
         rec.structJewelArr[size_t(j)].*m.field = *v;
       }
@@ -217,46 +219,60 @@ Status util_SaveData::initData(const DataDir& dir, Preferences& prefs) {
 }
 
 std::string util_SaveData::saveText(int32_t unixtime) {
-  std::string out;
-  out.reserve(64 + size_t(countExist(MAXSaveCnt)) * 20000);
-  out += "{\"unixtime\":";
-  appendInt(out, unixtime);
+  // Written through a pointer into a buffer sized for the longest member: a save is about
+  // 110 kB of short members, where checked string appends cost more than the digits. A member
+  // is at most ,"si<2 digits>JW<2 digits><13-letter key>": and an 11-character number.
+  constexpr size_t kLongestMember = 48;
+  const size_t designs = size_t(countExist(MAXSaveCnt));
+  const size_t members = 2 + designs * (std::size(kDesignMembers) + saveItemInfo::kJewelSlots * std::size(kJewelMembers));
+  std::string out(32 + members * kLongestMember, '\0');
+  char* p = out.data();
+  const auto put = [&p](std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+  };
+  const auto putInt = [&p](int64_t v) { p = std::to_chars(p, p + 24, v).ptr; };
+  put("{\"unixtime\":");
+  putInt(unixtime);
   int32_t k = 0;
   const saveJewelInfo zero{};
+  char prefix[32], jewelPrefix[32];
   for (int32_t s = 0; s < MAXSaveCnt; ++s) {
     if (g_dataExist[size_t(s)] <= 0) continue;
     const saveItemInfo& rec = g_saveItemInfoArr[size_t(s)];
-    std::string prefix = ",\"si";
-    appendInt(prefix, k);
+    const std::string_view si = ",\"si";
+    std::memcpy(prefix, si.data(), si.size());
+    const size_t prefixLen = size_t(std::to_chars(prefix + si.size(), prefix + sizeof prefix, k).ptr - prefix);
     for (const auto& m : kDesignMembers) {
-      out += prefix;
-      out += m.key;
-      out += "\":";
-      appendInt(out, rec.*m.field);
+      put({prefix, prefixLen});
+      put(m.key);
+      put("\":");
+      putInt(rec.*m.field);
     }
+    std::memcpy(jewelPrefix, prefix, prefixLen);
+    std::memcpy(jewelPrefix + prefixLen, "JW", 2);
     for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
       const saveJewelInfo& jw = size_t(j) < rec.structJewelArr.size() ? rec.structJewelArr[size_t(j)] : zero;
-      std::string jp = prefix + "JW";
-      appendInt(jp, j);
+      const size_t jpLen =
+          size_t(std::to_chars(jewelPrefix + prefixLen + 2, jewelPrefix + sizeof jewelPrefix, j).ptr - jewelPrefix);
       for (const auto& m : kJewelMembers) {
-        out += jp;
-        out += m.suffix;
-        out += "\":";
-        appendInt(out, jw.*m.field);
+        put({jewelPrefix, jpLen});
+        put(m.suffix);
+        put("\":");
+        putInt(jw.*m.field);
       }
     }
     ++k;
   }
-  out += ",\"saveCnt\":";
-  appendInt(out, k);
-  out += '}';
+  put(",\"saveCnt\":");
+  putInt(k);
+  put("}");
+  out.resize(size_t(p - out.data()));
   return out;
 }
 
 std::string util_SaveData::checkText(std::string_view text) {
-  std::string s = Settings::active().saveHash;
-  s.append(text);
-  return util::calcMd5(s);
+  return md5Hex({Settings::active().saveHash, text});
 }
 
 Result<std::string> util_SaveData::keepAside(const DataDir& dir) {
