@@ -113,6 +113,12 @@ if [ -x "$root/bench/server/slow_clients.sh" ]; then
   "$root/bench/server/slow_clients.sh" "$build"
 fi
 
+# Several servers behind nginx on a primary and its replica: its own table.
+if [ -x "$root/bench/server/cluster.sh" ]; then
+  echo
+  "$root/bench/server/cluster.sh" "$build"
+fi
+
 echo
 # The browser app's first load, when it has been built (make web) and its test driver is there.
 if [ -f "$root/build-web/site/index.html" ] && [ -d "$root/tests/web/node_modules" ]; then

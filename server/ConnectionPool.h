@@ -1,10 +1,16 @@
 #pragma once
 // A fixed set of database connections shared by the HTTP worker threads. acquire() blocks
-// until one is free; the lease gives it back when it goes out of scope.
+// until one is free; the lease gives it back when it goes out of scope. use() tells how many
+// are lent and how many callers wait, for the metrics.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// How many connections a pool has, how many are lent out, and how many callers wait for one.
+struct PoolUse {
+  int size = 0, inUse = 0, waiting = 0;
+};
 
 template <class Connection>
 class ConnectionPool {
@@ -27,14 +33,22 @@ class ConnectionPool {
   void add(std::unique_ptr<Connection> c) {
     std::lock_guard lock(mutex_);
     free_.push_back(std::move(c));
+    ++size_;
   }
 
   Lease acquire() {
     std::unique_lock lock(mutex_);
+    ++waiting_;
     ready_.wait(lock, [&] { return !free_.empty(); });
+    --waiting_;
     auto c = std::move(free_.back());
     free_.pop_back();
     return Lease(this, std::move(c));
+  }
+
+  PoolUse use() {
+    std::lock_guard lock(mutex_);
+    return {size_, size_ - static_cast<int>(free_.size()), waiting_};
   }
 
  private:
@@ -49,4 +63,5 @@ class ConnectionPool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::unique_ptr<Connection>> free_;
+  int size_ = 0, waiting_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "server/GalleryServer.h"
 
+#include <algorithm>
+
 #include "server/DesignPictures.h"
 #include "server/Gzip.h"
 #include "server/StaticSite.h"
@@ -67,6 +69,28 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());
     return HttpReply::text(status, "");
+  });
+
+  http_.observe([this](const std::string& route, int status, int64_t micros) { metrics_.observe(route, status, micros); });
+  http_.route(
+      "GET", "/healthz", [](const HttpRequest&) { return HttpReply::text(200, "{\"alive\":true}"); },
+      HttpServer::Thread::kIo);
+  http_.route("GET", "/readyz", [&service](const HttpRequest&) {
+    bool ready = false;
+    Json body = service.readiness(ready);
+    return HttpReply::text(ready ? 200 : 503, body.dump());
+  });
+  http_.route("GET", "/metrics", [this, &service, &config](const HttpRequest& req) {
+    if (std::find(config.metricsFrom.begin(), config.metricsFrom.end(), req.client) == config.metricsFrom.end())
+      return HttpReply::text(404, "");
+    std::string out;
+    metrics_.render(out);
+    ServerMetrics::describe(out, "lumitrove_http_in_flight", "gauge", "Requests being handled now.");
+    ServerMetrics::sample(out, "lumitrove_http_in_flight", "", http_.inFlight());
+    ServerMetrics::describe(out, "lumitrove_http_open_connections", "gauge", "Open client connections.");
+    ServerMetrics::sample(out, "lumitrove_http_open_connections", "", http_.openConnections());
+    service.metrics(out);
+    return HttpReply::text(200, std::move(out), "text/plain; version=0.0.4");
   });
 }
 

@@ -3,6 +3,11 @@
 // asked), HTTP 429 with Retry-After for a rate-limited request, the signed 413 reply for a body
 // over the limit. Connections, deadlines and limits are HttpServer's. stop() lets the requests
 // being handled finish.
+//
+// For operators, GET routes that win over the browser app's files: /healthz (the process
+// answers), /readyz (each database answers: 200 while the primary does, 503 otherwise, with a
+// JSON body saying which database is in what state) and /metrics (Prometheus text; only for
+// the clients in metricsFrom, 404 for the rest).
 #include <memory>
 #include <string>
 
@@ -10,6 +15,7 @@
 #include "server/AccessLog.h"
 #include "server/GalleryService.h"
 #include "server/HttpServer.h"
+#include "server/ServerMetrics.h"
 
 class DesignPictures;
 class StaticSite;
@@ -34,5 +40,6 @@ class GalleryServer {
   HttpServer& http() { return http_; }
 
  private:
+  ServerMetrics metrics_;
   HttpServer http_;
 };

@@ -9,7 +9,19 @@
 #include "server/DeviceId.h"
 #include "server/JsonAppender.h"
 #include "server/ListReply.h"
+#include "server/ListingListener.h"
+#include "server/ServerMetrics.h"
 #include "server/Signature.h"
+
+namespace {
+// This server's share of a whole-gallery allowance: the buckets of `servers` servers add up to it.
+int64_t share(int64_t whole, int servers) { return (whole + servers - 1) / servers; }
+double shareRate(int64_t whole, int servers, double per) { return static_cast<double>(whole) / servers / per; }
+int64_t steadyMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
 
 GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store,
                                Clock clock, std::function<void(const std::string&)> log)
@@ -18,9 +30,121 @@ GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue&
       store_(store),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      registrations_(config.registerBurst, static_cast<double>(config.registerPerHour) / 3600.0),
-      addressRequests_(config.addressBurst, static_cast<double>(config.addressPerMinute) / 60.0),
-      deviceRequests_(config.deviceBurst, static_cast<double>(config.devicePerMinute) / 60.0) {}
+      registrations_(share(config.registerBurst, config.servers), shareRate(config.registerPerHour, config.servers, 3600)),
+      addressRequests_(share(config.addressBurst, config.servers), shareRate(config.addressPerMinute, config.servers, 60)),
+      deviceRequests_(share(config.deviceBurst, config.servers), shareRate(config.devicePerMinute, config.servers, 60)) {}
+
+GalleryService::~GalleryService() = default;
+
+void GalleryService::followChanges(const std::string& url) {
+  if (url.rfind("sqlite:", 0) == 0 || listener_) return;
+  auto drop = [this] { listings_.clear(); };
+  listener_ = std::make_unique<ListingListener>(url, ListingListener::Events{[drop](int64_t) { drop(); }, drop});
+}
+
+Store& GalleryService::listingStore(int64_t account) {
+  if (!replica_ || steadyMillis() < replicaDownUntil_.load()) return store_;
+  std::lock_guard lock(writersMutex_);
+  auto it = recentWriters_.find(account);
+  if (it == recentWriters_.end()) return *replica_;
+  if (clock_() < it->second) return store_;
+  recentWriters_.erase(it);
+  return *replica_;
+}
+
+void GalleryService::wrote(int64_t account) {
+  if (!replica_ || config_.readYourWritesSeconds == 0) return;
+  const int64_t now = clock_();
+  std::lock_guard lock(writersMutex_);
+  // Bounded: past 100,000 writers in the window, the ones whose window ended go.
+  if (recentWriters_.size() >= 100000)
+    std::erase_if(recentWriters_, [now](const auto& e) { return e.second <= now; });
+  recentWriters_[account] = now + config_.readYourWritesSeconds;
+}
+
+template <class T>
+Result<T> GalleryService::readListing(Store*& reads, const std::function<Result<T>(Store&)>& read) {
+  auto r = read(*reads);
+  if (r || reads != replica_) {
+    ++(reads == replica_ ? replicaReads_ : primaryReads_);
+    return r;
+  }
+  ++replicaFailures_;
+  if (steadyMillis() >= replicaDownUntil_.load())
+    note("replica: " + r.error() + "; listings from the primary for " + std::to_string(kReplicaRetrySeconds) + " s");
+  replicaDownUntil_ = steadyMillis() + kReplicaRetrySeconds * 1000;
+  reads = &store_;
+  ++primaryReads_;
+  return read(store_);
+}
+
+Json GalleryService::readiness(bool& ready) {
+  Json j = Json::object();
+  auto describe = [](const Result<Store::Health>& h) {
+    Json d = Json::object();
+    d["state"] = h ? "up" : "down";
+    if (!h) d["error"] = h.error();
+    else if (h->replica) d["lagSeconds"] = h->lagSeconds;
+    return d;
+  };
+  auto primary = store_.health();
+  ready = static_cast<bool>(primary);
+  j["primary"] = describe(primary);
+  bool replicaUp = false;
+  if (replica_) {
+    auto replica = replica_->health();
+    replicaUp = static_cast<bool>(replica);
+    j["replica"] = describe(replica);
+    if (replicaUp && !replica->replica) j["replica"]["warning"] = "not a standby";
+  }
+  j["listings"] = replica_ && replicaUp && steadyMillis() >= replicaDownUntil_.load() ? "replica" : "primary";
+  if (listener_) j["changes"] = listener_->connected() ? "listening" : "not listening";
+  j["ready"] = ready;
+  return j;
+}
+
+void GalleryService::metrics(std::string& out) {
+  using M = ServerMetrics;
+  auto counter = [&](const char* name, const char* help, const std::atomic<int64_t>& v) {
+    M::describe(out, name, "counter", help);
+    M::sample(out, name, "", static_cast<double>(v.load()));
+  };
+  counter("lumitrove_listing_cache_hits_total", "Listings answered from a cached page.", cacheHits_);
+  counter("lumitrove_listing_cache_misses_total", "Listings that read their page from the database.", cacheMisses_);
+  M::describe(out, "lumitrove_listing_reads_total", "counter", "Listing reads by the database that answered them.");
+  M::sample(out, "lumitrove_listing_reads_total", "database=\"primary\"", static_cast<double>(primaryReads_.load()));
+  M::sample(out, "lumitrove_listing_reads_total", "database=\"replica\"", static_cast<double>(replicaReads_.load()));
+  counter("lumitrove_replica_failures_total", "Listing reads that failed on the replica and went to the primary.",
+          replicaFailures_);
+  M::describe(out, "lumitrove_db_pool_connections", "gauge", "Database connections by pool and state.");
+  std::vector<std::pair<const char*, Store*>> pools = {{"primary", &store_}};
+  if (replica_) pools.emplace_back("replica", replica_);
+  for (auto [name, store] : pools) {
+    const PoolUse u = store->poolUse();
+    const std::string db = std::string("database=\"") + name + "\"";
+    M::sample(out, "lumitrove_db_pool_connections", db + ",state=\"in_use\"", u.inUse);
+    M::sample(out, "lumitrove_db_pool_connections", db + ",state=\"idle\"", u.size - u.inUse);
+    M::sample(out, "lumitrove_db_pool_waiting", db, u.waiting);
+  }
+  if (replica_) {
+    auto h = replica_->health();
+    M::describe(out, "lumitrove_replica_up", "gauge", "Whether the replica answered this scrape.");
+    M::sample(out, "lumitrove_replica_up", "", h ? 1 : 0);
+    if (h) {
+      M::describe(out, "lumitrove_replica_lag_seconds", "gauge",
+                  "Time since the last transaction the replica replayed, while it has more to replay.");
+      M::sample(out, "lumitrove_replica_lag_seconds", "", h->lagSeconds);
+    }
+  }
+  if (listener_) {
+    M::describe(out, "lumitrove_change_listener_connected", "gauge", "Whether listing changes are being heard.");
+    M::sample(out, "lumitrove_change_listener_connected", "", listener_->connected() ? 1 : 0);
+    M::describe(out, "lumitrove_change_notifications_total", "counter", "Listing changes heard.");
+    M::sample(out, "lumitrove_change_notifications_total", "", static_cast<double>(listener_->notifications()));
+    M::describe(out, "lumitrove_change_listener_losses_total", "counter", "Listening connections lost.");
+    M::sample(out, "lumitrove_change_listener_losses_total", "", static_cast<double>(listener_->losses()));
+  }
+}
 
 void GalleryService::note(const std::string& line) {
   if (log_) log_(line);
@@ -196,12 +320,19 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
   const int64_t account = caller.device.accountId;
   auto entry = listings_.find(key);
-  auto state = store_.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{});
+  // Both reads of one listing go to the same database, so the page and the version agree.
+  Store* reads = &listingStore(account);
+  auto state = readListing<Store::ViewerState>(reads, [&](Store& s) {
+    return s.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{});
+  });
   if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
   std::vector<bool> liked = std::move(state->liked);
-  if (!entry || entry->version != state->version) {
+  if (entry && entry->version == state->version) ++cacheHits_;
+  else {
+    ++cacheMisses_;
     const int64_t offset = (page.value() - 1) * perPage.value();
-    auto result = store_.listFrom(sort, offset, key.perPage, account, listings_.resumeFor(sort, offset, state->version));
+    const auto from = listings_.resumeFor(sort, offset, state->version);
+    auto result = readListing<Store::Page>(reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
     if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
     auto encoded = ListReply::encode(result.value());
     if (!encoded) return {refuse(script, DetailCode::kDataError, encoded.error(), caller.uuid)};
@@ -255,6 +386,7 @@ GalleryService::Answer GalleryService::action(const FormBody& form, const char* 
   if (!infoNo) return {refuse(script, infoNo.code(), infoNo.reason(), caller.uuid)};
   auto done = op(caller.device.accountId, infoNo.value());
   if (!done) return {refuse(script, DetailCode::kDataError, done.error(), caller.uuid)};
+  if (done.value() == Store::Action::kCounted) wrote(caller.device.accountId);
   if (done.value() == Store::Action::kNoSuchDesign)
     return {refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid)};
   // Answered as a success: the app has nothing to show for it, and a Sybil learns nothing.
@@ -287,5 +419,6 @@ GalleryService::Answer GalleryService::upload(const FormBody& form, const std::s
   if (!stored) return {refuse(script, DetailCode::kDataError, stored.error(), caller.uuid)};
   if (!stored->accepted)
     return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
+  wrote(caller.device.accountId);
   return succeed(script, caller);
 }

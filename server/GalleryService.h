@@ -12,6 +12,13 @@
 // uploader, nor does a like of one's own design; devices that never made a successful signed
 // request are removed unusedDeviceSeconds after registering (a later registration with the
 // same id brings the row back as new).
+//
+// With a replica (useReplica), listings read from it, except for a device that wrote within
+// readYourWritesSeconds (remembered by this server) and while the replica fails (then the
+// primary answers, and the replica is tried again after a pause). With followChanges, a
+// PostgreSQL announcement of a listing change drops the cached pages at once; so does losing
+// the listening connection. Cached pages are still checked against the listing version read
+// with each request, so a missed announcement never serves a stale page.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -30,6 +37,8 @@
 #include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
 #include "server/Store.h"
+
+class ListingListener;
 
 class GalleryService {
  public:
@@ -60,6 +69,7 @@ class GalleryService {
   // `log` receives one line per refused or failed request: a reason, never an id or key.
   GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store, Clock clock,
                  std::function<void(const std::string&)> log);
+  ~GalleryService();
 
   // `client` is the request's client address (see ClientAddress).
   Answer registerDevice(const FormBody& form, const std::string& client);
@@ -79,7 +89,20 @@ class GalleryService {
 
   // Whether a listing answered from the cache does no more than in-process work (SQLite), so
   // it may run on an I/O thread.
-  bool quickListing() const { return store_.inProcess(); }
+  bool quickListing() const { return store_.inProcess() && !replica_; }
+
+  // Listings from this replica from now on (see above). Call before serving.
+  void useReplica(Store& replica) { replica_ = &replica; }
+  // Listens for listing changes on the PostgreSQL database at `url` (the primary); nothing
+  // for SQLite, whose one file has no other writers to hear of.
+  void followChanges(const std::string& url);
+
+  // Whether each database answers, as JSON; `ready` is false when the primary does not (a
+  // replica that is down only moves the listings to the primary).
+  Json readiness(bool& ready);
+  // The service's metrics in Prometheus text: cache hits and misses, listing reads by
+  // database, pool use, replica lag, the change listener.
+  void metrics(std::string& out);
 
  private:
   struct Caller {
@@ -106,6 +129,15 @@ class GalleryService {
   Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
   // Removes unused devices at most once an hour of the service's clock.
   void removeUnusedDevices(int64_t now);
+  // Where this account's listing reads go now: the replica, or the primary.
+  Store& listingStore(int64_t account);
+  // Runs a listing read on `reads`; when that is the replica and it fails, marks the replica
+  // down for a while and runs it on the primary.
+  template <class T>
+  Result<T> readListing(Store*& reads, const std::function<Result<T>(Store&)>& read);
+  void wrote(int64_t account);
+
+  static constexpr int kReplicaRetrySeconds = 2;  // a failing replica is tried again after this
 
   const ServerConfig& config_;
   const PartsCatalogue& catalogue_;
@@ -118,4 +150,10 @@ class GalleryService {
   ListingCache listings_;
   std::mutex devicesMutex_;
   std::unordered_map<std::string, Store::Device> usedDevices_;  // bounded: cleared when full
+  Store* replica_ = nullptr;
+  std::mutex writersMutex_;
+  std::unordered_map<int64_t, int64_t> recentWriters_;  // account -> read from the primary until
+  std::atomic<int64_t> replicaDownUntil_{0};             // steady-clock milliseconds
+  std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0}, replicaReads_{0}, primaryReads_{0}, replicaFailures_{0};
+  std::unique_ptr<ListingListener> listener_;
 };

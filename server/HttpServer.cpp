@@ -8,6 +8,7 @@
 #include <cassert>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -92,6 +93,13 @@ struct HttpServer::Impl {
   std::unordered_map<std::string, int> perAddress;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   std::atomic<bool> stopping{false}, running{false};
+  std::atomic<int> inFlight{0};
+  // Ends run() when the drain after stop() takes longer than drainSeconds.
+  std::thread drainWatch;
+  std::mutex drainMutex;
+  std::condition_variable drainDone;
+  bool finished = false;  // run() has returned; guarded by drainMutex
+  Observer observer;
 
   const ServerConfig& config;
   AccessLog& log;
@@ -147,6 +155,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void readHeader() {
     method_ = "-";
     path_ = "-";
+    handler_ = nullptr;
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(server_.config.maxHeaderBytes));
     parser_->body_limit(static_cast<uint64_t>(server_.config.maxBodyBytes));
@@ -207,9 +216,11 @@ class Session : public std::enable_shared_from_this<Session> {
       return send(run(server_, handler_->handler, req));
     }
     // The work guard keeps the I/O threads running until the reply has been queued to them.
+    ++server_.inFlight;
     asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = &handler_->handler,
                               work = asio::make_work_guard(server_.io)]() mutable {
       HttpReply reply = run(self->server_, *handler, req);
+      --self->server_.inFlight;
       asio::post(self->executor(), [self, reply = std::move(reply)]() mutable {
         self->busy_ = false;
         self->send(std::move(reply));
@@ -277,6 +288,8 @@ class Session : public std::enable_shared_from_this<Session> {
       const auto micros =
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self->start_).count();
       self->server_.log.request(self->method_, self->path_, self->status_, length, micros);
+      if (self->server_.observer)
+        self->server_.observer(self->handler_ ? self->handler_->path : "-", self->status_, micros);
       self->body_.reset();
       self->start_ = {};
       if (ec) return self->close();
@@ -405,6 +418,12 @@ HttpServer::HttpServer(const ServerConfig& config, AccessLog& log) : impl_(std::
 
 HttpServer::~HttpServer() {
   stop();
+  {
+    std::lock_guard lock(impl_->drainMutex);
+    impl_->finished = true;
+  }
+  impl_->drainDone.notify_all();
+  if (impl_->drainWatch.joinable()) impl_->drainWatch.join();
   impl_->pool.join();
 }
 
@@ -418,6 +437,10 @@ void HttpServer::routePrefix(const std::string& method, const std::string& prefi
   impl_->routes.push_back({method, prefix, true, std::move(handler)});
 }
 void HttpServer::onError(ErrorReply reply) { impl_->errorReply = std::move(reply); }
+void HttpServer::observe(Observer observer) {
+  assert(!impl_->running && "HttpServer::observe: set the observer before run()");
+  impl_->observer = std::move(observer);
+}
 
 Result<int> HttpServer::bind(const std::string& listen) {
   auto colon = listen.rfind(':');
@@ -455,10 +478,24 @@ void HttpServer::run() {
   for (int i = 1; i < impl_->config.ioThreads; ++i) extra.emplace_back([this] { impl_->io.run(); });
   impl_->io.run();
   for (auto& t : extra) t.join();
+  {
+    std::lock_guard lock(impl_->drainMutex);
+    impl_->finished = true;
+  }
+  impl_->drainDone.notify_all();
 }
 
 void HttpServer::stop() {
   if (impl_->stopping.exchange(true)) return;
+  // Requests being handled get drainSeconds to be answered; then run() returns without them.
+  impl_->drainWatch = std::thread([impl = impl_.get()] {
+    std::unique_lock lock(impl->drainMutex);
+    if (impl->drainDone.wait_for(lock, std::chrono::seconds(impl->config.drainSeconds), [impl] { return impl->finished; }))
+      return;
+    impl->log.note("stopping: " + std::to_string(impl->inFlight.load()) + " requests still handled after " +
+                   std::to_string(impl->config.drainSeconds) + " s; no longer waiting for them");
+    impl->io.stop();
+  });
   asio::post(impl_->acceptor.get_executor(), [this] {
     error_code ignored;
     impl_->acceptor.close(ignored);
@@ -472,6 +509,8 @@ void HttpServer::stop() {
     for (auto& s : live) asio::post(s->executor(), [s] { s->stopIfIdle(); });
   });
 }
+
+int HttpServer::inFlight() const { return impl_->inFlight.load(); }
 
 int HttpServer::openConnections() const {
   std::lock_guard lock(impl_->mutex);

@@ -54,6 +54,9 @@ class HttpServer {
   // The reply to a refused request with this status (400, 404, 408, 413, 431), before any
   // handler ran; the default is an empty body.
   using ErrorReply = std::function<HttpReply(int status)>;
+  // Told of every reply sent: the route's registered path ("-" when none matched), the status
+  // and the time from the request's header to the reply written. Runs on an I/O thread.
+  using Observer = std::function<void(const std::string& route, int status, int64_t micros)>;
 
   HttpServer(const ServerConfig& config, AccessLog& log);
   ~HttpServer();
@@ -69,16 +72,21 @@ class HttpServer {
   void route(const std::string& method, const std::string& path, Handler handler, Thread thread = Thread::kHandler);
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler);
   void onError(ErrorReply reply);
+  void observe(Observer observer);
 
   // Binds "host:port" (port 0 picks a free one) and returns the bound port.
   Result<int> bind(const std::string& listen);
-  // Serves until stop(); returns once the requests being handled have been answered.
+  // Serves until stop(); returns once the requests being handled have been answered, or when
+  // drainSeconds have passed since stop() with some still being handled (see inFlight()).
   void run();
-  // Safe from any thread, before, during or after run().
+  // Stops accepting and closes idle connections; safe from any thread, before, during or
+  // after run().
   void stop();
 
   // Open connections now; for tests and benchmarks.
   int openConnections() const;
+  // Requests handed to handler threads and not yet answered.
+  int inFlight() const;
 
   struct Impl;
 

@@ -53,3 +53,12 @@ void ListingCache::notePlace(Store::Sort sort, int64_t offset, const Store::Sort
   }
   p.at[offset] = key;
 }
+
+void ListingCache::clear() {
+  std::unique_lock lock(mutex_);
+  pages_.clear();
+  for (Places& p : places_) {
+    p.at.clear();
+    p.version = -1;
+  }
+}

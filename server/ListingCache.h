@@ -42,6 +42,8 @@ class ListingCache {
   std::optional<Store::Resume> resumeFor(Store::Sort sort, int64_t offset, int64_t version) const;
   // The design at `offset` is the first after `key`, at `version`.
   void notePlace(Store::Sort sort, int64_t offset, const Store::SortKey& key, int64_t version);
+  // Forgets every page and place (the listing changed, or changes may have gone unheard).
+  void clear();
 
  private:
   struct Places {

@@ -55,6 +55,18 @@ const char* const kMigrations[] = {
     // The listing version: raised by every write that can change a listing, so cached pages
     // know when they are stale.
     R"(ALTER TABLE listed_count ADD COLUMN version BIGINT NOT NULL DEFAULT 0;)",
+    // Every raise of the listing version is announced at commit, whoever wrote it (a server,
+    // an operator command), so servers can drop their cached pages without asking.
+    R"(CREATE OR REPLACE FUNCTION listing_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+         BEGIN
+           IF NEW.version IS DISTINCT FROM OLD.version THEN
+             PERFORM pg_notify(TG_TABLE_SCHEMA || '.listing', NEW.version::text);
+           END IF;
+           RETURN NULL;
+         END $$;
+       DROP TRIGGER IF EXISTS listing_changed ON listed_count;
+       CREATE TRIGGER listing_changed AFTER UPDATE ON listed_count
+         FOR EACH ROW EXECUTE FUNCTION listing_changed();)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -118,6 +130,13 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"delete_reports", "DELETE FROM reports WHERE design_id = $1::bigint"},
     {"delete_downloads", "DELETE FROM downloads WHERE design_id = $1::bigint"},
     {"delete_design", "DELETE FROM designs WHERE id = $1::bigint"},
+    {"health",
+     // Lag is the age of the last replayed transaction only while more has been received than
+     // replayed; a replica that has replayed all it has (an idle primary, or a walreceiver that
+     // has not reported since a restart) is not behind.
+     "SELECT pg_is_in_recovery(), CASE WHEN NOT pg_is_in_recovery() "
+     "OR COALESCE(pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()) <= pg_last_wal_replay_lsn() THEN 0 "
+     "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8"},
     {"counts",
      "SELECT (SELECT count(*) FROM devices), (SELECT count(*) FROM designs), "
      "(SELECT count(*) FROM designs WHERE hidden <> 0), (SELECT count(*) FROM likes), "
@@ -141,7 +160,7 @@ const char* listSql(Store::Sort sort) {
   throw std::logic_error("unknown sort order");
 }
 
-void migrate(pqxx::connection& c) {
+void migrate(pqxx::connection_base& c) {
   pqxx::work w(c);
   w.exec_params("SELECT pg_advisory_xact_lock($1::bigint)", kMigrationLock);
   w.exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
@@ -200,22 +219,34 @@ auto pgCall(const char* operation, F&& body) {
 }
 }  // namespace
 
-struct PostgresStore::Connection : pqxx::connection {
-  using pqxx::connection::connection;
+// Connected on first use, and again on the use after a failure.
+struct PostgresStore::Connection : pqxx::lazyconnection {
+  using pqxx::lazyconnection::lazyconnection;
 };
 
 PostgresStore::~PostgresStore() = default;
 
-Result<std::unique_ptr<Store>> PostgresStore::open(const std::string& url, int connections) {
+Result<std::unique_ptr<Store>> PostgresStore::open(const std::string& url, int connections, Role role) {
   return storeCall("opening the PostgreSQL database", [&]() -> std::unique_ptr<Store> {
     std::unique_ptr<PostgresStore> s(new PostgresStore());
     for (int i = 0; i < connections; ++i) {
       auto c = std::make_unique<Connection>(url);
-      if (i == 0) migrate(*c);
+      // The primary must answer now: a server that cannot reach it does not start.
+      if (role == Role::kPrimary && i == 0) migrate(*c);
+      else if (role == Role::kPrimary) pqxx::nontransaction(*c).exec("SELECT 1");
       for (auto& [name, sql] : kStatements) c->prepare(name, sql);
       s->pool_.add(std::move(c));
     }
     return s;
+  });
+}
+
+Result<Store::Health> PostgresStore::health() {
+  return pgCall("checking the database", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    auto r = w.exec_prepared1("health");
+    return Health{r[0].as<bool>(), r[1].as<double>()};
   });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The Store on PostgreSQL, for several servers on one database: a pool of connections with
 // every statement prepared once per connection. Counters change under a row lock (SELECT ... FOR
-// UPDATE), so concurrent likes on one design from many servers add up exactly.
+// UPDATE), so concurrent likes on one design from many servers add up exactly. Every raise of
+// the listing version is announced on the channel "<schema>.listing" (a trigger's NOTIFY, sent
+// at commit) for ListingListener.
 #include <memory>
 #include <string>
 
@@ -10,8 +12,11 @@
 
 class PostgresStore : public Store {
  public:
+  // kPrimary migrates the schema and connects at once; kReplica (a read-only standby) only
+  // connects on first use and reconnects on the use after a failure.
+  enum class Role { kPrimary, kReplica };
   // `url` is a libpq connection URI; its "options" parameter may set search_path.
-  static Result<std::unique_ptr<Store>> open(const std::string& url, int connections);
+  static Result<std::unique_ptr<Store>> open(const std::string& url, int connections, Role role = Role::kPrimary);
   ~PostgresStore() override;
 
   Result<Registration> registerDevice(const std::string& uuid, int64_t now) override;
@@ -33,6 +38,8 @@ class PostgresStore : public Store {
   Result<bool> setHidden(int64_t infoNo, bool hidden) override;
   Result<bool> remove(int64_t infoNo) override;
   Result<Counts> counts() override;
+  Result<Health> health() override;
+  PoolUse poolUse() override { return pool_.use(); }
 
  private:
   PostgresStore() = default;

@@ -59,7 +59,8 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   c.db = defaultDb();
   const Json s = j.value("server", Json::object());
   if (!s.is_object()) return Error{"\"server\" must be an object"};
-  for (Status st : {readText(s, "listen", c.listen), readText(s, "db", c.db), readText(s, "catalogue", c.catalogue),
+  for (Status st : {readText(s, "listen", c.listen), readText(s, "db", c.db), readText(s, "dbRead", c.dbRead),
+                    readInt(s, "readYourWritesSeconds", c.readYourWritesSeconds, 0, 3600), readText(s, "catalogue", c.catalogue),
                     readText(s, "accessLog", c.accessLog),
                     readInt(s, "reportThreshold", c.reportThreshold, 1, 1000000),
                     readInt(s, "uploadIntervalSeconds", c.uploadIntervalSeconds, 0, 86400 * 365),
@@ -76,6 +77,9 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "maxConnections", c.maxConnections, 1, 1000000),
                     readInt(s, "maxConnectionsPerAddress", c.maxConnectionsPerAddress, 1, 1000000),
                     readTextList(s, "trustedProxies", c.trustedProxies),
+                    readInt(s, "drainSeconds", c.drainSeconds, 0, 3600),
+                    readTextList(s, "metricsFrom", c.metricsFrom),
+                    readInt(s, "servers", c.servers, 1, 1000),
                     readInt(s, "registerBurst", c.registerBurst, 1, 1000000000),
                     readInt(s, "registerPerHour", c.registerPerHour, 1, 1000000000),
                     readInt(s, "addressBurst", c.addressBurst, 1, 1000000000),

@@ -12,6 +12,12 @@ struct ServerConfig {
   std::string checkKey;  // 20 printable ASCII characters; never logged
   std::string listen = "127.0.0.1:8765";
   std::string db;  // "sqlite:PATH" or "postgresql://..."; empty means the default file
+  // A streaming replica of a PostgreSQL `db` that answers the listings; empty: none. Writes,
+  // the checks that guard them and device lookups always go to `db`.
+  std::string dbRead;
+  // After a device's write, its listings come from `db` for this long, so that it sees its
+  // own upload or like however far the replica is behind. Kept per server.
+  int readYourWritesSeconds = 5;
   std::string catalogue;  // parts catalogue path; empty means PartsCatalogue::defaultPath()
   std::string accessLog = "stderr";  // "stderr", "" (off) or a file path
   int reportThreshold = 5;
@@ -35,9 +41,17 @@ struct ServerConfig {
   int maxConnectionsPerAddress = 32;   // per client address; a trusted proxy is exempt
   // Peers whose X-Forwarded-For names the client; exact addresses, IPv4 or IPv6.
   std::vector<std::string> trustedProxies;
+  // After SIGTERM, how long requests being handled may take to be answered before the
+  // process exits without them.
+  int drainSeconds = 10;
+  // Clients (as ClientAddress names them) that may read GET /metrics; everyone else gets 404.
+  std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
 
   // Token buckets per client address (and per device for signed scripts): a bucket holds
-  // up to `Burst` requests and gains `PerHour` / `PerMinute` of them back evenly.
+  // up to `Burst` requests and gains `PerHour` / `PerMinute` of them back evenly. The figures
+  // are for the whole gallery: with `servers` servers behind one balancer, each keeps its own
+  // buckets holding 1/servers of them (rounded up), so the sum over the servers is the figure.
+  int servers = 1;
   int64_t registerBurst = 20;
   int64_t registerPerHour = 20;
   int64_t addressBurst = 600;

@@ -33,6 +33,7 @@ class SqliteStore : public Store {
   Result<bool> remove(int64_t infoNo) override;
   Result<Counts> counts() override;
   bool inProcess() const override { return true; }
+  PoolUse poolUse() override { return pool_.use(); }
 
  private:
   SqliteStore() = default;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Result.h"
+#include "server/ConnectionPool.h"
 #include "server/Design.h"
 
 class Store {
@@ -81,11 +82,25 @@ class Store {
     int64_t devices = 0, designs = 0, hidden = 0, likes = 0, reports = 0, downloads = 0;
   };
 
+  // Whether the database answers, and for a streaming replica how far it is behind.
+  struct Health {
+    bool replica = false;   // a standby replaying a primary's log
+    double lagSeconds = 0;  // a replica's replay lag; 0 while it has replayed all it received
+  };
+
   virtual ~Store() = default;
 
   // "sqlite:PATH" or "postgresql://...". Creates or upgrades the schema before returning.
   // `connections` bounds the pool; use the number of threads that call the store.
   static Result<std::unique_ptr<Store>> open(const std::string& url, int connections);
+  // A read-only PostgreSQL replica of a database that open() has set up: no schema work, and
+  // its connections are made on first use, so a replica that is down does not stop a server
+  // from starting (its calls fail until it answers).
+  static Result<std::unique_ptr<Store>> openReplica(const std::string& url, int connections);
+
+  // One round trip that fails when the database does not answer.
+  virtual Result<Health> health();
+  virtual PoolUse poolUse() = 0;
 
   // Registers `uuid` unless it is registered already; either way returns its account.
   virtual Result<Registration> registerDevice(const std::string& uuid, int64_t now) = 0;

@@ -14,11 +14,7 @@
 # (sizes, e.g. "1000 10000"; "" skips the growth rows), BENCH_PICTURES_COLD (designs drawn cold
 # per repeat) shrink or grow the run; BENCH_ONLY=growth runs the growth rows alone.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-build}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-server_bin="$build/server/lumitrove-server"
-[ -x "$server_bin" ] || { echo "no $server_bin: build the lumitrove-server target first" >&2; exit 1; }
+BENCH_SERVER_BIN="" source "$(dirname "$0")/common.sh" "${1:-build}"
 for tool in wrk nginx python3 curl; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "$tool is not installed" >&2; exit 1; }
 done

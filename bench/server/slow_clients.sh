@@ -6,10 +6,7 @@
 #   bench/server/slow_clients.sh BUILD_DIR
 # BENCH_SERVER_BIN names another server binary to measure (an older build, for comparison).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-build}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-server_bin=${BENCH_SERVER_BIN:-$build/server/lumitrove-server}
+source "$(dirname "$0")/common.sh" "${1:-build}"
 [ -x "$server_bin" ] || { echo "no $server_bin: build the lumitrove-server target first" >&2; exit 1; }
 for tool in wrk python3 curl; do command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }; done
 DURATION=${BENCH_DURATION:-10s}
@@ -49,16 +46,7 @@ uuid=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["uuid"])' "$re
   { echo "registration failed: $reply $(cat "$work/server.log")" >&2; exit 1; }
 now=$(date +%s)
 sig=$(printf '%s%s%s' "$now" "$uuid" "$check_key" | md5sum | cut -d' ' -f1)
-cat >"$work/list.lua" <<LUA
-wrk.method = "POST"
-wrk.body = "uuid=$uuid&chkKey=$sig&sendtime=$now&PAGEITEMCNT=6&pageCnt=1&selectMode=4"
-wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
-done = function(summary, latency, requests)
-  io.write(string.format("RESULT %.1f %.3f %d %d\n", summary.requests / (summary.duration / 1e6),
-    latency:percentile(99) / 1000, summary.errors.status,
-    summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout))
-end
-LUA
+post_lua "$work/list.lua" "uuid=$uuid&chkKey=$sig&sendtime=$now&PAGEITEMCNT=6&pageCnt=1&selectMode=4"
 run_wrk() { wrk -t4 -c"$CONNECTIONS" -d"$DURATION" -s "$work/list.lua" "http://127.0.0.1:$PORT/tiara/app_getDataListTiara.php" |
   awk '/^RESULT/ {print $2, $3, $4, $5}'; }
 

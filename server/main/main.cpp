@@ -3,8 +3,10 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -25,6 +27,62 @@ int fail(const std::string& message) {
   return 1;
 }
 std::string backendName(const std::string& db) { return db.rfind("sqlite:", 0) == 0 ? "SQLite" : "PostgreSQL"; }
+
+// What the command line says, before the settings file fills in the rest.
+struct Options {
+  std::string listen, db, dbRead, webDir, settingsPath;  // settingsPath empty: the shipped file
+  int64_t infoNo = 0;
+  int64_t seedDesigns = 10000;
+  int seedJewels = 20;
+  uint32_t seedValue = 1;
+};
+
+// The server's own options: one row each.
+struct OptionRow {
+  const char* name;
+  std::string Options::*field;
+  const char* help;
+};
+const OptionRow kOptions[] = {
+    {"--listen", &Options::listen, "ADDRESS:PORT to serve on (default from the settings, 127.0.0.1:8765)"},
+    {"--db", &Options::db, "sqlite:PATH or postgresql://... (default from the settings)"},
+    {"--db-read", &Options::dbRead,
+     "postgresql://... of a streaming replica of --db that answers the listings (default from the settings: none)"},
+    {"--settings", &Options::settingsPath, "settings file (default: the one installed with the server)"},
+    {"--web", &Options::webDir, "also serve the browser app from this folder at / (build-web/site after make web)"},
+};
+
+// The operator commands: one row each, with what the command adds to the line and what it does.
+struct CommandRow {
+  const char* name;
+  const char* help;
+  std::function<void(CLI::App&, Options&)> args;
+  std::function<Status(AdminCommands&, const Options&, const PartsCatalogue&)> run;
+};
+void designNumber(CLI::App& sub, Options& o) { sub.add_option("infoNo", o.infoNo, "the design's number")->required(); }
+const CommandRow kCommands[] = {
+    {"reported", "list reported and hidden designs", nullptr,
+     [](AdminCommands& c, const Options&, const PartsCatalogue&) { return c.reported(); }},
+    {"hide", "take a design out of the gallery", designNumber,
+     [](AdminCommands& c, const Options& o, const PartsCatalogue&) { return c.hide(o.infoNo); }},
+    {"restore", "put a hidden design back and reset its report count", designNumber,
+     [](AdminCommands& c, const Options& o, const PartsCatalogue&) { return c.restore(o.infoNo); }},
+    {"delete", "delete a design with its likes, reports and downloads", designNumber,
+     [](AdminCommands& c, const Options& o, const PartsCatalogue&) { return c.remove(o.infoNo); }},
+    {"counts", "show how many devices, designs, likes, reports, downloads", nullptr,
+     [](AdminCommands& c, const Options&, const PartsCatalogue&) { return c.counts(); }},
+    {"seed", "fill the gallery with generated designs (benchmarks)",
+     [](CLI::App& sub, Options& o) {
+       sub.add_option("--designs", o.seedDesigns, "how many")->capture_default_str();
+       sub.add_option("--jewels", o.seedJewels, "at most this many jewels each")
+           ->check(CLI::Range(0, 100))
+           ->capture_default_str();
+       sub.add_option("--seed", o.seedValue, "pseudo-random seed")->capture_default_str();
+     },
+     [](AdminCommands& c, const Options& o, const PartsCatalogue& catalogue) {
+       return c.seed(catalogue, o.seedDesigns, o.seedJewels, o.seedValue, GalleryService::systemClock()());
+     }},
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,40 +94,28 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   CLI::App app{"lumitrove-server: the gallery's data server"};
   app.fallthrough();
-  std::string listen, db, settingsPath;
-  app.add_option("--listen", listen, "ADDRESS:PORT to serve on (default from the settings, 127.0.0.1:8765)");
-  app.add_option("--db", db, "sqlite:PATH or postgresql://... (default from the settings)");
-  app.add_option("--settings", settingsPath, "settings file (default: the one installed with the server)");
-  std::string webDir;
-  app.add_option("--web", webDir, "also serve the browser app from this folder at / (build-web/site after make web)");
-
+  Options options;
+  for (const OptionRow& row : kOptions) app.add_option(row.name, options.*row.field, row.help);
   auto* admin = app.add_subcommand("admin", "operator commands");
   admin->require_subcommand(1);
-  int64_t infoNo = 0;
-  auto* reported = admin->add_subcommand("reported", "list reported and hidden designs");
-  auto* hide = admin->add_subcommand("hide", "take a design out of the gallery");
-  auto* restore = admin->add_subcommand("restore", "put a hidden design back and reset its report count");
-  auto* remove = admin->add_subcommand("delete", "delete a design with its likes, reports and downloads");
-  for (auto* sub : {hide, restore, remove}) sub->add_option("infoNo", infoNo, "the design's number")->required();
-  auto* counts = admin->add_subcommand("counts", "show how many devices, designs, likes, reports, downloads");
-  auto* seed = admin->add_subcommand("seed", "fill the gallery with generated designs (benchmarks)");
-  int64_t seedDesigns = 10000;
-  int seedJewels = 20;
-  uint32_t seedValue = 1;
-  seed->add_option("--designs", seedDesigns, "how many")->capture_default_str();
-  seed->add_option("--jewels", seedJewels, "at most this many jewels each")->check(CLI::Range(0, 100))->capture_default_str();
-  seed->add_option("--seed", seedValue, "pseudo-random seed")->capture_default_str();
+  std::vector<std::pair<CLI::App*, const CommandRow*>> commands;
+  for (const CommandRow& row : kCommands) {
+    auto* sub = admin->add_subcommand(row.name, row.help);
+    if (row.args) row.args(*sub, options);
+    commands.emplace_back(sub, &row);
+  }
   CLI11_PARSE(app, argc, argv);
 
-  if (settingsPath.empty()) {
+  if (options.settingsPath.empty()) {
     auto shipped = ServerConfig::defaultPath();
     if (!shipped) return fail(shipped.error());
-    settingsPath = shipped.value();
+    options.settingsPath = shipped.value();
   }
-  auto config = ServerConfig::load(settingsPath);
+  auto config = ServerConfig::load(options.settingsPath);
   if (!config) return fail(config.error());
-  if (!listen.empty()) config->listen = listen;
-  if (!db.empty()) config->db = db;
+  if (!options.listen.empty()) config->listen = options.listen;
+  if (!options.db.empty()) config->db = options.db;
+  if (!options.dbRead.empty()) config->dbRead = options.dbRead;
 
   if (config->catalogue.empty()) {
     auto shipped = PartsCatalogue::defaultPath();
@@ -79,22 +125,28 @@ int main(int argc, char** argv) {
   auto catalogue = PartsCatalogue::load(config->catalogue);
   if (!catalogue) return fail(catalogue.error());
 
-  bool isAdmin = admin->parsed();
+  const bool isAdmin = admin->parsed();
   // Handler threads and I/O threads (which may answer listings) each may hold a connection.
-  auto store = Store::open(config->db, isAdmin ? 1 : config->threads + config->ioThreads);
+  const int connections = config->threads + config->ioThreads;
+  auto store = Store::open(config->db, isAdmin ? 1 : connections);
   if (!store) return fail(store.error());
 
   if (isAdmin) {
-    AdminCommands commands(**store, std::cout);
-    Status st;
-    if (reported->parsed()) st = commands.reported();
-    else if (hide->parsed()) st = commands.hide(infoNo);
-    else if (restore->parsed()) st = commands.restore(infoNo);
-    else if (remove->parsed()) st = commands.remove(infoNo);
-    else if (counts->parsed()) st = commands.counts();
-    else if (seed->parsed())
-      st = commands.seed(*catalogue, seedDesigns, seedJewels, seedValue, GalleryService::systemClock()());
-    return st ? 0 : fail(st.error());
+    AdminCommands admins(**store, std::cout);
+    for (auto [sub, row] : commands)
+      if (sub->parsed()) {
+        Status st = row->run(admins, options, *catalogue);
+        return st ? 0 : fail(st.error());
+      }
+    return fail("no operator command given");
+  }
+
+  std::unique_ptr<Store> replica;
+  if (!config->dbRead.empty()) {
+    if (backendName(config->db) != "PostgreSQL") return fail("--db-read needs a PostgreSQL --db");
+    auto opened = Store::openReplica(config->dbRead, connections);
+    if (!opened) return fail(opened.error());
+    replica = std::move(opened.value());
   }
 
   auto log = AccessLog::open(config->accessLog);
@@ -102,7 +154,7 @@ int main(int argc, char** argv) {
   AccessLog& accessLog = **log;
 
   // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread,
-  // the HTTP workers included, inherits the blocked mask.
+  // the HTTP workers and the change listener included, inherits the blocked mask.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -112,9 +164,11 @@ int main(int argc, char** argv) {
 
   GalleryService service(*config, *catalogue, **store, GalleryService::systemClock(),
                          [&accessLog](const std::string& line) { accessLog.note(line); });
+  if (replica) service.useReplica(*replica);
+  service.followChanges(config->db);
   std::optional<StaticSite> site;  // outlives the server, whose handlers read it
-  if (!webDir.empty()) {
-    auto opened = StaticSite::open(webDir);
+  if (!options.webDir.empty()) {
+    auto opened = StaticSite::open(options.webDir);
     if (!opened) return fail(opened.error());
     site.emplace(std::move(opened.value()));
   }
@@ -128,14 +182,14 @@ int main(int argc, char** argv) {
   auto port = server.bind(config->listen);
   if (!port) return fail(port.error());
   std::cerr << "lumitrove-server: serving on port " << *port << " with " << backendName(config->db)
-            << (site ? ", and the browser app at /" : "") << '\n';
+            << (replica ? ", listings from the replica" : "") << (site ? ", and the browser app at /" : "") << '\n';
 
   std::atomic<bool> asked{false};
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
     if (asked.exchange(true)) return;  // woken by main() below: the listener stopped by itself
-    std::cerr << "lumitrove-server: stopping\n";
+    std::cerr << "lumitrove-server: stopping; answering the requests in flight first\n";
     server.stop();
   });
   server.run();
@@ -145,5 +199,13 @@ int main(int argc, char** argv) {
   if (!stoppedBySignal) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   if (!stoppedBySignal) return fail("the listener stopped unexpectedly");
+  // The drain ran out with handlers still waiting (on a database that does not answer): they
+  // cannot be interrupted, and their clients have been disconnected, so leave without them.
+  if (server.http().inFlight() > 0) {
+    std::cerr << "lumitrove-server: stopped with requests unanswered after the drain time\n";
+    std::cerr.flush();
+    _exit(0);
+  }
+  std::cerr << "lumitrove-server: stopped\n";
   return 0;
 }

@@ -7,7 +7,9 @@
 // - a design hidden by reports missing from the operators' queue, or not restorable;
 // - device rows that were never used kept for ever, used ones removed, or a removed id that
 //   cannot register again or keeps its old report age;
-// - a page past the end walking the index, or a page beyond maxPage accepted.
+// - a page past the end walking the index, or a page beyond maxPage accepted;
+// - a server of several that takes the whole gallery's allowance for itself, so that N
+//   servers behind one balancer let a client have N times it.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -75,6 +77,27 @@ TEST_P(GalleryServiceLimitsTest, RegistrationsPerAddressRefillOverTime) {
   EXPECT_EQ(registerFrom("").status, 429);
   server->advance(1);
   EXPECT_EQ(registerFrom("").json.value("retstatus", 0), 1);
+}
+
+TEST_P(GalleryServiceLimitsTest, EachOfSeveralServersKeepsItsShareOfTheAllowance) {
+  struct Case {
+    int servers;
+    int64_t burst;
+    int allowedHere;  // ceil(burst / servers)
+  };
+  for (const Case& k : {Case{1, 4, 4}, Case{2, 4, 2}, Case{3, 4, 2}, Case{4, 3, 1}}) {
+    SCOPED_TRACE(std::to_string(k.servers) + " servers, burst " + std::to_string(k.burst));
+    ServerConfig config = ServerHarness::defaultConfig();
+    config.servers = k.servers;
+    config.registerBurst = k.burst;
+    config.registerPerHour = 3600;  // the whole gallery's: one a second
+    start(config);
+    for (int i = 0; i < k.allowedHere; ++i) EXPECT_EQ(registerFrom("").status, 200) << i;
+    auto limited = registerFrom("");
+    EXPECT_EQ(limited.status, 429);
+    // This server's share comes back at 1/servers of the rate.
+    EXPECT_EQ(limited.retryAfter, std::to_string(k.servers));
+  }
 }
 
 TEST_P(GalleryServiceLimitsTest, ForwardedForCountsOnlyFromATrustedProxy) {

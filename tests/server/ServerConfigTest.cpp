@@ -1,6 +1,8 @@
 // Guards the server settings against: a check key that silently defaults, and a setting out of
 // its range taken as given (a zero upload interval or a huge body limit by typing error, a
-// rate limit that never refills), trusted proxies that are not a list of addresses.
+// rate limit that never refills), trusted proxies that are not a list of addresses; the
+// settings of several servers (replica, their count, drain time, who may read the metrics)
+// ignored or taken out of range.
 #include <gtest/gtest.h>
 
 #include "server/ServerConfig.h"
@@ -24,8 +26,31 @@ TEST(ServerConfigTest, BadSettingsAreErrors) {
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"trustedProxies":"127.0.0.1"}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"trustedProxies":[1]}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"registerPerHour":0}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"servers":0}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"drainSeconds":-1}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"metricsFrom":"127.0.0.1"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"dbRead":1}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"readYourWritesSeconds":-5}})",
   };
   for (const char* text : cases) EXPECT_FALSE(ServerConfig::parse(text)) << text;
+}
+
+TEST(ServerConfigTest, SettingsOfSeveralServersAreRead) {
+  auto c = ServerConfig::parse(R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{
+      "dbRead":"postgresql://replica/lumitrove","readYourWritesSeconds":9,"servers":4,"drainSeconds":3,
+      "metricsFrom":["10.0.0.5"]}})");
+  ASSERT_TRUE(c) << c.error();
+  EXPECT_EQ(c->dbRead, "postgresql://replica/lumitrove");
+  EXPECT_EQ(c->readYourWritesSeconds, 9);
+  EXPECT_EQ(c->servers, 4);
+  EXPECT_EQ(c->drainSeconds, 3);
+  EXPECT_EQ(c->metricsFrom, std::vector<std::string>{"10.0.0.5"});
+  // Unset, the metrics are for this machine only and there is one server.
+  auto d = ServerConfig::parse(R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe"})");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->metricsFrom, (std::vector<std::string>{"127.0.0.1", "::1"}));
+  EXPECT_EQ(d->servers, 1);
+  EXPECT_TRUE(d->dbRead.empty());
 }
 
 }  // namespace

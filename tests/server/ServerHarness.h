@@ -62,6 +62,31 @@ inline std::string formEncode(const Fields& fields) {
   return out;
 }
 
+// A valid upload form for a design with `jewels` catalogue jewels.
+inline Fields designForm(const PartsCatalogue& catalogue, int jewels, int salt = 0) {
+  Fields f = {{"baseID", std::to_string(catalogue.bases.front().id)}, {"basecolorType", "2"}};
+  const char* channels[] = {"baseColor1_r", "baseColor1_g", "baseColor1_b", "baseColor2_r", "baseColor2_g",
+                            "baseColor2_b", "baseColor3_r", "baseColor3_g", "baseColor3_b"};
+  for (int i = 0; i < 9; ++i) f.emplace_back(channels[i], std::to_string((i * 11111 + salt) % 100001));
+  f.emplace_back("jitemCnt", std::to_string(jewels));
+  for (int j = 0; j < jewels; ++j) {
+    std::string n = std::to_string(j);
+    f.emplace_back("jwitemID" + n, std::to_string(catalogue.jewels[j % catalogue.jewels.size()].id));
+    f.emplace_back("jwitemColortype" + n, "1");
+    f.emplace_back("jwscale" + n, std::to_string(15000 + j));
+    f.emplace_back("jwrotate" + n, std::to_string(-500000 * (j % 3)));
+    f.emplace_back("jwposX" + n, std::to_string(-80000000 + j * 1000 + salt));
+    f.emplace_back("jwposY" + n, std::to_string(133100000 - j));
+    f.emplace_back("jwitemColor1_r" + n, "100000");
+    f.emplace_back("jwitemColor1_g" + n, std::to_string(j));
+    f.emplace_back("jwitemColor1_b" + n, "0");
+    f.emplace_back("jwitemColor2_r" + n, "1");
+    f.emplace_back("jwitemColor2_g" + n, "2");
+    f.emplace_back("jwitemColor2_b" + n, "3");
+  }
+  return f;
+}
+
 // A database of its own for one test, dropped afterwards.
 class TestDatabase {
  public:
@@ -270,29 +295,7 @@ class ServerHarness {
   }
 
   // A valid upload form for a design with `jewels` catalogue jewels.
-  Fields designFields(int jewels, int salt = 0) const {
-    Fields f = {{"baseID", std::to_string(catalogue_.bases.front().id)}, {"basecolorType", "2"}};
-    const char* channels[] = {"baseColor1_r", "baseColor1_g", "baseColor1_b", "baseColor2_r", "baseColor2_g",
-                              "baseColor2_b", "baseColor3_r", "baseColor3_g", "baseColor3_b"};
-    for (int i = 0; i < 9; ++i) f.emplace_back(channels[i], std::to_string((i * 11111 + salt) % 100001));
-    f.emplace_back("jitemCnt", std::to_string(jewels));
-    for (int j = 0; j < jewels; ++j) {
-      std::string n = std::to_string(j);
-      f.emplace_back("jwitemID" + n, std::to_string(catalogue_.jewels[j % catalogue_.jewels.size()].id));
-      f.emplace_back("jwitemColortype" + n, "1");
-      f.emplace_back("jwscale" + n, std::to_string(15000 + j));
-      f.emplace_back("jwrotate" + n, std::to_string(-500000 * (j % 3)));
-      f.emplace_back("jwposX" + n, std::to_string(-80000000 + j * 1000 + salt));
-      f.emplace_back("jwposY" + n, std::to_string(133100000 - j));
-      f.emplace_back("jwitemColor1_r" + n, "100000");
-      f.emplace_back("jwitemColor1_g" + n, std::to_string(j));
-      f.emplace_back("jwitemColor1_b" + n, "0");
-      f.emplace_back("jwitemColor2_r" + n, "1");
-      f.emplace_back("jwitemColor2_g" + n, "2");
-      f.emplace_back("jwitemColor2_b" + n, "3");
-    }
-    return f;
-  }
+  Fields designFields(int jewels, int salt = 0) const { return designForm(catalogue_, jewels, salt); }
 
   // True when the reply carries the signed envelope, signed for `uuid`.
   static testing::AssertionResult signedFor(const Json& reply, const std::string& uuid, const std::string& key) {

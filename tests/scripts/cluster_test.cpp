@@ -1,0 +1,485 @@
+// Guards against, on the set-up of scripts/cluster.sh (a PostgreSQL primary, a streaming
+// replica, two lumitrove-server processes, nginx in front), all real and on loopback:
+// - a write through one server that another server does not show: an upload missing from the
+//   other's listing, a like missing from a page the other had cached;
+// - the upload interval failing across servers: two uploads at once from one device through
+//   two servers both stored;
+// - listings that do not read from the replica, or that do for a device that has just
+//   written (it would not see its own like or upload while the replica lags);
+// - a stopped replica failing the listings instead of moving them to the primary, or /readyz
+//   not saying so;
+// - a server killed under load costing requests that the client was told succeeded, or
+//   listings that nginx should have sent to the other server;
+// - SIGTERM dropping a request being handled, or waiting for it past the drain time.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <pqxx/pqxx>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Json.h"
+#include "platform/core/PartsCatalogue.h"
+#include "server/DetailCode.h"
+#include "server/ServerConfig.h"
+#include "server/Signature.h"
+#include "tests/server/ServerHarness.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string shellQuoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+int64_t unixNow() { return GalleryService::systemClock()(); }
+
+int freePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The running cluster, started once for the suite.
+class Cluster {
+ public:
+  static constexpr int kServers = 2;
+
+  Cluster() {
+    dir_ = fs::temp_directory_path() / ("lumi-cluster-test-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    const char* port = std::getenv("LUMI_CLUSTER_PG_PORT");
+    // Registrations and requests all come from 127.0.0.1 here; the per-address limits would
+    // stop the test's own devices.
+    const std::string settings =
+        "\"registerBurst\": 100000, \"registerPerHour\": 100000, \"addressBurst\": 100000, "
+        "\"addressPerMinute\": 100000";
+    const std::string cmd = "LUMI_SERVER_BIN=" + shellQuoted(LUMITROVE_SERVER_BIN) +
+                            (port ? std::string(" LUMI_CLUSTER_PG_PORT=") + port : std::string()) +
+                            " LUMI_CLUSTER_SETTINGS=" + shellQuoted(settings) + " bash " +
+                            shellQuoted(std::string(LUMITROVE_SOURCE_DIR) + "/scripts/cluster.sh") + " start " +
+                            shellQuoted(dir_.string()) + " " + std::to_string(kServers);
+    if (std::system(cmd.c_str()) != 0) {
+      error_ = "scripts/cluster.sh start failed (its message is above)";
+      return;
+    }
+    std::ifstream env(dir_ / "cluster.env");
+    for (std::string line; std::getline(env, line);) {
+      auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string v = line.substr(eq + 1);
+      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+      env_[line.substr(0, eq)] = v;
+    }
+    std::istringstream ports(env_["SERVER_PORTS"]);
+    for (int p; ports >> p;) serverPorts_.push_back(p);
+    auto config = ServerConfig::load(ServerConfig::defaultPath().value());
+    auto catalogue = PartsCatalogue::load(PartsCatalogue::defaultPath().value());
+    if (!config || !catalogue || serverPorts_.size() != kServers) {
+      error_ = "cannot read the settings, the catalogue or DIR/cluster.env";
+      return;
+    }
+    key_ = config->checkKey;
+    catalogue_ = std::move(catalogue.value());
+  }
+  ~Cluster() {
+    std::system(("bash " + shellQuoted(std::string(LUMITROVE_SOURCE_DIR) + "/scripts/cluster.sh") + " stop " +
+                 shellQuoted(dir_.string()))
+                    .c_str());
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  const std::string& error() const { return error_; }
+  const fs::path& dir() const { return dir_; }
+  std::string primaryUrl() { return env_["PRIMARY_URL"]; }
+  int serverPort(int i) const { return serverPorts_[i]; }
+  const std::string& key() const { return key_; }
+  const PartsCatalogue& catalogue() const { return catalogue_; }
+  // scripts/cluster.sh COMMAND DIR [ARG]
+  void script(const std::string& command, const std::string& arg = "") {
+    const std::string cmd = "bash " + shellQuoted(std::string(LUMITROVE_SOURCE_DIR) + "/scripts/cluster.sh") + " " +
+                            command + " " + shellQuoted(dir_.string()) + " " + arg;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  // Through nginx (`server` < 0) or straight to server `server`. status 0: no reply at all.
+  struct Reply {
+    int status = 0;
+    Json json;
+  };
+  Reply post(int server, const std::string& script, const Fields& fields) {
+    std::unique_ptr<httplib::Client> cli;
+    if (server < 0) {
+      cli = std::make_unique<httplib::Client>("https://127.0.0.1:" + env_["NGINX_PORT"]);
+      cli->enable_server_certificate_verification(false);
+    } else {
+      cli = std::make_unique<httplib::Client>("http://127.0.0.1:" + std::to_string(serverPorts_[server]));
+    }
+    cli->set_read_timeout(30, 0);
+    auto res = cli->Post(("/tiara/" + script).c_str(), formEncode(fields), "application/x-www-form-urlencoded");
+    Reply r;
+    if (!res) return r;
+    r.status = res->status;
+    r.json = Json::parse(res->body, nullptr, false);
+    return r;
+  }
+  Reply get(int server, const std::string& path) {
+    httplib::Client cli("http://127.0.0.1:" + std::to_string(serverPorts_[server]));
+    auto res = cli.Get(path.c_str());
+    Reply r;
+    if (!res) return r;
+    r.status = res->status;
+    r.json = Json::parse(res->body, nullptr, false);
+    if (r.json.is_discarded()) r.json = res->body;
+    return r;
+  }
+
+  std::string newDevice(int server) {
+    auto r = post(server, "app_init.php", {{"uuid", ""}, {"osInfo", "test"}, {"sendtime", "1"}, {"OS", "20"}});
+    EXPECT_EQ(r.json.value("retstatus", 0), 1) << r.json.dump();
+    return r.json.value("uuid", std::string());
+  }
+  Fields signed_(const std::string& uuid, Fields extra) const {
+    const std::string t = std::to_string(unixNow());
+    Fields f = {{"uuid", uuid}, {"chkKey", Signature::of(t, uuid, key_)}, {"sendtime", t}};
+    f.insert(f.end(), extra.begin(), extra.end());
+    return f;
+  }
+  Reply upload(int server, const std::string& uuid, int salt) {
+    return post(server, "app_updataTiaraData.php", signed_(uuid, designForm(catalogue_, 3, salt)));
+  }
+  // Page 1 of the newest designs, six to a page.
+  Reply newest(int server, const std::string& uuid) {
+    return post(server, "app_getDataListTiara.php",
+                signed_(uuid, {{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}}));
+  }
+  static std::vector<int64_t> infoNos(const Json& page) {
+    std::vector<int64_t> out;
+    for (int i = 0; i < page.value("getCnt", 0); ++i) out.push_back(page["infoNo" + std::to_string(i)]);
+    return out;
+  }
+
+ private:
+  fs::path dir_;
+  std::map<std::string, std::string> env_;
+  std::vector<int> serverPorts_;
+  std::string key_, error_;
+  PartsCatalogue catalogue_;
+};
+
+bool succeeded(const Cluster::Reply& r) {
+  return r.status == 200 && r.json.is_object() && r.json.value("errorstatus", -1) == 0;
+}
+
+// Asks `probe` again every 20 ms until it holds or `limit` has passed; true if it held.
+template <class F>
+bool holdsWithin(std::chrono::milliseconds limit, F probe) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (probe()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+class ClusterTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { cluster_ = new Cluster(); }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(cluster_->error().empty()) << cluster_->error(); }
+  static Cluster* cluster_;
+};
+Cluster* ClusterTest::cluster_ = nullptr;
+
+TEST_F(ClusterTest, UploadThroughOneServerIsListedByTheOtherWithinOneSecond) {
+  Cluster& c = *cluster_;
+  const std::string uploader = c.newDevice(0), viewer = c.newDevice(1);
+  // B has the page cached before the upload.
+  ASSERT_TRUE(succeeded(c.newest(1, viewer)));
+  ASSERT_TRUE(succeeded(c.newest(1, viewer)));
+  auto up = c.upload(0, uploader, 1);
+  ASSERT_TRUE(succeeded(up)) << up.json.dump();
+  // The upload's number: the newest design on the primary, as A stored it.
+  pqxx::connection db(c.primaryUrl());
+  pqxx::nontransaction q(db);
+  const int64_t stored = q.exec1("SELECT max(id) FROM designs")[0].as<int64_t>();
+  EXPECT_TRUE(holdsWithin(std::chrono::milliseconds(1000), [&] {
+    auto page = c.newest(1, viewer);
+    return succeeded(page) && !Cluster::infoNos(page.json).empty() && Cluster::infoNos(page.json)[0] == stored;
+  })) << "server B still lists an older page 1 second after the upload through A";
+}
+
+TEST_F(ClusterTest, LikeThroughOneServerChangesTheOthersCachedPage) {
+  Cluster& c = *cluster_;
+  const std::string uploader = c.newDevice(0), viewer = c.newDevice(0), liker = c.newDevice(1);
+  ASSERT_TRUE(succeeded(c.upload(0, uploader, 2)));
+  auto before = c.newest(0, viewer);
+  ASSERT_TRUE(succeeded(before)) << before.json.dump();
+  ASSERT_TRUE(succeeded(c.newest(0, viewer)));  // now answered from A's cache
+  const int64_t design = Cluster::infoNos(before.json).at(0);
+  const int64_t likes = before.json["goodCnt0"];
+  auto heard = [&] {
+    auto m = c.get(0, "/metrics");
+    const std::string text = m.json.is_string() ? m.json.get<std::string>() : "";
+    auto at = text.find("\nlumitrove_change_notifications_total ");
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 38));
+  };
+  const double heardBefore = heard();
+  ASSERT_GE(heardBefore, 0) << "server A does not report the change notices it heard";
+  auto like = c.post(1, "app_updataGoodItemTiara.php", c.signed_(liker, {{"infoNo", std::to_string(design)}}));
+  ASSERT_TRUE(succeeded(like)) << like.json.dump();
+  EXPECT_TRUE(holdsWithin(std::chrono::milliseconds(1000), [&] {
+    auto page = c.newest(0, viewer);
+    return succeeded(page) && Cluster::infoNos(page.json).at(0) == design && page.json["goodCnt0"] == likes + 1;
+  })) << "server A still shows the page it cached before the like through B";
+  EXPECT_GT(heard(), heardBefore) << "server A did not hear of the like through PostgreSQL";
+}
+
+TEST_F(ClusterTest, ListingsReadTheReplicaExceptJustAfterTheDevicesOwnWrite) {
+  Cluster& c = *cluster_;
+  auto reads = [&](const char* database) {
+    auto m = c.get(0, "/metrics");
+    const std::string text = m.json.is_string() ? m.json.get<std::string>() : "";
+    const std::string series = std::string("\nlumitrove_listing_reads_total{database=\"") + database + "\"} ";
+    auto at = text.find(series);
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + series.size()));
+  };
+  const std::string uploader = c.newDevice(0), writer = c.newDevice(0), reader = c.newDevice(0);
+  ASSERT_TRUE(succeeded(c.upload(0, uploader, 4)));
+  pqxx::connection db(c.primaryUrl());
+  const int64_t design = pqxx::nontransaction(db).exec1("SELECT max(id) FROM designs")[0].as<int64_t>();
+  ASSERT_TRUE(succeeded(c.post(0, "app_updataGoodItemTiara.php", c.signed_(writer, {{"infoNo", std::to_string(design)}}))));
+
+  struct Case {
+    const char* who;
+    const std::string& device;
+    const char* expected;  // the database that answers its listing
+  };
+  for (const Case& k : {Case{"the device that just liked", writer, "primary"},
+                        Case{"a device that wrote nothing", reader, "replica"}}) {
+    SCOPED_TRACE(k.who);
+    const double primaryBefore = reads("primary"), replicaBefore = reads("replica");
+    auto page = c.newest(0, k.device);
+    ASSERT_TRUE(succeeded(page)) << page.json.dump();
+    const bool fromPrimary = std::string(k.expected) == "primary";
+    EXPECT_GT(reads(k.expected), fromPrimary ? primaryBefore : replicaBefore);
+    EXPECT_EQ(reads(fromPrimary ? "replica" : "primary"), fromPrimary ? replicaBefore : primaryBefore);
+    if (fromPrimary) {
+      // It sees its own like, however far the replica is.
+      ASSERT_EQ(Cluster::infoNos(page.json).at(0), design);
+      EXPECT_EQ(page.json["chkGood0"], 1);
+    }
+  }
+}
+
+TEST_F(ClusterTest, TwoUploadsAtOnceFromOneDeviceThroughTwoServersStoreOne) {
+  Cluster& c = *cluster_;
+  // A few rounds, each with a fresh device, so that the two requests really meet.
+  for (int round = 0; round < 5; ++round) {
+    const std::string device = c.newDevice(0);
+    Cluster::Reply replies[2];
+    std::atomic<int> ready{0};
+    std::thread through[2];
+    for (int s = 0; s < 2; ++s)
+      through[s] = std::thread([&, s] {
+        ++ready;
+        while (ready.load() < 2) std::this_thread::yield();
+        replies[s] = c.upload(s, device, 100 + s);
+      });
+    for (auto& t : through) t.join();
+    int accepted = 0, tooSoon = 0;
+    for (const auto& r : replies) {
+      ASSERT_EQ(r.status, 200) << r.json.dump();
+      accepted += r.json.value("errorstatus", -1) == 0;
+      tooSoon += r.json.value("errorstatusSub", 0) == code(DetailCode::kUploadTooSoon);
+    }
+    EXPECT_EQ(accepted, 1) << "round " << round;
+    EXPECT_EQ(tooSoon, 1) << "round " << round;
+  }
+}
+
+TEST_F(ClusterTest, StoppedReplicaMovesListingsToThePrimaryAndReadyzSaysSo) {
+  Cluster& c = *cluster_;
+  const std::string viewer = c.newDevice(0);
+  auto ready = c.get(0, "/readyz");
+  ASSERT_EQ(ready.status, 200) << ready.json.dump();
+  EXPECT_EQ(ready.json["replica"]["state"], "up");
+  EXPECT_EQ(ready.json["listings"], "replica");
+
+  c.script("stop-replica");
+  for (int i = 0; i < 3; ++i) {
+    auto page = c.newest(0, viewer);
+    EXPECT_TRUE(succeeded(page)) << "listing " << i << " with the replica down: " << page.json.dump();
+  }
+  ready = c.get(0, "/readyz");
+  EXPECT_EQ(ready.status, 200) << "the primary answers, so the server is still ready: " << ready.json.dump();
+  EXPECT_EQ(ready.json["primary"]["state"], "up");
+  EXPECT_EQ(ready.json["replica"]["state"], "down");
+  EXPECT_EQ(ready.json["listings"], "primary");
+
+  c.script("start-replica");
+  EXPECT_TRUE(holdsWithin(std::chrono::milliseconds(10000), [&] {
+    auto r = c.get(0, "/readyz");
+    return r.json.is_object() && r.json["listings"] == "replica";
+  })) << "the listings did not go back to the replica once it answered again";
+}
+
+TEST_F(ClusterTest, SigtermAnswersTheRequestInFlightOrGivesUpAfterTheDrainTime) {
+  Cluster& c = *cluster_;
+  const std::string uploader = c.newDevice(0);
+  ASSERT_TRUE(succeeded(c.upload(0, uploader, 3)));
+  pqxx::connection db(c.primaryUrl());
+  const int64_t design = pqxx::nontransaction(db).exec1("SELECT max(id) FROM designs")[0].as<int64_t>();
+
+  struct Case {
+    const char* name;
+    bool releaseWhileDraining;  // else the request stays stuck past the drain time
+  };
+  for (const Case& k : {Case{"released while draining", true}, Case{"stuck past the drain time", false}}) {
+    SCOPED_TRACE(k.name);
+    // A server of our own (so its exit status is ours to see) on the cluster's primary.
+    const fs::path settings = c.dir() / "drain-settings.json";
+    {
+      std::ifstream in(c.dir() / "settings.json");
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string s = text.str();
+      s.replace(s.find("\"drainSeconds\": 5"), 17, "\"drainSeconds\": 1");
+      std::ofstream(settings) << s;
+    }
+    const std::string listen = "127.0.0.1:" + std::to_string(freePort());
+    const std::string log = (c.dir() / "drain-server.log").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      FILE* f = freopen(log.c_str(), "w", stderr);
+      (void)f;
+      execl(LUMITROVE_SERVER_BIN, LUMITROVE_SERVER_BIN, "--settings", settings.c_str(), "--listen", listen.c_str(),
+            nullptr);
+      _exit(127);
+    }
+    ASSERT_TRUE(holdsWithin(std::chrono::milliseconds(10000), [&] {
+      httplib::Client cli("http://" + listen);
+      return static_cast<bool>(cli.Get("/healthz"));
+    }));
+    const std::string liker = c.newDevice(0);
+
+    // The like waits for the design's row, which this transaction holds.
+    auto holder = std::make_unique<pqxx::connection>(c.primaryUrl());
+    auto hold = std::make_unique<pqxx::work>(*holder);
+    hold->exec_params("SELECT 1 FROM designs WHERE id = $1 FOR UPDATE", design);
+    Cluster::Reply answer;
+    bool answered = false;
+    std::thread client([&] {
+      httplib::Client cli("http://" + listen);
+      cli.set_read_timeout(30, 0);
+      auto res = cli.Post("/tiara/app_updataGoodItemTiara.php",
+                          formEncode(c.signed_(liker, {{"infoNo", std::to_string(design)}})),
+                          "application/x-www-form-urlencoded");
+      if (res) {
+        answered = true;
+        answer.status = res->status;
+        answer.json = Json::parse(res->body, nullptr, false);
+      }
+    });
+    pqxx::connection watch(c.primaryUrl());
+    ASSERT_TRUE(holdsWithin(std::chrono::milliseconds(10000), [&] {
+      return pqxx::nontransaction(watch)
+                 .exec("SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND query LIKE '%FOR UPDATE%'")
+                 .size() > 0;
+    })) << "the like never reached the database";
+    kill(pid, SIGTERM);
+    // A new client is no longer taken once the server has begun to stop.
+    ASSERT_TRUE(holdsWithin(std::chrono::milliseconds(5000), [&] {
+      httplib::Client cli("http://" + listen);
+      return !cli.Get("/healthz");
+    }));
+    int status = 0;
+    if (k.releaseWhileDraining) {
+      hold->commit();
+      client.join();
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(answered) << "the request in flight was dropped";
+      EXPECT_TRUE(succeeded(answer)) << answer.json.dump();
+    } else {
+      waitpid(pid, &status, 0);  // exits after the drain time while the like still waits
+      client.join();
+      EXPECT_FALSE(answered) << "the like could not have been answered while its row was held";
+      hold->abort();
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    hold.reset();
+    holder.reset();
+  }
+}
+
+// Last: it leaves the cluster with one server.
+TEST_F(ClusterTest, KilledServerUnderLoadLosesNoRequestTheClientWasToldSucceeded) {
+  Cluster& c = *cluster_;
+  constexpr int kClients = 4, kListingsEach = 60, kUploaders = 24;
+  std::vector<std::string> viewers, uploaders;
+  for (int i = 0; i < kClients; ++i) viewers.push_back(c.newDevice(-1));
+  for (int i = 0; i < kUploaders; ++i) uploaders.push_back(c.newDevice(-1));
+
+  std::atomic<int> listed{0}, listFailed{0}, done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kClients; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kListingsEach; ++i) {
+        auto r = c.newest(-1, viewers[t]);
+        ++(succeeded(r) ? listed : listFailed);
+        ++done;
+      }
+    });
+  // Uploads, one per device, while the listings run; what each client was told is kept.
+  std::vector<int> told(kUploaders, -1);  // 1 stored, 0 refused, -1 failed (no reply or 5xx)
+  threads.emplace_back([&] {
+    for (int i = 0; i < kUploaders; ++i) {
+      auto r = c.upload(-1, uploaders[i], 1000 + i);
+      told[i] = succeeded(r) ? 1 : r.status == 200 ? 0 : -1;
+    }
+  });
+  while (done.load() < kClients * kListingsEach / 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  c.script("kill-server", "2");
+  for (auto& t : threads) t.join();
+
+  EXPECT_EQ(listFailed.load(), 0) << "nginx should send a listing that failed to the other server";
+  EXPECT_EQ(listed.load(), kClients * kListingsEach);
+  pqxx::connection db(c.primaryUrl());
+  pqxx::nontransaction q(db);
+  for (int i = 0; i < kUploaders; ++i) {
+    const int64_t stored = q.exec_params1("SELECT count(*) FROM designs d JOIN devices v USING (account_id) "
+                                          "WHERE v.uuid = $1",
+                                          uploaders[i])[0]
+                               .as<int64_t>();
+    if (told[i] == 1) EXPECT_EQ(stored, 1) << "upload " << i << " was answered as stored but is not there";
+    if (told[i] == 0) EXPECT_EQ(stored, 0) << "upload " << i << " was refused but stored";
+    EXPECT_LE(stored, 1) << "upload " << i << " stored twice";
+  }
+}
+}  // namespace
