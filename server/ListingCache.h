@@ -30,6 +30,12 @@ class ListingCache {
     std::vector<int64_t> infoNos;  // the page's designs in order, for the per-caller "chkGood"
     std::string json;              // the shared members, from "ttlCnt" to the last design
     Gzip::Segment gzip;            // json, compressed once
+    // Who liked each design, ascending account ids, at `version`; empty when a design has too
+    // many to keep, and then each caller's likes are read.
+    std::optional<std::vector<std::vector<int64_t>>> likers;
+
+    // The caller's "chkGood" of each design, when the likers are kept.
+    std::optional<std::vector<bool>> likedBy(int64_t account) const;
   };
 
   explicit ListingCache(size_t maxPages = 4096, size_t maxPlacesPerSort = 65536);
