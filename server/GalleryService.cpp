@@ -389,6 +389,23 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   return a;
 }
 
+bool GalleryService::listFromMemory(const FormBody& form) {
+  const std::string* uuid = form.text("uuid");
+  if (!uuid) return false;
+  {
+    std::lock_guard lock(devicesMutex_);
+    if (!usedDevices_.contains(*uuid)) return false;
+  }
+  auto perPage = form.integer("PAGEITEMCNT", 1, 6);
+  auto page = form.integer("pageCnt", 1, config_.maxPage);
+  auto mode = form.integer("selectMode", 1, 4);
+  if (!perPage || !page || !mode) return false;
+  auto entry = listings_.find({static_cast<Store::Sort>(mode.value()), page.value(), static_cast<int>(perPage.value())});
+  if (!entry || !entry->likers) return false;
+  auto v = cheapVersion();
+  return v && *v == entry->version;
+}
+
 GalleryService::Answer GalleryService::item(const FormBody& form, const std::string& client) {
   const char* script = "app_getDataItemTiara";
   auto auth = authenticate(form, script, client);

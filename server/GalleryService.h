@@ -95,6 +95,11 @@ class GalleryService {
   // Whether a listing answered from the cache does no more than in-process work (SQLite), so
   // it may run on an I/O thread.
   bool quickListing() const { return store_.inProcess() && !replica_; }
+  // Whether list() would answer this request from memory alone (a device seen before, a
+  // cached page with its likers, the version known without a read), so that it may run on an
+  // I/O thread although the database is across the network. Changes nothing; a write racing
+  // with it costs list() one read.
+  bool listFromMemory(const FormBody& form);
 
   // Listings from this replica from now on (see above). Call before serving.
   void useReplica(Store& replica) { replica_ = &replica; }

@@ -66,6 +66,7 @@ struct HttpServer::Impl {
     bool prefix = false;
     Handler handler;
     bool onIoThread = false;
+    HttpServer::Quick quick;  // set: on the I/O thread for the requests it accepts
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
@@ -211,7 +212,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     req.client = server_.addresses.client(peer_, forwardedFor);
     busy_ = true;
-    if (handler_->onIoThread) {
+    if (handler_->onIoThread || (handler_->quick && quick(*handler_, req))) {
       busy_ = false;
       return send(run(server_, handler_->handler, req));
     }
@@ -226,6 +227,16 @@ class Session : public std::enable_shared_from_this<Session> {
         self->send(std::move(reply));
       });
     });
+  }
+
+  // Whether the route's quick check takes the request onto this thread; a check that throws
+  // leaves it to a handler thread, whose handler reports the failure.
+  static bool quick(const HttpServer::Impl::Route& route, const HttpRequest& req) {
+    try {
+      return route.quick(req);
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 
   static HttpReply run(HttpServer::Impl& server, const HttpServer::Handler& handler, const HttpRequest& req) {
@@ -431,6 +442,10 @@ HttpServer::~HttpServer() {
 void HttpServer::route(const std::string& method, const std::string& path, Handler handler, Thread thread) {
   assert(!impl_->running && "HttpServer::route: register every route before run()");
   impl_->routes.push_back({method, path, false, std::move(handler), thread == Thread::kIo});
+}
+void HttpServer::route(const std::string& method, const std::string& path, Handler handler, Quick quick) {
+  assert(!impl_->running && "HttpServer::route: register every route before run()");
+  impl_->routes.push_back({method, path, false, std::move(handler), false, std::move(quick)});
 }
 void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
