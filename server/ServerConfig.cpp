@@ -89,11 +89,11 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365),
                     readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650)})
     if (!st) return Error{st.error()};
-  // 0 picks from the cores: an I/O thread per four cores (they share one event queue, and more
-  // of them mostly contend for it) and a handler per two, at least 4 since a handler waits
-  // while PostgreSQL answers.
+  // 0 picks from the cores: an I/O thread per core (each runs an event loop of its own, and a
+  // cached listing is answered there whole) and a handler per two, at least 4 since a handler
+  // waits while PostgreSQL answers.
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (c.threads == 0) c.threads = std::max(4, cores / 2);
-  if (c.ioThreads == 0) c.ioThreads = std::max(1, cores / 4);
+  if (c.ioThreads == 0) c.ioThreads = std::max(1, cores);
   return c;
 }
