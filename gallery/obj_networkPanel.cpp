@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Shape.h"
 #include "platform/UiKit.h"
+#include "storage/DesignForms.h"
 #include "storage/DesignRecord.h"
 
 namespace {
@@ -18,21 +19,6 @@ constexpr const char* kDlScript = "app_updataDLItemTiara.php";
 constexpr const char* kItemScript = "app_getDataItemTiara.php";
 constexpr const char* kConnectFailureText = "Failure to\nconnect to servers";
 
-
-// Reads one required integer key; 32-bit fields take the low 32 bits.
-struct Reader {
-  const Json& body;
-  std::string problem;
-  int64_t big(const std::string& key) {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_number_integer()) {
-      if (problem.empty()) problem = "list reply: \"" + key + "\" missing or not an integer";
-      return 0;
-    }
-    return it->get<int64_t>();
-  }
-  int32_t small(const std::string& key) { return int32_t(uint32_t(uint64_t(big(key)))); }
-};
 
 }  // namespace
 
@@ -128,7 +114,7 @@ bool obj_networkPanel::readPage(const Json& body, Page& out, std::string& proble
     problem = "list reply: no object";
     return false;
   }
-  Reader r{body, {}};
+  DesignForms::ListReader r{body, {}};
   Page page;
   page.ttlCnt = r.small("ttlCnt");
   page.getCnt = r.small("getCnt");
@@ -139,45 +125,8 @@ bool obj_networkPanel::readPage(const Json& body, Page& out, std::string& proble
     return false;
   }
   page.items.resize(size_t(page.getCnt));
-  for (int32_t i = 0; i < page.getCnt && r.problem.empty(); ++i) {
-    const std::string n = std::to_string(i);
-    saveItemInfo& rec = page.items[size_t(i)];
-    rec.infoNo = r.big("infoNo" + n);
-    rec.baseID = r.small("baseID" + n);
-    rec.basecolorType = r.small("basecolorType" + n);
-    rec.baseColor1_r = r.small("baseColor1_r" + n);
-    rec.baseColor1_g = r.small("baseColor1_g" + n);
-    rec.baseColor1_b = r.small("baseColor1_b" + n);
-    rec.baseColor2_r = r.small("baseColor2_r" + n);
-    rec.baseColor2_g = r.small("baseColor2_g" + n);
-    rec.baseColor2_b = r.small("baseColor2_b" + n);
-    rec.baseColor3_r = r.small("baseColor3_r" + n);
-    rec.baseColor3_g = r.small("baseColor3_g" + n);
-    rec.baseColor3_b = r.small("baseColor3_b" + n);
-    rec.goodCnt = r.small("goodCnt" + n);
-    rec.chkGood = r.small("chkGood" + n);
-    rec.dlcnt = r.small("dlcnt" + n);
-    rec.jitemCnt = r.small("jitemCnt" + n);
-    if (r.problem.empty() && (rec.jitemCnt < 0 || rec.jitemCnt > saveItemInfo::kJewelSlots))
-      r.problem = "list reply: jitemCnt" + n + " " + std::to_string(rec.jitemCnt) + " out of 0.." +
-                  std::to_string(saveItemInfo::kJewelSlots);
-    for (int32_t j = 0; j < rec.jitemCnt && r.problem.empty(); ++j) {
-      const std::string pre = "jw" + n, post = std::to_string(j);
-      saveJewelInfo& w = rec.structJewelArr[size_t(j)];
-      w.itemID = r.small(pre + "itemID" + post);
-      w.itemColortype = r.small(pre + "itemColortype" + post);
-      w.scale = r.small(pre + "scale" + post);
-      w.rotate = r.small(pre + "rotate" + post);
-      w.posX = r.small(pre + "posX" + post);
-      w.posY = r.small(pre + "posY" + post);
-      w.itemColor1_r = r.small(pre + "itemColor1_r" + post);
-      w.itemColor1_g = r.small(pre + "itemColor1_g" + post);
-      w.itemColor1_b = r.small(pre + "itemColor1_b" + post);
-      w.itemColor2_r = r.small(pre + "itemColor2_r" + post);
-      w.itemColor2_g = r.small(pre + "itemColor2_g" + post);
-      w.itemColor2_b = r.small(pre + "itemColor2_b" + post);
-    }
-  }
+  for (int32_t i = 0; i < page.getCnt && r.problem.empty(); ++i)
+    r.problem = DesignForms::readListEntry(body, i, page.items[size_t(i)]);
   if (!r.problem.empty()) {
     problem = r.problem;
     return false;
@@ -282,16 +231,12 @@ Json obj_networkPanel::toJson() const {
   for (int32_t i = 0; i < m_getswCnt && size_t(i) < m_saveItemInfoArr.size(); ++i) {
     const saveItemInfo& r = m_saveItemInfoArr[size_t(i)];
     Json jewels = Json::array();
-    for (int32_t j = 0; j < r.jitemCnt && size_t(j) < r.structJewelArr.size(); ++j) {
-      const saveJewelInfo& w = r.structJewelArr[size_t(j)];
-      jewels.push_back({w.itemID, w.itemColortype, w.scale, w.rotate, w.posX, w.posY, w.itemColor1_r, w.itemColor1_g,
-                        w.itemColor1_b, w.itemColor2_r, w.itemColor2_g, w.itemColor2_b});
-    }
+    for (int32_t j = 0; j < r.jitemCnt && size_t(j) < r.structJewelArr.size(); ++j)
+      jewels.push_back(DesignForms::valuesOf(r.structJewelArr[size_t(j)]));
     items.push_back(Json{{"infoNo", r.infoNo},
                          {"baseID", r.baseID},
                          {"basecolorType", r.basecolorType},
-                         {"baseColors", {r.baseColor1_r, r.baseColor1_g, r.baseColor1_b, r.baseColor2_r, r.baseColor2_g,
-                                         r.baseColor2_b, r.baseColor3_r, r.baseColor3_g, r.baseColor3_b}},
+                         {"baseColors", DesignForms::valuesOf(r)},
                          {"goodCnt", r.goodCnt},
                          {"chkGood", r.chkGood},
                          {"dlcnt", r.dlcnt},

@@ -59,7 +59,7 @@ Status AdminCommands::seed(const PartsCatalogue& catalogue, int64_t designs, int
     const CatalogueItem& base = catalogue.bases[static_cast<size_t>(uniform(0, catalogue.bases.size() - 1))];
     d.baseId = base.id;
     d.baseColorType = base.colorType >= 1 && base.colorType <= 3 ? base.colorType : 1;
-    for (auto& c : d.baseColors) c = static_cast<int32_t>(uniform(0, 100000));
+    for (auto& c : d.values) c = static_cast<int32_t>(uniform(0, 100000));
     d.jewels.resize(static_cast<size_t>(uniform(0, maxJewels)));
     for (auto& j : d.jewels) {
       const CatalogueItem& part = catalogue.jewels[static_cast<size_t>(uniform(0, catalogue.jewels.size() - 1))];

@@ -1,7 +1,9 @@
 #pragma once
 // The compact stored form of a design's colours and jewels: one blob per design, so a page of
-// six designs is six rows with no join. Layout: 9 base colour channels, then 12 values per
-// jewel, each a little-endian 32-bit integer. Base id and colour type live in their own columns.
+// six designs is six rows with no join. Layout: Design::values (the 9 base colour channels),
+// then DesignJewel::values (12) per jewel, each a little-endian 32-bit integer. Base id and
+// colour type live in their own columns. A field added to the design field table changes the
+// layout, so the designs already stored then need rewriting.
 #include <string>
 #include <string_view>
 

@@ -41,8 +41,8 @@ Drawing DesignPictures::drawingOf(const Design& design) {
   d.baseId = design.baseId;
   d.colorType = design.baseColorType;
   for (size_t k = 0; k < 3; ++k)
-    d.baseColors[k] = {fromFixed(design.baseColors[3 * k]), fromFixed(design.baseColors[3 * k + 1]),
-                       fromFixed(design.baseColors[3 * k + 2])};
+    d.baseColors[k] = {fromFixed(design.baseColor(k, 0)), fromFixed(design.baseColor(k, 1)),
+                       fromFixed(design.baseColor(k, 2))};
   for (const DesignJewel& j : design.jewels) {
     const auto& v = j.values;  // itemID, colour type, scale, rotate, posX, posY, colour 1, colour 2
     d.jewels.push_back({v[0], fromFixed(v[4]), fromFixed(v[5]), fromFixed(v[2]), fromFixed(v[3]),

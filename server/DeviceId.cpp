@@ -2,16 +2,12 @@
 
 #include <openssl/rand.h>
 
+#include "platform/core/Hex.h"
+
 Result<std::string> DeviceId::generate() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return Error{"the secure random generator failed"};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 15];
-  }
-  return id;
+  return hexLower(bytes, sizeof bytes);
 }
 
 bool DeviceId::wellFormed(std::string_view id) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/DesignPath.h"
 #include "server/DesignPictures.h"
 #include "server/Gzip.h"
 #include "server/StaticSite.h"
@@ -23,7 +24,7 @@ HttpReply splicedReply(const HttpRequest& req, const GalleryService::Spliced& s,
     reply.contentEncoding = "gzip";
   } else {
     reply.before = s.head;
-    reply.body = std::shared_ptr<const std::string>(page, &page->json);
+    reply.body = std::shared_ptr<const std::string>(page, &page->bytes);
     reply.after = s.tail;
   }
   return reply;
@@ -45,7 +46,9 @@ HttpReply jsonReply(const HttpRequest& req, const GalleryService::Answer& answer
 }  // namespace
 
 GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service, AccessLog& log)
-    : http_(config, log) {
+    : config_(config),
+      web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage)),
+      http_(config, log) {
   using Script = GalleryService::Answer (GalleryService::*)(const FormBody&, const std::string&);
   const std::pair<const char*, Script> routes[] = {
       {"/tiara/app_init.php", &GalleryService::registerDevice},
@@ -67,6 +70,18 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
     else
       http_.route("POST", path, run, quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
   }
+  // The web pages. Under "/d/" lie a design's page and its pictures; drawing one may take a
+  // while, so that prefix is answered on a handler thread.
+  if (!config.publicOrigin.empty()) web_->setOrigin(config.publicOrigin);
+  const auto pageThread = service.quickListing() ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler;
+  WebGallery& web = *web_;
+  http_.route("GET", "/gallery", [&web](const HttpRequest& req) { return web.gallery(req); }, pageThread);
+  http_.routePrefix("GET", "/d/", [this, &web](const HttpRequest& req) {
+    if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
+    if (pictures_)
+      if (auto reply = pictures_->answer(req)) return std::move(*reply);
+    return web.notFound();
+  });
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());
@@ -96,7 +111,11 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   });
 }
 
-Result<int> GalleryServer::bind(const std::string& listen) { return http_.bind(listen); }
+Result<int> GalleryServer::bind(const std::string& listen) {
+  auto port = http_.bind(listen);
+  if (port && config_.publicOrigin.empty()) web_->setOrigin(WebGallery::originFor(listen, port.value()));
+  return port;
+}
 void GalleryServer::run() { http_.run(); }
 void GalleryServer::stop() { http_.stop(); }
 
@@ -105,10 +124,5 @@ void GalleryServer::serveSite(const StaticSite& site) {
   http_.routePrefix("GET", "/", [&site](const HttpRequest& req) { return site.get(req.path, req.header("Accept-Encoding")); });
 }
 
-// A longer prefix than the site's "/", so HttpServer's longest-prefix rule sends /d/ here.
-void GalleryServer::servePictures(DesignPictures& pictures) {
-  http_.routePrefix("GET", "/d/", [&pictures](const HttpRequest& req) {
-    auto reply = pictures.answer(req);
-    return reply ? std::move(*reply) : HttpReply::text(404, "", "text/plain");
-  });
-}
+// The "/d/" route, a longer prefix than the site's "/", hands the picture paths to them.
+void GalleryServer::servePictures(DesignPictures& pictures) { pictures_ = &pictures; }

@@ -1,7 +1,7 @@
 #pragma once
 // The gallery over HTTP: POST /tiara/<script>.php with a form body, JSON replies (gzip when
 // asked), HTTP 429 with Retry-After for a rate-limited request, the signed 413 reply for a body
-// over the limit. Connections, deadlines and limits are HttpServer's. stop() lets the requests
+// over the limit; and the gallery's web pages, GET /gallery and GET /d/<id> (WebGallery). Connections, deadlines and limits are HttpServer's. stop() lets the requests
 // being handled finish.
 //
 // For operators, GET routes that win over the browser app's files: /healthz (the process
@@ -15,6 +15,7 @@
 #include "server/AccessLog.h"
 #include "server/GalleryService.h"
 #include "server/HttpServer.h"
+#include "server/WebGallery.h"
 #include "server/ServerMetrics.h"
 
 class DesignPictures;
@@ -30,7 +31,8 @@ class GalleryServer {
   // Serves the drawings of designs under /d/ (GET); they win over the site's "/". The pictures
   // must outlive the server. Call before run().
   void servePictures(DesignPictures& pictures);
-  // Binds "host:port" (port 0 picks a free one) and returns the bound port.
+  // Binds "host:port" (port 0 picks a free one) and returns the bound port. Without a public
+  // origin in the settings, the web pages link to this address.
   Result<int> bind(const std::string& listen);
   // Serves until stop(); returns once the requests being handled are answered.
   void run();
@@ -38,8 +40,12 @@ class GalleryServer {
 
   // The HTTP layer, for adding routes before run().
   HttpServer& http() { return http_; }
+  WebGallery& web() { return *web_; }
 
  private:
+  const ServerConfig& config_;
+  std::unique_ptr<WebGallery> web_;  // before http_: its handlers use it until http_ is gone
+  DesignPictures* pictures_ = nullptr;
   ServerMetrics metrics_;
   HttpServer http_;
 };

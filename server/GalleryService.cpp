@@ -171,7 +171,7 @@ void GalleryService::note(const std::string& line) {
 
 std::string GalleryService::Answer::text() const {
   if (!spliced) return body.dump();
-  return spliced->head + spliced->page->json + spliced->tail;
+  return spliced->head + spliced->page->bytes + spliced->tail;
 }
 
 Result<std::optional<Store::Device>> GalleryService::findDevice(const std::string& uuid) {
@@ -333,8 +333,9 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   if (!mode) return {refuse(script, mode.code(), mode.reason(), caller.uuid)};
 
   // The shared page comes from the cache while the listing version is unchanged; the caller's
-  // likes of its designs come from the page, or are read with the version. A miss reads the page from the nearest
-  // known place in its order (a page past the end costs one read of the kept total).
+  // likes of its designs come from the page, or are read with the version. A miss reads the
+  // page from the nearest known place in its order (a page past the end costs one read of the
+  // kept total).
   const Store::Sort sort = static_cast<Store::Sort>(mode.value());
   const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
   const int64_t account = caller.device.accountId;

@@ -53,7 +53,7 @@ class GalleryService {
   static constexpr int64_t kBehindUtc = 12 * 3600;
   static constexpr int64_t kAheadOfUtc = 14 * 3600;
 
-  // A listing's reply as head + page->json + tail (see ListReply), the page shared by callers.
+  // A listing's reply as head + page->bytes + tail (see ListReply), the page shared by callers.
   struct Spliced {
     std::string head;
     std::shared_ptr<const ListingCache::Entry> page;
@@ -113,6 +113,12 @@ class GalleryService {
   // The service's metrics in Prometheus text: cache hits and misses, listing reads by
   // database, pool use, replica lag, the change listener.
   void metrics(std::string& out);
+
+  // What the gallery's web pages share with the scripts: the store, the catalogue and the
+  // listing's page cache (WebGallery).
+  Store& store() { return store_; }
+  const PartsCatalogue& catalogue() const { return catalogue_; }
+  ListingCache& listings() { return listings_; }
 
  private:
   struct Caller {

@@ -27,6 +27,7 @@ namespace {
 const char* reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";
+    case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 408: return "Request Timeout";
@@ -289,7 +290,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (length > 0 || reply.status == 200) head_ += "Content-Type: " + reply.contentType + "\r\n";
     if (!reply.contentEncoding.empty()) head_ += "Content-Encoding: " + reply.contentEncoding + "\r\n";
     for (const auto& [k, v] : reply.headers) head_ += k + ": " + v + "\r\n";
-    head_ += "Content-Length: " + std::to_string(length) + "\r\n";
+    // A 304 has no body; a Content-Length there would have to be that of the 200 it stands for.
+    if (reply.status != 304) head_ += "Content-Length: " + std::to_string(length) + "\r\n";
     head_ += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     status_ = reply.status;
     // The client may reconnect as soon as it has read a closing reply, before the write's
@@ -452,9 +454,9 @@ void HttpServer::route(const std::string& method, const std::string& path, Handl
   assert(!impl_->running && "HttpServer::route: register every route before run()");
   impl_->routes.push_back({method, path, false, std::move(handler), false, std::move(quick)});
 }
-void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler) {
+void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler, Thread thread) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
-  impl_->routes.push_back({method, prefix, true, std::move(handler)});
+  impl_->routes.push_back({method, prefix, true, std::move(handler), thread == Thread::kIo});
 }
 void HttpServer::onError(ErrorReply reply) { impl_->errorReply = std::move(reply); }
 void HttpServer::observe(Observer observer) {

@@ -74,7 +74,8 @@ class HttpServer {
   // must itself be quick and change nothing), on a handler thread for the others.
   using Quick = std::function<bool(const HttpRequest&)>;
   void route(const std::string& method, const std::string& path, Handler handler, Quick quick);
-  void routePrefix(const std::string& method, const std::string& prefix, Handler handler);
+  void routePrefix(const std::string& method, const std::string& prefix, Handler handler,
+                   Thread thread = Thread::kHandler);
   void onError(ErrorReply reply);
   void observe(Observer observer);
 

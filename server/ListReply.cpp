@@ -1,14 +1,35 @@
 #include "server/ListReply.h"
 
 #include <algorithm>
+#include <string_view>
 
-#include "server/DesignForm.h"
+#include "platform/core/DesignFields.h"
 #include "server/DetailCode.h"
 #include "server/JsonWriter.h"
 #include "server/Signature.h"
 
+namespace {
+// Each field of the list reply comes from the listing (the members named in encode) or is one
+// the upload brought, kept in Design::values.
+constexpr bool everyListedFieldHasASource() {
+  for (size_t row : designfields::designOrder(designfields::Form::kList)) {
+    const std::string_view m = designfields::kDesign[row].member;
+    const bool fromListing = m == "chkGood" || m == "infoNo" || m == "goodCnt" || m == "dlcnt";
+    if (!fromListing && !designfields::ownSlot(m) && designfields::valueIndexOf(row) == designfields::kValueOrder.count)
+      return false;
+  }
+  for (size_t row : designfields::jewelOrder(designfields::Form::kList))
+    if (!designfields::kJewel[row].upload.present()) return false;
+  return true;
+}
+static_assert(everyListedFieldHasASource(),
+              "a design field the server lists must come with the upload, or ListReply::encode must read it from "
+              "the listing");
+}  // namespace
+
 Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store::Page& page,
                                                                     const Store::Likers* likers) {
+  using designfields::Form;
   auto e = std::make_shared<ListingCache::Entry>();
   e->version = page.version;
   if (likers && likers->version == page.version && likers->of.size() == page.designs.size() &&
@@ -16,7 +37,7 @@ Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store
     e->likers.emplace();
     for (const auto& ids : likers->of) e->likers->push_back(*ids);
   }
-  std::string& out = e->json;
+  std::string& out = e->bytes;
   out.reserve(64 + page.designs.size() * 4096);
   JsonWriter w(out);
   w.integer(page.total, "ttlCnt");
@@ -24,17 +45,25 @@ Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store
   for (size_t i = 0; i < page.designs.size(); ++i) {
     const Store::Listed& l = page.designs[i];
     e->infoNos.push_back(l.infoNo);
-    w.integer(l.infoNo, "infoNo", i);
-    w.integer(l.design.baseId, "baseID", i);
-    w.integer(l.design.baseColorType, "basecolorType", i);
-    for (size_t k = 0; k < DesignForm::kBaseColorNames.size(); ++k)
-      w.integer(l.design.baseColors[k], DesignForm::kBaseColorNames[k], i);
-    w.integer(l.likes, "goodCnt", i);
-    w.integer(l.downloads, "dlcnt", i);
-    w.integer(static_cast<int64_t>(l.design.jewels.size()), "jitemCnt", i);
+    for (size_t row : designfields::designOrder(Form::kList)) {
+      const designfields::Field& f = designfields::kDesign[row];
+      const std::string_view member = f.member;
+      int64_t v = 0;
+      if (member == "chkGood") continue;  // per caller, in the tail
+      if (member == "infoNo") v = l.infoNo;
+      else if (member == "baseID") v = l.design.baseId;
+      else if (member == "basecolorType") v = l.design.baseColorType;
+      else if (member == "goodCnt") v = l.likes;
+      else if (member == "dlcnt") v = l.downloads;
+      else if (member == "jitemCnt") v = static_cast<int64_t>(l.design.jewels.size());
+      else v = l.design.values[designfields::valueIndexOf(row)];
+      w.integer(v, f.list.name, i);
+    }
     for (size_t jw = 0; jw < l.design.jewels.size(); ++jw)
-      for (size_t k = 0; k < DesignForm::kJewelNames.size(); ++k)
-        w.integer(l.design.jewels[jw].values[k], "jw", i, DesignForm::kJewelNames[k], jw);
+      for (size_t row : designfields::jewelOrder(Form::kList)) {
+        const designfields::Field& f = designfields::kJewel[row];
+        w.integer(l.design.jewels[jw].values[size_t(f.upload.place)], "jw", i, f.list.name, jw);
+      }
   }
   auto gz = Gzip::segment(out);
   if (!gz) return Error{gz.error()};
@@ -57,7 +86,8 @@ std::string ListReply::tail(const std::vector<bool>& liked) {
   std::string out;
   JsonWriter w(out);
   if (!liked.empty()) out += ',';
-  for (size_t i = 0; i < liked.size(); ++i) w.integer(liked[i] ? 1 : 0, "chkGood", i);
+  const char* name = designfields::kDesign[designfields::rowOf(designfields::kDesign, "chkGood")].list.name;
+  for (size_t i = 0; i < liked.size(); ++i) w.integer(liked[i] ? 1 : 0, name, i);
   out += '}';
   return out;
 }

@@ -15,28 +15,47 @@ std::optional<std::vector<bool>> ListingCache::Entry::likedBy(int64_t account) c
   return liked;
 }
 
+// Listing pages by page, page size, form and sort; design pages (a map of their own) by number.
 uint64_t ListingCache::packed(const Key& k) {
   assert(k.page > 0 && k.page < (int64_t{1} << 40) && k.perPage > 0 && k.perPage < 256 &&
          "ListingCache: page or page size out of range; check them before asking the cache");
   return (static_cast<uint64_t>(k.page) << 16) | (static_cast<uint64_t>(k.perPage) << 8) |
-         static_cast<uint64_t>(k.sort);
+         (static_cast<uint64_t>(k.form) << 4) | static_cast<uint64_t>(k.sort);
+}
+uint64_t ListingCache::packedDesign(int64_t infoNo) {
+  assert(infoNo > 0 && "ListingCache: design numbers start at 1; check the number before asking the cache");
+  return static_cast<uint64_t>(infoNo);
 }
 
 std::shared_ptr<const ListingCache::Entry> ListingCache::find(const Key& key) const {
-  std::shared_lock lock(mutex_);
-  auto it = pages_.find(packed(key));
-  return it == pages_.end() ? nullptr : it->second;
+  return find(pages_, packed(key));
+}
+std::shared_ptr<const ListingCache::Entry> ListingCache::put(const Key& key, std::shared_ptr<const Entry> entry) {
+  return put(pages_, packed(key), std::move(entry));
+}
+std::shared_ptr<const ListingCache::Entry> ListingCache::findDesign(int64_t infoNo) const {
+  return find(designs_, packedDesign(infoNo));
+}
+std::shared_ptr<const ListingCache::Entry> ListingCache::putDesign(int64_t infoNo, std::shared_ptr<const Entry> entry) {
+  return put(designs_, packedDesign(infoNo), std::move(entry));
 }
 
-std::shared_ptr<const ListingCache::Entry> ListingCache::put(const Key& key, std::shared_ptr<const Entry> entry) {
+std::shared_ptr<const ListingCache::Entry> ListingCache::find(const Pages& pages, uint64_t key) const {
+  std::shared_lock lock(mutex_);
+  auto it = pages.find(key);
+  return it == pages.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const ListingCache::Entry> ListingCache::put(Pages& pages, uint64_t key,
+                                                             std::shared_ptr<const Entry> entry) {
   std::unique_lock lock(mutex_);
-  auto& slot = pages_[packed(key)];
+  auto& slot = pages[key];
   if (slot && slot->version > entry->version) return slot;
   slot = std::move(entry);
-  if (pages_.size() > maxPages_) {
+  if (pages.size() > maxPages_) {
     auto kept = slot;
-    pages_.clear();
-    pages_[packed(key)] = kept;
+    pages.clear();
+    pages[key] = kept;
     return kept;
   }
   return slot;

@@ -85,7 +85,7 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"find_device", "SELECT account_id, created_at, used_at IS NOT NULL FROM devices WHERE uuid = $1::text"},
     {"mark_used", "UPDATE devices SET used_at = $2::bigint WHERE account_id = $1::bigint AND used_at IS NULL"},
     {"remove_unused", "DELETE FROM devices WHERE used_at IS NULL AND created_at < $1::bigint"},
-    {"reporter_too_new", "SELECT created_at > $2::bigint FROM devices WHERE account_id = $1::bigint"},
+    {"device_registered", "SELECT created_at FROM devices WHERE account_id = $1::bigint"},
     {"count_listed", "SELECT n, version FROM listed_count"},
     {"add_listed", "UPDATE listed_count SET n = n + $1::bigint, version = version + 1"},
     {"viewer_state",
@@ -120,7 +120,7 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"count_download", "UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = $1::bigint"},
     {"claim_upload",
      "UPDATE devices SET last_upload_at = $2::bigint WHERE account_id = $1::bigint "
-     "AND (last_upload_at IS NULL OR last_upload_at <= $2::bigint - $3::bigint)"},
+     "AND (last_upload_at IS NULL OR last_upload_at <= $3::bigint)"},
     {"insert_design",
      "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
      "VALUES ($1::bigint, $2::bigint, $3::integer, $4::integer, $5::bytea, $6::bigint, $7::bigint, "
@@ -382,58 +382,50 @@ Result<std::optional<Store::Found>> PostgresStore::findListed(int64_t infoNo) {
   });
 }
 
-Result<Store::Action> PostgresStore::like(int64_t account, int64_t infoNo) {
-  return pgCall("counting a like", [&] {
+Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
+  static constexpr const char* kRecord[] = {"add_like", "add_report", "add_download"};
+  static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
+  return pgCall(kWhat[static_cast<int>(kind)], [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     auto d = w.exec_prepared("lock_listed", infoNo);
     if (d.empty()) return Action::kNoSuchDesign;
-    if (d[0][4].as<int64_t>() == account) return Action::kNotCounted;
-    if (w.exec_prepared0("add_like", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
-    w.exec_prepared0("count_like", infoNo, TrendScore::of(d[0][0].as<int64_t>() + 1, d[0][1].as<int64_t>()));
-    w.exec_prepared0("add_listed", 0);
+    Target target{d[0][4].as<int64_t>(), d[0][0].as<int64_t>(), d[0][1].as<int64_t>(),
+                  d[0][2].as<int64_t>(), d[0][3].as<int64_t>(), std::nullopt};
+    if (kind == Kind::kReport) {
+      auto device = w.exec_prepared("device_registered", account);
+      if (!device.empty()) target.actorRegisteredAt = device[0][0].as<int64_t>();
+    }
+    const std::optional<Effect> effect = rules(target);
+    if (!effect) return Action::kNotCounted;
+    if (w.exec_prepared0(kRecord[static_cast<int>(kind)], infoNo, account).affected_rows() == 0)
+      return Action::kAlreadyCounted;
+    switch (kind) {
+      case Kind::kLike:
+        w.exec_prepared0("count_like", infoNo, effect->trend);
+        w.exec_prepared0("add_listed", 0);
+        break;
+      case Kind::kReport:
+        w.exec_prepared0("count_report", infoNo, effect->hides ? 1 : 0);
+        if (effect->hides) w.exec_prepared0("add_listed", -1);
+        break;
+      case Kind::kDownload:
+        w.exec_prepared0("count_download", infoNo);
+        w.exec_prepared0("add_listed", 0);
+        break;
+    }
     w.commit();
     return Action::kCounted;
   });
 }
 
-Result<Store::Action> PostgresStore::report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) {
-  return pgCall("counting a report", [&] {
-    auto c = pool_.acquire();
-    pqxx::work w(*c);
-    auto d = w.exec_prepared("lock_listed", infoNo);
-    if (d.empty()) return Action::kNoSuchDesign;
-    if (d[0][4].as<int64_t>() == account) return Action::kNotCounted;
-    auto young = w.exec_prepared("reporter_too_new", account, registeredBy);
-    if (young.empty() || young[0][0].as<bool>()) return Action::kNotCounted;
-    if (w.exec_prepared0("add_report", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
-    const bool hides = d[0][2].as<int64_t>() + 1 - d[0][3].as<int64_t>() >= threshold;
-    w.exec_prepared0("count_report", infoNo, hides ? 1 : 0);
-    if (hides) w.exec_prepared0("add_listed", -1);
-    w.commit();
-    return Action::kCounted;
-  });
-}
-
-Result<Store::Action> PostgresStore::download(int64_t account, int64_t infoNo) {
-  return pgCall("counting a download", [&] {
-    auto c = pool_.acquire();
-    pqxx::work w(*c);
-    if (w.exec_prepared("lock_listed", infoNo).empty()) return Action::kNoSuchDesign;
-    if (w.exec_prepared0("add_download", infoNo, account).affected_rows() == 0) return Action::kAlreadyCounted;
-    w.exec_prepared0("count_download", infoNo);
-    w.exec_prepared0("add_listed", 0);
-    w.commit();
-    return Action::kCounted;
-  });
-}
-
-Result<Store::Upload> PostgresStore::upload(int64_t account, const Design& d, int64_t now, int64_t minInterval) {
+Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
+                                                        int64_t lastAtMost) {
   return pgCall("storing an upload", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     Upload u;
-    if (w.exec_prepared0("claim_upload", account, now, minInterval).affected_rows() == 0) return u;
+    if (w.exec_prepared0("claim_upload", account, now, lastAtMost).affected_rows() == 0) return u;
     u.infoNo = insert(w, account, d, now, 0, 0);
     u.accepted = true;
     w.commit();

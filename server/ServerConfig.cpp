@@ -1,6 +1,7 @@
 #include "server/ServerConfig.h"
 
 #include <algorithm>
+#include <regex>
 #include <thread>
 
 #include "platform/core/Json.h"
@@ -11,13 +12,7 @@
 Result<std::string> ServerConfig::defaultPath() { return Settings::defaultPath(); }
 std::string ServerConfig::defaultDb() { return "sqlite:server-data/lumitrove.db"; }
 
-Result<ServerConfig> ServerConfig::load(const std::string& path) {
-  auto text = readWholeFile(path);
-  if (!text) return Error{"cannot read the settings file " + path};
-  auto parsed = parse(text.value());
-  if (!parsed) return Error{path + ": " + parsed.error()};
-  return parsed;
-}
+Result<ServerConfig> ServerConfig::load(const std::string& path) { return loadJson(path, "the settings file", &ServerConfig::parse); }
 
 namespace {
 template <class T>
@@ -45,11 +40,19 @@ Status readTextList(const Json& section, const char* key, std::vector<std::strin
   out = v.get<std::vector<std::string>>();
   return Status::success();
 }
+// "http(s)://" then a host name, an IPv4 address or a bracketed IPv6 one, an optional port, and
+// nothing else (a trailing slash aside).
+bool originWellFormed(std::string origin) {
+  if (!origin.empty() && origin.back() == '/') origin.pop_back();
+  static const std::regex shape(R"(https?://([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?)");
+  return std::regex_match(origin, shape);
+}
 }  // namespace
 
 Result<ServerConfig> ServerConfig::parse(const std::string& text) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return Error{"the settings are not a JSON object"};
+  auto parsed = parseJsonObject(text, "the settings are not a JSON object");
+  if (!parsed) return Error{parsed.error()};
+  const Json& j = parsed.value();
   ServerConfig c;
   if (!j.contains("checkKey") || !j["checkKey"].is_string()) return Error{"\"checkKey\" is missing"};
   c.checkKey = j["checkKey"].get<std::string>();
@@ -59,7 +62,7 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   c.db = defaultDb();
   const Json s = j.value("server", Json::object());
   if (!s.is_object()) return Error{"\"server\" must be an object"};
-  for (Status st : {readText(s, "listen", c.listen), readText(s, "db", c.db), readText(s, "dbRead", c.dbRead),
+  for (Status st : {readText(s, "listen", c.listen), readText(s, "publicOrigin", c.publicOrigin), readText(s, "db", c.db), readText(s, "dbRead", c.dbRead),
                     readInt(s, "readYourWritesSeconds", c.readYourWritesSeconds, 0, 3600), readText(s, "catalogue", c.catalogue),
                     readText(s, "accessLog", c.accessLog),
                     readInt(s, "reportThreshold", c.reportThreshold, 1, 1000000),
@@ -89,6 +92,9 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365),
                     readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650)})
     if (!st) return Error{st.error()};
+  if (!c.publicOrigin.empty() && !originWellFormed(c.publicOrigin))
+    return Error{"\"server.publicOrigin\" must be http:// or https:// and a host with an optional port, "
+                 "without a path (\"https://gallery.example\")"};
   // 0 picks from the cores: an I/O thread per core (each runs an event loop of its own, and a
   // cached listing is answered there whole) and a handler per two, at least 4 since a handler
   // waits while PostgreSQL answers.

@@ -11,6 +11,9 @@
 struct ServerConfig {
   std::string checkKey;  // 20 printable ASCII characters; never logged
   std::string listen = "127.0.0.1:8765";
+  // The origin the web pages' link-preview tags name ("https://gallery.example", no path);
+  // empty: http:// and the address the server listens on. Never taken from a request's Host.
+  std::string publicOrigin;
   std::string db;  // "sqlite:PATH" or "postgresql://..."; empty means the default file
   // A streaming replica of a PostgreSQL `db` that answers the listings; empty: none. Writes,
   // the checks that guard them and device lookups always go to `db`.

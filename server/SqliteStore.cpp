@@ -312,81 +312,50 @@ Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
   });
 }
 
-Result<Store::Action> SqliteStore::like(int64_t account, int64_t infoNo) {
-  return storeCall("counting a like", [&] {
+Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
+  static constexpr const char* kRecord[] = {
+      "INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
+      "INSERT INTO reports (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
+      "INSERT INTO downloads (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING"};
+  static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
+  return storeCall(kWhat[static_cast<int>(kind)], [&] {
     auto c = pool_.acquire();
     Transaction t(*c, true);
-    int64_t likes = 0, createdAt = 0;
-    {
-      auto q = c->prepare("SELECT good_cnt, created_at, account_id FROM designs WHERE id = ?1 AND hidden = 0");
-      q.bind(1, infoNo);
-      if (!q.step()) return Action::kNoSuchDesign;
-      likes = q.int64(0);
-      createdAt = q.int64(1);
-      if (q.int64(2) == account) return Action::kNotCounted;
-    }
-    c->prepare("INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
-        .bind(1, infoNo)
-        .bind(2, account)
-        .run();
-    if (c->changes() == 0) return Action::kAlreadyCounted;
-    c->prepare("UPDATE designs SET good_cnt = good_cnt + 1, trend = ?2 WHERE id = ?1")
-        .bind(1, infoNo)
-        .bind(2, TrendScore::of(likes + 1, createdAt))
-        .run();
-    changedListing(*c);
-    t.commit();
-    return Action::kCounted;
-  });
-}
-
-Result<Store::Action> SqliteStore::report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) {
-  return storeCall("counting a report", [&] {
-    auto c = pool_.acquire();
-    Transaction t(*c, true);
-    int64_t reports = 0, base = 0;
+    Target target;
     {
       auto q = c->prepare(
-          "SELECT d.report_cnt, d.report_base, d.account_id = ?2 OR v.created_at IS NULL OR v.created_at > ?3 "
-          "FROM designs d LEFT JOIN devices v ON v.account_id = ?2 WHERE d.id = ?1 AND d.hidden = 0");
-      q.bind(1, infoNo).bind(2, account).bind(3, registeredBy);
+          "SELECT d.account_id, d.good_cnt, d.created_at, d.report_cnt, d.report_base, v.created_at, "
+          "v.account_id IS NOT NULL FROM designs d LEFT JOIN devices v ON v.account_id = ?2 "
+          "WHERE d.id = ?1 AND d.hidden = 0");
+      q.bind(1, infoNo).bind(2, account);
       if (!q.step()) return Action::kNoSuchDesign;
-      reports = q.int64(0);
-      base = q.int64(1);
-      if (q.int64(2) != 0) return Action::kNotCounted;
+      target = {q.int64(0), q.int64(1), q.int64(2), q.int64(3), q.int64(4), std::nullopt};
+      if (q.int64(6) != 0) target.actorRegisteredAt = q.int64(5);
     }
-    c->prepare("INSERT INTO reports (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
-        .bind(1, infoNo)
-        .bind(2, account)
-        .run();
+    const std::optional<Effect> effect = rules(target);
+    if (!effect) return Action::kNotCounted;
+    c->prepare(kRecord[static_cast<int>(kind)]).bind(1, infoNo).bind(2, account).run();
     if (c->changes() == 0) return Action::kAlreadyCounted;
-    const bool hides = reports + 1 - base >= threshold;
-    c->prepare("UPDATE designs SET report_cnt = report_cnt + 1, hidden = ?2 WHERE id = ?1")
-        .bind(1, infoNo)
-        .bind(2, static_cast<int64_t>(hides ? 1 : 0))
-        .run();
-    if (hides) changedListing(*c, -1);
-    t.commit();
-    return Action::kCounted;
-  });
-}
-
-Result<Store::Action> SqliteStore::download(int64_t account, int64_t infoNo) {
-  return storeCall("counting a download", [&] {
-    auto c = pool_.acquire();
-    Transaction t(*c, true);
-    {
-      auto q = c->prepare("SELECT 1 FROM designs WHERE id = ?1 AND hidden = 0");
-      q.bind(1, infoNo);
-      if (!q.step()) return Action::kNoSuchDesign;
+    switch (kind) {
+      case Kind::kLike:
+        c->prepare("UPDATE designs SET good_cnt = good_cnt + 1, trend = ?2 WHERE id = ?1")
+            .bind(1, infoNo)
+            .bind(2, effect->trend)
+            .run();
+        changedListing(*c);
+        break;
+      case Kind::kReport:
+        c->prepare("UPDATE designs SET report_cnt = report_cnt + 1, hidden = ?2 WHERE id = ?1")
+            .bind(1, infoNo)
+            .bind(2, static_cast<int64_t>(effect->hides ? 1 : 0))
+            .run();
+        if (effect->hides) changedListing(*c, -1);
+        break;
+      case Kind::kDownload:
+        c->prepare("UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = ?1").bind(1, infoNo).run();
+        changedListing(*c);
+        break;
     }
-    c->prepare("INSERT INTO downloads (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
-        .bind(1, infoNo)
-        .bind(2, account)
-        .run();
-    if (c->changes() == 0) return Action::kAlreadyCounted;
-    c->prepare("UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = ?1").bind(1, infoNo).run();
-    changedListing(*c);
     t.commit();
     return Action::kCounted;
   });
@@ -412,16 +381,17 @@ int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& 
   return id;
 }
 
-Result<Store::Upload> SqliteStore::upload(int64_t account, const Design& d, int64_t now, int64_t minInterval) {
+Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
+                                                      int64_t lastAtMost) {
   return storeCall("storing an upload", [&] {
     auto c = pool_.acquire();
     Transaction t(*c, true);
     c->prepare(
          "UPDATE devices SET last_upload_at = ?2 WHERE account_id = ?1 "
-         "AND (last_upload_at IS NULL OR last_upload_at <= ?2 - ?3)")
+         "AND (last_upload_at IS NULL OR last_upload_at <= ?3)")
         .bind(1, account)
         .bind(2, now)
-        .bind(3, minInterval)
+        .bind(3, lastAtMost)
         .run();
     Upload u;
     if (c->changes() == 0) return u;

@@ -2,6 +2,7 @@
 
 #include "server/PostgresStore.h"
 #include "server/SqliteStore.h"
+#include "server/TrendScore.h"
 
 Result<std::unique_ptr<Store>> Store::open(const std::string& url, int connections) {
   if (connections < 1) connections = 1;
@@ -13,6 +14,28 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& url, int connectio
   if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
     return PostgresStore::open(url, connections);
   return Error{"the database must be given as sqlite:PATH or postgresql://..."};
+}
+
+Result<Store::Action> Store::like(int64_t account, int64_t infoNo) {
+  return act(Kind::kLike, account, infoNo, [account](const Target& t) -> std::optional<Effect> {
+    if (t.owner == account) return std::nullopt;
+    return Effect{TrendScore::of(t.likes + 1, t.createdAt), false};
+  });
+}
+
+Result<Store::Action> Store::report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) {
+  return act(Kind::kReport, account, infoNo, [=](const Target& t) -> std::optional<Effect> {
+    if (t.owner == account || !t.actorRegisteredAt || *t.actorRegisteredAt > registeredBy) return std::nullopt;
+    return Effect{0, t.reports + 1 - t.reportBase >= threshold};
+  });
+}
+
+Result<Store::Action> Store::download(int64_t account, int64_t infoNo) {
+  return act(Kind::kDownload, account, infoNo, [](const Target&) { return std::optional<Effect>(Effect{}); });
+}
+
+Result<Store::Upload> Store::upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) {
+  return uploadIfLastAtMost(account, design, now, now - minInterval);
 }
 
 Result<std::unique_ptr<Store>> Store::openReplica(const std::string& url, int connections) {

@@ -4,6 +4,7 @@
 // one database. Every operation is one transaction; a failure changes nothing.
 #include <cstdint>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,16 +147,45 @@ class Store {
   };
   virtual Result<std::optional<Found>> findListed(int64_t infoNo) = 0;
 
-  // A like of the device's own design is not counted.
-  virtual Result<Action> like(int64_t account, int64_t infoNo) = 0;
+  // The gallery's rules for likes, reports and downloads, written once over the backends' one
+  // primitive (act). A like of the device's own design is not counted; a like sets the design's
+  // trend score anew.
+  Result<Action> like(int64_t account, int64_t infoNo);
   // Counted only from a device registered at or before `registeredBy` that did not upload the
   // design. The report that brings the count since the last restore to `threshold` hides it.
-  virtual Result<Action> report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy) = 0;
-  virtual Result<Action> download(int64_t account, int64_t infoNo) = 0;
+  Result<Action> report(int64_t account, int64_t infoNo, int threshold, int64_t registeredBy);
+  Result<Action> download(int64_t account, int64_t infoNo);
+
+  // What a backend reads of a listed design (locked until its transaction ends) for the rules.
+  struct Target {
+    int64_t owner = 0;  // the uploading account
+    int64_t likes = 0;
+    int64_t createdAt = 0;
+    int64_t reports = 0;
+    int64_t reportBase = 0;  // the report count at the last restore
+    std::optional<int64_t> actorRegisteredAt;  // reports only: when the acting device registered
+  };
+  // What the rules make of one counted action.
+  struct Effect {
+    double trend = 0;    // likes: the new trend score
+    bool hides = false;  // reports: the design leaves the listing
+  };
+  enum class Kind { kLike, kReport, kDownload };
+  using Rules = std::function<std::optional<Effect>(const Target&)>;
+  // One transaction: reads the listed design `infoNo` (kNoSuchDesign when there is none) and
+  // asks `rules`, which answer nullopt for an action not to be counted (kNotCounted); records
+  // that `account` did `kind` to it unless it had already (kAlreadyCounted, the database's own
+  // constraint, so it holds across servers); then raises the design's count, storing the
+  // effect, and the listing version where the listing changes.
+  virtual Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) = 0;
 
   // Stores the design unless the device's last accepted upload is less than `minInterval`
   // seconds before `now` (or after it: a clock set back does not open the gate).
-  virtual Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) = 0;
+  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval);
+  // One transaction: stores the design, posted at `now`, if the device's last accepted upload
+  // is unset or at or before `lastAtMost`, and records `now` as its last; in one conditional
+  // statement, so two servers cannot both let a device in.
+  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) = 0;
   // Stores a design as given, with no interval; for seeding benchmarks and tests.
   virtual Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                        int64_t downloads) = 0;

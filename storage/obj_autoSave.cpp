@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/core/Json.h"
+#include "storage/DesignForms.h"
 #include "storage/DesignRecord.h"
 
 void obj_autoSave::awake() {
@@ -55,15 +56,11 @@ Result<saveItemInfo> obj_autoSave::stored() const {
 
 std::string obj_autoSave::textOf(const saveItemInfo& r) {
   Json jewels = Json::array();
-  for (int32_t i = 0; i < r.jitemCnt && size_t(i) < r.structJewelArr.size(); ++i) {
-    const saveJewelInfo& w = r.structJewelArr[size_t(i)];
-    jewels.push_back(Json::array({w.itemID, w.itemColortype, w.scale, w.rotate, w.posX, w.posY, w.itemColor1_r,
-                                  w.itemColor1_g, w.itemColor1_b, w.itemColor2_r, w.itemColor2_g, w.itemColor2_b}));
-  }
+  for (int32_t i = 0; i < r.jitemCnt && size_t(i) < r.structJewelArr.size(); ++i)
+    jewels.push_back(DesignForms::valuesOf(r.structJewelArr[size_t(i)]));
   Json j = {{"baseID", r.baseID},
             {"basecolorType", r.basecolorType},
-            {"baseColors", Json::array({r.baseColor1_r, r.baseColor1_g, r.baseColor1_b, r.baseColor2_r, r.baseColor2_g,
-                                        r.baseColor2_b, r.baseColor3_r, r.baseColor3_g, r.baseColor3_b})},
+            {"baseColors", DesignForms::valuesOf(r)},
             {"jewels", jewels}};
   return j.dump();
 }
@@ -76,22 +73,15 @@ Result<saveItemInfo> obj_autoSave::parse(const std::string& text) {
     r.isExist = 1;
     r.baseID = j.at("baseID").get<int32_t>();
     r.basecolorType = j.at("basecolorType").get<int32_t>();
-    const auto c = j.at("baseColors").get<std::vector<int32_t>>();
-    if (c.size() != 9) return Error{"the kept design's base colours are not nine channels"};
-    int32_t* base[] = {&r.baseColor1_r, &r.baseColor1_g, &r.baseColor1_b, &r.baseColor2_r, &r.baseColor2_g,
-                       &r.baseColor2_b, &r.baseColor3_r, &r.baseColor3_g, &r.baseColor3_b};
-    for (size_t i = 0; i < 9; ++i) *base[i] = c[i];
+    if (Status st = DesignForms::setValues(r, j.at("baseColors").get<std::vector<int32_t>>()); !st)
+      return Error{"the kept design's base colours are " + st.error()};
     const Json& jewels = j.at("jewels");
     if (!jewels.is_array() || jewels.size() > size_t(saveItemInfo::kJewelSlots))
       return Error{"the kept design holds more jewels than a design can"};
     r.jitemCnt = int32_t(jewels.size());
     for (size_t i = 0; i < jewels.size(); ++i) {
-      const auto v = jewels[i].get<std::vector<int32_t>>();
-      if (v.size() != 12) return Error{"a kept jewel is not twelve numbers"};
-      saveJewelInfo& w = r.structJewelArr[i];
-      int32_t* f[] = {&w.itemID,       &w.itemColortype, &w.scale,        &w.rotate,       &w.posX,         &w.posY,
-                      &w.itemColor1_r, &w.itemColor1_g,  &w.itemColor1_b, &w.itemColor2_r, &w.itemColor2_g, &w.itemColor2_b};
-      for (size_t k = 0; k < 12; ++k) *f[k] = v[k];
+      if (Status st = DesignForms::setValues(r.structJewelArr[i], jewels[i].get<std::vector<int32_t>>()); !st)
+        return Error{"a kept jewel is " + st.error()};
     }
     if (const std::string p = recordProblem(r); !p.empty()) return Error{p};
     return r;

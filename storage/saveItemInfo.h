@@ -2,32 +2,22 @@
 // One design as a save record, also the transfer form of gallery designs. A plain value
 // record, copied whole wherever it is passed or kept; each copy owns its jewel array.
 // Only jewel entries 0 .. jitemCnt - 1 belong to the design.
+//
+// Its integer members are the rows of LUMI_DESIGN_FIELDS (platform/core/DesignFields.h), in this
+// order: baseID, basecolorType, baseColor1_r .. baseColor3_b (nine channels), then the gallery's
+// goodCnt, infoNo (64-bit), chkGood and dlcnt, then isExist and jitemCnt.
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/DesignFields.h"
 #include "storage/saveJewelInfo.h"
 
 struct saveItemInfo {
-  static constexpr int32_t kJewelSlots = 100;
+  static constexpr int32_t kJewelSlots = designfields::kMaxJewels;
 
-  int32_t baseID = 0;
-  int32_t basecolorType = 0;
-  int32_t baseColor1_r = 0;
-  int32_t baseColor1_g = 0;
-  int32_t baseColor1_b = 0;
-  int32_t baseColor2_r = 0;
-  int32_t baseColor2_g = 0;
-  int32_t baseColor2_b = 0;
-  int32_t baseColor3_r = 0;
-  int32_t baseColor3_g = 0;
-  int32_t baseColor3_b = 0;
-  // Gallery only.
-  int32_t goodCnt = 0;
-  int64_t infoNo = 0;
-  int32_t chkGood = 0;
-  int32_t dlcnt = 0;
-  int32_t isExist = 0;
-  int32_t jitemCnt = 0;
+#define LUMI_RECORD_MEMBER(name, type, ...) type name = 0;
+  LUMI_DESIGN_FIELDS(LUMI_RECORD_MEMBER)
+#undef LUMI_RECORD_MEMBER
   std::vector<saveJewelInfo> structJewelArr = std::vector<saveJewelInfo>(kJewelSlots);
 
   bool operator==(const saveItemInfo&) const = default;

@@ -1,22 +1,17 @@
 #pragma once
 // One jewel of a design as a save record: every float of the design model held as a fixed-point
-// integer (the float times 100000, truncated toward zero). A plain value record.
+// integer (the float times 100000, truncated toward zero). A plain value record. Its members are
+// the rows of LUMI_JEWEL_FIELDS (platform/core/DesignFields.h), in this order: itemID,
+// itemColortype, scale, posX, posY, rotate, itemColor1_r/_g/_b and itemColor2_r/_g/_b (carried
+// in records, for gallery transfers and previews, but not kept in the save file).
 #include <cstdint>
 
+#include "platform/core/DesignFields.h"
+
 struct saveJewelInfo {
-  int32_t itemID = 0;
-  int32_t itemColortype = 0;
-  int32_t scale = 0;
-  int32_t posX = 0;
-  int32_t posY = 0;
-  int32_t rotate = 0;
-  int32_t itemColor1_r = 0;
-  int32_t itemColor1_g = 0;
-  int32_t itemColor1_b = 0;
-  // Carried in records (gallery transfers, previews) but not kept in the save file.
-  int32_t itemColor2_r = 0;
-  int32_t itemColor2_g = 0;
-  int32_t itemColor2_b = 0;
+#define LUMI_RECORD_MEMBER(name, type, ...) type name = 0;
+  LUMI_JEWEL_FIELDS(LUMI_RECORD_MEMBER)
+#undef LUMI_RECORD_MEMBER
 
   bool operator==(const saveJewelInfo&) const = default;
 };

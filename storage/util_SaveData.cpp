@@ -1,7 +1,5 @@
 #include "storage/util_SaveData.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <SDL2/SDL.h>
 
@@ -16,6 +14,7 @@
 #include "platform/Engine.h"
 #include "platform/core/Md5.h"
 #include "platform/core/Settings.h"
+#include "storage/DesignForms.h"
 
 int32_t util_SaveData::g_isStart = 0;
 int32_t util_SaveData::g_saveCnt = 0;
@@ -35,68 +34,8 @@ bool remember(const Status& st) {
   return bool(st);
 }
 
-// The members of a design in file order, with the record field each holds.
-struct DesignMember {
-  std::string_view key;
-  int32_t saveItemInfo::*field;
-};
-constexpr DesignMember kDesignMembers[] = {
-    {"baseID", &saveItemInfo::baseID},
-    {"basecolorType", &saveItemInfo::basecolorType},
-    {"baseColor1_r", &saveItemInfo::baseColor1_r},
-    {"baseColor1_g", &saveItemInfo::baseColor1_g},
-    {"baseColor1_b", &saveItemInfo::baseColor1_b},
-    {"baseColor2_r", &saveItemInfo::baseColor2_r},
-    {"baseColor2_g", &saveItemInfo::baseColor2_g},
-    {"baseColor2_b", &saveItemInfo::baseColor2_b},
-    {"baseColor3_r", &saveItemInfo::baseColor3_r},
-    {"baseColor3_g", &saveItemInfo::baseColor3_g},
-    {"baseColor3_b", &saveItemInfo::baseColor3_b},
-    {"jitemCnt", &saveItemInfo::jitemCnt},
-};
-struct JewelMember {
-  std::string_view suffix;
-  int32_t saveJewelInfo::*field;
-};
-constexpr JewelMember kJewelMembers[] = {
-    {"itemID", &saveJewelInfo::itemID},
-    {"icolt", &saveJewelInfo::itemColortype},
-    {"scale", &saveJewelInfo::scale},
-    {"rotate", &saveJewelInfo::rotate},
-    {"posX", &saveJewelInfo::posX},
-    {"posY", &saveJewelInfo::posY},
-    {"icol1_r", &saveJewelInfo::itemColor1_r},
-    {"icol1_g", &saveJewelInfo::itemColor1_g},
-    {"icol1_b", &saveJewelInfo::itemColor1_b},
-};
-
-void appendInt(std::string& out, int64_t v) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, end);
-}
-
 // Looked up in a map-backed object: a save file of 20 designs has over 18000 members.
 using Lookup = nlohmann::json;
-
-Result<int32_t> readInt(const Lookup& obj, const std::string& key) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return Error{"the save file has no member \"" + key + "\""};
-  int64_t v = 0;
-  if (it->is_number_unsigned()) {
-    const uint64_t u = it->get<uint64_t>();
-    if (u > uint64_t(std::numeric_limits<int32_t>::max()))
-      return Error{"the save file's member \"" + key + "\" is out of range"};
-    v = int64_t(u);
-  } else if (it->is_number_integer()) {
-    v = it->get<int64_t>();
-  } else {
-    return Error{"the save file's member \"" + key + "\" is not an integer"};
-  }
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    return Error{"the save file's member \"" + key + "\" is out of range"};
-  return int32_t(v);
-}
 
 struct Table {
   std::array<int32_t, util_SaveData::MAXSaveCnt> exist{};
@@ -107,30 +46,16 @@ struct Table {
 Status parseInto(const std::string& text, Table& table) {
   Lookup obj = Lookup::parse(text, nullptr, false);
   if (obj.is_discarded() || !obj.is_object()) return Error{"the save file is not a JSON object"};
-  auto n = readInt(obj, "saveCnt");
+  auto n = DesignForms::readSaveInt(obj, "saveCnt");
   if (!n) return Error{n.error()};
   if (*n < 0 || *n > util_SaveData::MAXSaveCnt)
     return Error{"the save file claims " + std::to_string(*n) + " designs; at most " +
                  std::to_string(util_SaveData::MAXSaveCnt) + " fit"};
-  if (auto t = readInt(obj, "unixtime"); !t) return Error{t.error()};
+  if (auto t = DesignForms::readSaveInt(obj, "unixtime"); !t) return Error{t.error()};
   for (int32_t i = 0; i < *n; ++i) {
-    saveItemInfo& rec = table.records[size_t(i)];
-    const std::string prefix = "si" + std::to_string(i);
-    for (const auto& m : kDesignMembers) {
-      auto v = readInt(obj, prefix + std::string(m.key));
-      if (!v) return Error{v.error()};
-      rec.*m.field = *v;
-      if (m.field == &saveItemInfo::baseID && *v > 0) table.exist[size_t(i)] = 1;
-    }
-    rec.structJewelArr.resize(saveItemInfo::kJewelSlots);
-    for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
-      const std::string jp = prefix + "JW" + std::to_string(j);
-      for (const auto& m : kJewelMembers) {
-        auto v = readInt(obj, jp + std::string(m.suffix));
-        if (!v) return Error{v.error()};
-        rec.structJewelArr[size_t(j)].*m.field = *v;
-      }
-    }
+    bool exists = false;
+    if (Status st = DesignForms::readSaveMembers(obj, i, table.records[size_t(i)], exists); !st) return st;
+    if (exists) table.exist[size_t(i)] = 1;
   }
   return Status::success();
 }
@@ -219,55 +144,19 @@ Status util_SaveData::initData(const DataDir& dir, Preferences& prefs) {
 }
 
 std::string util_SaveData::saveText(int32_t unixtime) {
-  // Written through a pointer into a buffer sized for the longest member: a save is about
-  // 110 kB of short members, where checked string appends cost more than the digits. A member
-  // is at most ,"si<2 digits>JW<2 digits><13-letter key>": and an 11-character number.
-  constexpr size_t kLongestMember = 48;
-  const size_t designs = size_t(countExist(MAXSaveCnt));
-  const size_t members = 2 + designs * (std::size(kDesignMembers) + saveItemInfo::kJewelSlots * std::size(kJewelMembers));
-  std::string out(32 + members * kLongestMember, '\0');
-  char* p = out.data();
-  const auto put = [&p](std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    p += s.size();
-  };
-  const auto putInt = [&p](int64_t v) { p = std::to_chars(p, p + 24, v).ptr; };
-  put("{\"unixtime\":");
-  putInt(unixtime);
+  std::string out;
+  out.reserve(64 + size_t(countExist(MAXSaveCnt)) * 20000);
+  out += "{\"unixtime\":";
+  DesignForms::appendInt(out, unixtime);
   int32_t k = 0;
-  const saveJewelInfo zero{};
-  char prefix[32], jewelPrefix[32];
   for (int32_t s = 0; s < MAXSaveCnt; ++s) {
     if (g_dataExist[size_t(s)] <= 0) continue;
-    const saveItemInfo& rec = g_saveItemInfoArr[size_t(s)];
-    const std::string_view si = ",\"si";
-    std::memcpy(prefix, si.data(), si.size());
-    const size_t prefixLen = size_t(std::to_chars(prefix + si.size(), prefix + sizeof prefix, k).ptr - prefix);
-    for (const auto& m : kDesignMembers) {
-      put({prefix, prefixLen});
-      put(m.key);
-      put("\":");
-      putInt(rec.*m.field);
-    }
-    std::memcpy(jewelPrefix, prefix, prefixLen);
-    std::memcpy(jewelPrefix + prefixLen, "JW", 2);
-    for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
-      const saveJewelInfo& jw = size_t(j) < rec.structJewelArr.size() ? rec.structJewelArr[size_t(j)] : zero;
-      const size_t jpLen =
-          size_t(std::to_chars(jewelPrefix + prefixLen + 2, jewelPrefix + sizeof jewelPrefix, j).ptr - jewelPrefix);
-      for (const auto& m : kJewelMembers) {
-        put({jewelPrefix, jpLen});
-        put(m.suffix);
-        put("\":");
-        putInt(jw.*m.field);
-      }
-    }
+    DesignForms::appendSaveMembers(out, k, g_saveItemInfoArr[size_t(s)]);
     ++k;
   }
-  put(",\"saveCnt\":");
-  putInt(k);
-  put("}");
-  out.resize(size_t(p - out.data()));
+  out += ",\"saveCnt\":";
+  DesignForms::appendInt(out, k);
+  out += '}';
   return out;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Benchmarks lumitrove-server's list script against a private nginx serving the same bytes (the
-# reply just fetched from the server, and its gzip form through gzip_static), on SQLite and on
+# Benchmarks lumitrove-server's list script and its web gallery page (GET /gallery, from the
+# same page cache) against a private nginx serving the same bytes (the reply just fetched from
+# the server, and its gzip form through gzip_static), on SQLite and on
 # PostgreSQL with BENCH_DESIGNS seeded designs; then a design's link preview (/d/<id>.png), as a
 # cached hit under wrk and as cold renders one at a time (bench/server/pictures.py), against
 # nginx serving the same PNG bytes. Both keep their access log on as shipped (ours
@@ -232,6 +233,32 @@ CONF
     cat "$work/ours-$gz.txt" >&2
     echo "-- $name $enc: nginx" >&2
     cat "$work/nginx-$gz.txt" >&2
+  done
+
+  # The web gallery's first page (24 designs, trending) from the same page cache, against
+  # nginx serving the page just fetched, plain and gzip, the same way.
+  local page="http://127.0.0.1:$SERVER_PORT/gallery?sort=trending"
+  curl -sf "$page" >"$work/www/gallery.html"
+  curl -sf -H 'Accept-Encoding: gzip' "$page" >"$work/www/gallery.html.gz"
+  gzip -t "$work/www/gallery.html.gz"
+  chmod -R a+rX "$work/www"
+  for gz in 0 1; do
+    : >"$work/ours-page-$gz.txt"
+    : >"$work/nginx-page-$gz.txt"
+  done
+  echo "== $name: web gallery page vs nginx, plain and gzip, $REPEATS x $DURATION each, interleaved" >&2
+  for rep in $(seq 1 "$REPEATS"); do
+    for gz in 0 1; do
+      timed_run "$page" "$work/static-$gz.lua" "$work/ours-page-$gz.txt" "$server_pid"
+      timed_run "http://127.0.0.1:$NGINX_PORT/gallery.html" "$work/static-$gz.lua" "$work/nginx-page-$gz.txt" "$nginx_pid"
+    done
+  done
+  for gz in 0 1; do
+    enc=plain
+    [ $gz = 1 ] && enc=gzip
+    emit_rows "$name" "web gallery page $enc, 10k designs" "$work/ours-page-$gz.txt" "$work/nginx-page-$gz.txt" "$goal" 2.0
+    echo "-- $name web gallery page $enc: ours, then nginx" >&2
+    cat "$work/ours-page-$gz.txt" "$work/nginx-page-$gz.txt" >&2
   done
 
   bench_pictures "$name" "$4"

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/Hex.h"
+
 // RFC 1321, computed here so the app needs no crypto library (the browser build has none).
 // MD5 only checks save files and signs requests the server checks the same way; it protects
 // nothing secret.
@@ -96,12 +98,7 @@ std::string md5Hex(std::initializer_list<std::string_view> pieces) {
   const uint64_t bits = total * 8;
   for (int i = 0; i < 8; ++i) tail[tailLen - 8 + size_t(i)] = (unsigned char)(bits >> (8 * i));
   for (size_t off = 0; off < tailLen; off += 64) block(h, tail + off);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    const unsigned byte = (h[size_t(i / 4)] >> (8 * (i % 4))) & 0xff;
-    out[size_t(2 * i)] = kHex[byte >> 4];
-    out[size_t(2 * i + 1)] = kHex[byte & 15];
-  }
-  return out;
+  unsigned char digest[16];
+  for (int i = 0; i < 16; ++i) digest[i] = (unsigned char)((h[size_t(i / 4)] >> (8 * (i % 4))) & 0xff);
+  return hexLower(digest, sizeof digest);
 }

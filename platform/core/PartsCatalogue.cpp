@@ -9,17 +9,12 @@
 
 Result<std::string> PartsCatalogue::defaultPath() { return ShippedFiles::find("assets/catalogue.json"); }
 
-Result<PartsCatalogue> PartsCatalogue::load(const std::string& path) {
-  auto text = readWholeFile(path);
-  if (!text) return Error{"cannot read the parts catalogue " + path};
-  auto parsed = parse(text.value());
-  if (!parsed) return Error{path + ": " + parsed.error()};
-  return parsed;
-}
+Result<PartsCatalogue> PartsCatalogue::load(const std::string& path) { return loadJson(path, "the parts catalogue", &PartsCatalogue::parse); }
 
 Result<PartsCatalogue> PartsCatalogue::parse(const std::string& text) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return Error{"the catalogue is not a JSON object"};
+  auto parsed = parseJsonObject(text, "the catalogue is not a JSON object");
+  if (!parsed) return Error{parsed.error()};
+  const Json& j = parsed.value();
   PartsCatalogue c;
   auto read = [&](const char* key, std::vector<CatalogueItem>& out) -> Status {
     if (!j.contains(key) || !j[key].is_array()) return Error{std::string("\"") + key + "\" is missing"};

@@ -11,3 +11,9 @@ Result<std::string> readWholeFile(const std::string& path) {
   if (in.bad()) return Error{"cannot read " + path};
   return ss.str();
 }
+
+Result<Json> parseJsonObject(const std::string& text, const std::string& notAnObject) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return Error{notAnObject};
+  return j;
+}

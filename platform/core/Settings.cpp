@@ -20,17 +20,12 @@ bool allPrintableAscii(const std::string& s) {
 
 Result<std::string> Settings::defaultPath() { return ShippedFiles::find("settings.json"); }
 
-Result<Settings> Settings::load(const std::string& path) {
-  auto text = readWholeFile(path);
-  if (!text) return Error{"cannot read the settings file " + path};
-  auto parsed = parse(text.value());
-  if (!parsed) return Error{path + ": " + parsed.error()};
-  return parsed;
-}
+Result<Settings> Settings::load(const std::string& path) { return loadJson(path, "the settings file", &Settings::parse); }
 
 Result<Settings> Settings::parse(const std::string& text) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return Error{"the settings are not a JSON object"};
+  auto parsed = parseJsonObject(text, "the settings are not a JSON object");
+  if (!parsed) return Error{parsed.error()};
+  const Json& j = parsed.value();
   Settings s;
   if (!j.contains("checkKey") || !j["checkKey"].is_string()) return Error{"\"checkKey\" is missing"};
   s.checkKey = j["checkKey"].get<std::string>();

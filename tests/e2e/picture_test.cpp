@@ -66,7 +66,7 @@ Design designOf(const Case& c) {
   Design d;
   d.baseId = c.baseId;
   d.baseColorType = c.colorType;
-  for (size_t i = 0; i < 9; ++i) d.baseColors[i] = fixed(c.baseColors[i]);
+  for (size_t i = 0; i < 9; ++i) d.values[i] = fixed(c.baseColors[i]);
   for (const Jewel& j : c.jewels) {
     DesignJewel w;
     w.values = {j.id, 1, fixed(j.scale), fixed(j.angle), fixed(j.x), fixed(j.y), fixed(j.r), fixed(j.g), fixed(j.b),

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/util_ItemInfo.h"
 #include "gallery/obj_networkPanel.h"
 #include "gallery/obj_sharePanel.h"
 #include "gallery/pref_networkPanel.h"
@@ -23,6 +24,7 @@
 #include "platform/core/Settings.h"
 #include "storage/saveItemInfo.h"
 #include "tests/support/AppScreen.h"
+#include "tests/support/SampleRecords.h"
 
 namespace gallerytest {
 
@@ -122,39 +124,7 @@ constexpr const char* kUpload = "app_updataTiaraData.php";
 
 // A gallery design whose values tell its fields apart.
 inline saveItemInfo design(int64_t infoNo, int32_t jewels, int32_t goodCnt = 3, int32_t chkGood = 0) {
-  saveItemInfo r;
-  r.infoNo = infoNo;
-  r.baseID = 10000;
-  r.basecolorType = 1;
-  r.baseColor1_r = 11000;
-  r.baseColor1_g = 12000;
-  r.baseColor1_b = 13000;
-  r.baseColor2_r = 21000;
-  r.baseColor2_g = 22000;
-  r.baseColor2_b = 23000;
-  r.baseColor3_r = 31000;
-  r.baseColor3_g = 32000;
-  r.baseColor3_b = 33000;
-  r.goodCnt = goodCnt;
-  r.chkGood = chkGood;
-  r.dlcnt = 9;
-  r.jitemCnt = jewels;
-  for (int32_t j = 0; j < jewels; ++j) {
-    saveJewelInfo& w = r.structJewelArr[size_t(j)];
-    w.itemID = 100000 + j;
-    w.itemColortype = 1;
-    w.scale = 100000;
-    w.rotate = 500000 * j;
-    w.posX = -1250000 + j;
-    w.posY = 2000000 + j;
-    w.itemColor1_r = 50000;
-    w.itemColor1_g = 60000;
-    w.itemColor1_b = 70000;
-    w.itemColor2_r = 80000;
-    w.itemColor2_g = 90000;
-    w.itemColor2_b = 100000;
-  }
-  return r;
+  return lumitest::galleryRecord(infoNo, jewels, goodCnt, chkGood);
 }
 
 // The list reply members for `designs`, as the data server sends them.
@@ -204,6 +174,16 @@ inline std::vector<saveItemInfo> designs(int n, int64_t firstInfoNo = 1) {
   std::vector<saveItemInfo> out;
   for (int i = 0; i < n; ++i) out.push_back(design(firstInfoNo + i, i % 3));
   return out;
+}
+
+// The model's base for the upload tests: a channel of 1, one of 0, a half, and 0.009, which
+// truncates to 899 (rounding would give 900).
+inline void setUploadBase() {
+  util_ItemInfo::g_baseID = 10002;
+  util_ItemInfo::g_basecolorType = 3;
+  util_ItemInfo::g_baseColor1 = {1.0f, 0.0f, 0.5f, 1};
+  util_ItemInfo::g_baseColor2 = {0.009f, 0.25f, 0.75f, 1};
+  util_ItemInfo::g_baseColor3 = {0.1f, 0.2f, 0.3f, 1};
 }
 
 class GalleryTest : public lumitest::AppScreen {

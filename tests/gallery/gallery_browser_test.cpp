@@ -96,7 +96,8 @@ TEST_F(Browser, AnUnusableReplyShowsTheFailureAndKeepsThePage) {
       {"no ttlCnt", ScriptedServer::signedReply(listMembers(1, {design(3, 1)}).substr(11))},
       {"a jewel key missing", ScriptedServer::signedReply([&] {
          std::string s = good;
-         s.erase(s.find("\"jw0posY0\""), std::string("\"jw0posY0\":2000000,").size());
+         const std::string member = "\"jw0posY0\":" + std::to_string(design(3, 1).structJewelArr[0].posY) + ",";
+         s.erase(s.find(member), member.size());
          return s;
        }())},
       {"text for a number", ScriptedServer::signedReply("\"ttlCnt\":\"1\"," + good.substr(good.find("\"getCnt\"")))},

@@ -31,11 +31,7 @@ class Upload : public GalleryTest {
 }  // namespace
 
 TEST_F(Upload, TheFormCarriesTheBaseAndTheCanvasListInOrder) {
-  util_ItemInfo::g_baseID = 10002;
-  util_ItemInfo::g_basecolorType = 3;
-  util_ItemInfo::g_baseColor1 = {1.0f, 0.0f, 0.5f, 1};
-  util_ItemInfo::g_baseColor2 = {0.009f, 0.25f, 0.75f, 1};
-  util_ItemInfo::g_baseColor3 = {0.1f, 0.2f, 0.3f, 1};
+  setUploadBase();
   canvas().m_listJewel.clear();
   FormFields empty = obj_sharePanel::designForm(canvas());
   ASSERT_EQ(empty.size(), 12u) << "no jewel fields";

@@ -34,7 +34,7 @@ Design smallDesign(const PartsCatalogue& cat) {
   Design d;
   d.baseId = cat.bases[1].id;
   d.baseColorType = cat.bases[1].colorType;
-  d.baseColors = {90000, 70000, 20000, 100000, 100000, 100000, 50000, 0, 50000};
+  d.values = {90000, 70000, 20000, 100000, 100000, 100000, 50000, 0, 50000};
   DesignJewel j;
   j.values = {cat.jewels[0].id, 1, 120000, -3000000, 10000000, -5000000, 100000, 20000, 30000, 0, 0, 0};
   d.jewels = {j};
@@ -212,7 +212,7 @@ TEST(DesignPicturesDrawing, ReadsEachWireValueInItsPlace) {
   Design d;
   d.baseId = 10002;
   d.baseColorType = 3;
-  d.baseColors = {10000, 20000, 30000, 40000, 50000, 60000, 70000, 80000, 90000};
+  d.values = {10000, 20000, 30000, 40000, 50000, 60000, 70000, 80000, 90000};
   DesignJewel j;
   // itemID, colour type, scale, rotate, posX, posY, colour 1 r g b, colour 2 r g b
   j.values = {100004, 1, 250000, -72500000, -12345600, 65432100, 100000, 50000, 25000, 1, 2, 3};

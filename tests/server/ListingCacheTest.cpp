@@ -7,6 +7,8 @@
 //   spliced gzip body that is not one valid stream of exactly the plain bytes;
 // - keyset pages that skip or repeat designs among equal sort values, or that resume from a
 //   place the last write moved;
+// - a web page and an app page of the same sort and page taken for each other, and design
+//   pages (one per design, so many) pushing the listing pages out of a full cache;
 // - a page answered without the database (its likers kept, the version known cheaply) after
 //   an operator command of another process changed it, after a like through this server
 //   (the liker's own "chkGood" and the count), or, on PostgreSQL with change notices, after
@@ -314,6 +316,31 @@ TEST_P(ListingCacheTest, PagesAnsweredWithoutTheDatabaseFollowEveryWriter) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ListingCacheTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
                          backendName);
+
+TEST(ListingCacheBounds, WebPagesAndDesignPagesKeepToTheirOwn) {
+  ListingCache cache(4);
+  auto entry = [](int64_t version, const char* bytes) {
+    auto e = std::make_shared<ListingCache::Entry>();
+    e->version = version;
+    e->bytes = bytes;
+    return std::shared_ptr<const ListingCache::Entry>(e);
+  };
+  const ListingCache::Key app{Store::Sort::kTrending, 2, 24, ListingCache::Form::kAppJson};
+  const ListingCache::Key web{Store::Sort::kTrending, 2, 24, ListingCache::Form::kWebPage};
+  cache.put(app, entry(1, "json"));
+  cache.put(web, entry(1, "html"));
+  for (int64_t id = 1; id <= 50; ++id) cache.putDesign(id, entry(1, "design"));
+  ASSERT_TRUE(cache.find(app));
+  ASSERT_TRUE(cache.find(web));
+  EXPECT_EQ(cache.find(app)->bytes, "json");
+  EXPECT_EQ(cache.find(web)->bytes, "html");
+  EXPECT_FALSE(cache.findDesign(1)) << "the design pages start over when full";
+  EXPECT_EQ(cache.findDesign(50)->bytes, "design");
+  // An older version never replaces a newer one.
+  cache.putDesign(50, entry(3, "new"));
+  cache.putDesign(50, entry(2, "old"));
+  EXPECT_EQ(cache.findDesign(50)->bytes, "new");
+}
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // Guards the server settings against: a check key that silently defaults, and a setting out of
 // its range taken as given (a zero upload interval or a huge body limit by typing error, a
-// rate limit that never refills), trusted proxies that are not a list of addresses; the
-// settings of several servers (replica, their count, drain time, who may read the metrics)
-// ignored or taken out of range.
+// rate limit that never refills), trusted proxies that are not a list of addresses, a public
+// origin with a path, query, markup or another scheme (the web pages put it in every preview
+// tag); the settings of several servers (replica, their count, drain time, who may read the
+// metrics) ignored or taken out of range.
 #include <gtest/gtest.h>
 
 #include "server/ServerConfig.h"
@@ -26,6 +27,14 @@ TEST(ServerConfigTest, BadSettingsAreErrors) {
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"trustedProxies":"127.0.0.1"}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"trustedProxies":[1]}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"registerPerHour":0}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":"gallery.example"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":"ftp://gallery.example"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":"https://gallery.example/tiara"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":"https://gallery.example?x=1"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":"https://a\"><b>.example"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":"https://user@gallery.example"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":"https://"}})",
+      R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":5}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"servers":0}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"drainSeconds":-1}})",
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"metricsFrom":"127.0.0.1"}})",
@@ -33,6 +42,16 @@ TEST(ServerConfigTest, BadSettingsAreErrors) {
       R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"readYourWritesSeconds":-5}})",
   };
   for (const char* text : cases) EXPECT_FALSE(ServerConfig::parse(text)) << text;
+}
+
+TEST(ServerConfigTest, PublicOriginsThatAreOnlyAnOrigin) {
+  for (const char* origin : {"https://gallery.example", "http://127.0.0.1:8765", "https://gallery.example/",
+                             "http://[::1]:8080", "https://a-b.example.org:443"}) {
+    auto c = ServerConfig::parse(std::string(R"({"checkKey":"Lt7q9ZkR2mWx4bNc8vPe","server":{"publicOrigin":")") +
+                                 origin + "\"}}");
+    ASSERT_TRUE(c) << origin << ": " << c.error();
+    EXPECT_EQ(c->publicOrigin, origin);
+  }
 }
 
 TEST(ServerConfigTest, SettingsOfSeveralServersAreRead) {

@@ -94,7 +94,7 @@ TEST_P(StoreTest, FindListedShowsOnlyListedDesigns) {
   Design a;
   a.baseId = 3;
   a.baseColorType = 2;
-  a.baseColors = {100000, 0, 50000, 1, 2, 3, 0, 0, 0};
+  a.values = {100000, 0, 50000, 1, 2, 3, 0, 0, 0};
   DesignJewel j;
   j.values = {7, 1, 150000, -4500000, 12000, -3400, 100000, 50000, 0, 0, 0, 0};
   a.jewels = {j, j};

@@ -15,6 +15,7 @@
 #include "platform/core/Settings.h"
 #include "storage/util_SaveData.h"
 #include "tests/support/AppScreen.h"
+#include "tests/support/SampleRecords.h"
 #include "tests/support/TempDir.h"
 
 namespace storagetest {
@@ -28,31 +29,7 @@ using lumitest::TempDir;
 inline void resetStatics() { lumitest::resetAppState(kNow); }
 inline void restoreStatics() { lumitest::restoreAppState(); }
 
-// A design whose every field differs from the others, so a value in the wrong member shows.
-inline saveItemInfo sampleRecord(int32_t baseID, int32_t jewels, int32_t seed = 0) {
-  saveItemInfo r;
-  r.baseID = baseID;
-  r.basecolorType = 3;
-  int32_t v = 1000 * seed + 11;
-  for (int32_t* f : {&r.baseColor1_r, &r.baseColor1_g, &r.baseColor1_b, &r.baseColor2_r, &r.baseColor2_g,
-                     &r.baseColor2_b, &r.baseColor3_r, &r.baseColor3_g, &r.baseColor3_b})
-    *f = v++;
-  r.jitemCnt = jewels;
-  for (int32_t j = 0; j < jewels; ++j) {
-    saveJewelInfo& w = r.structJewelArr[size_t(j)];
-    w.itemID = 100000 + j;
-    w.itemColortype = 1 + j % 3;
-    w.scale = 50000 + j;
-    w.posX = -1250000 + 7 * j + seed;
-    w.posY = 3300000 - 13 * j;
-    w.rotate = -500000 + j;
-    w.itemColor1_r = 10 + j;
-    w.itemColor1_g = 20 + j;
-    w.itemColor1_b = 30 + j;
-    w.itemColor2_r = 40 + j;
-  }
-  return r;
-}
+using lumitest::sampleRecord;
 
 inline std::string checkOf(const std::string& text) { return md5Hex(Settings::active().saveHash + text); }
 

@@ -14,16 +14,19 @@ const serverBin = process.env.LUMI_SERVER_BIN || path.join(root, "build/server/l
 const chromium = process.env.LUMI_CHROMIUM || "/usr/bin/chromium";
 
 // A server on a port of its own; stop() and start() again keep the same port and database.
+// With {web: false} it serves the gallery alone, without the browser app at "/".
 class Server {
-  constructor() {
+  constructor({web = true} = {}) {
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumi-web-"));
     this.db = "sqlite:" + path.join(this.dir, "gallery.db");
     this.port = 0;
+    this.web = web;
   }
   async start() {
     const listen = "127.0.0.1:" + this.port;
-    this.proc = spawn(serverBin, ["--settings", path.join(root, "config/settings.json"), "--db", this.db,
-                                  "--listen", listen, "--web", site], {stdio: ["ignore", "ignore", "pipe"]});
+    const args = ["--settings", path.join(root, "config/settings.json"), "--db", this.db, "--listen", listen];
+    if (this.web) args.push("--web", site);
+    this.proc = spawn(serverBin, args, {stdio: ["ignore", "ignore", "pipe"]});
     let log = "";
     this.port = await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error("lumitrove-server did not start:\n" + log)), 15000);
@@ -43,10 +46,14 @@ class Server {
     this.proc = null;
     await new Promise((resolve) => { p.on("exit", resolve); p.kill("SIGTERM"); });
   }
+  // `lumitrove-server admin ARGS...` on this server's database; returns what it printed.
+  admin(...args) {
+    return execFileSync(serverBin, ["--settings", path.join(root, "config/settings.json"), "--db", this.db,
+                                    "admin", ...args], {encoding: "utf8"});
+  }
   // `lumitrove-server admin counts` on this server's database: what is really stored.
   counts() {
-    const out = execFileSync(serverBin, ["--settings", path.join(root, "config/settings.json"), "--db", this.db,
-                                         "admin", "counts"], {encoding: "utf8"});
+    const out = this.admin("counts");
     const counts = {};
     for (const m of out.matchAll(/(\w+)\W+(\d+)/g)) counts[m[1]] = Number(m[2]);
     return counts;
@@ -141,4 +148,4 @@ class AppPage {
   }
 }
 
-module.exports = {Server, AppPage, root, site};
+module.exports = {Server, AppPage, root, site, chromium};

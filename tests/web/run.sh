@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The browser build's end-to-end tests: headless Chromium (puppeteer-core) against a real
-# lumitrove-server that serves build-web/site with --web. Usage: run.sh [DESKTOP_BUILD_DIR]
+# The browser tests: headless Chromium (puppeteer-core) against a real lumitrove-server, for
+# the gallery's web pages and, when it has been built, the browser app that the server serves
+# from build-web/site with --web. Usage: run.sh [DESKTOP_BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -8,11 +9,16 @@ build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 export LUMI_SERVER_BIN=$build/server/lumitrove-server
 export LUMI_WEB_SITE=${LUMI_WEB_SITE:-$root/build-web/site}
-[ -f "$LUMI_WEB_SITE/index.html" ] || { echo "no browser build in $LUMI_WEB_SITE: run make web" >&2; exit 2; }
 cd "$here"
 # Installed from the committed lock file, again only when it changed.
 if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.lock-installed; then
   npm ci --no-audit --no-fund --loglevel=error
   cp package-lock.json node_modules/.lock-installed
 fi
-node --test app.test.js
+# The gallery's web pages need no browser build; the app's tests do.
+if [ -f "$LUMI_WEB_SITE/index.html" ]; then
+  node --test pages.test.js app.test.js
+else
+  echo "no browser build in $LUMI_WEB_SITE (make web): testing the gallery's web pages only" >&2
+  node --test pages.test.js
+fi

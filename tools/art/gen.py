@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Regenerates the app's art and parts catalogue.
 
-usage: python3 tools/art/gen.py [--only jewels|bases|backs|ui|catalogue]...
-Writes into assets/ of the repository. Output is deterministic.
+usage: python3 tools/art/gen.py [--only jewels|bases|backs|ui|catalogue]... [--out ASSETS_DIR]
+Writes into assets/ of the repository (or ASSETS_DIR). Output is deterministic, and every SVG
+of the folders it writes comes from here: it removes the ones it does not make.
 """
 import json
 import os
@@ -88,6 +89,10 @@ def main(argv):
     while i < len(argv):
         if argv[i] == "--only" and i + 1 < len(argv):
             only.add(argv[i + 1])
+            i += 2
+        elif argv[i] == "--out" and i + 1 < len(argv):
+            global ASSETS
+            ASSETS = os.path.abspath(argv[i + 1])
             i += 2
         else:
             i += 1

@@ -574,6 +574,49 @@ def i_upright():
     return d
 
 
+# The editor's tool icons: undo/redo, duplicate, symmetry and the four layer moves.
+def i_undo(direction):
+    d = icon()
+    if direction < 0:
+        st(d, "M40 52H80C96 52 106 64 106 78C106 92 96 104 80 104H52", w=11)
+        fl(d, "M22 52L46 30V74Z")
+    else:
+        st(d, "M88 52H48C32 52 22 64 22 78C22 92 32 104 48 104H76", w=11)
+        fl(d, "M106 52L82 30V74Z")
+    return d
+
+
+def i_duplicate():
+    d = icon()
+    d.rect(20, 20, 62, 62, rx=10, fill="none", stroke=WHITE, stroke_width=11, stroke_linecap="round",
+           stroke_linejoin="round")
+    d.rect(48, 48, 62, 62, rx=10, fill=WHITE)
+    return d
+
+
+def i_symmetry():
+    d = icon()
+    d.path("M64 14V114", stroke=WHITE, stroke_width=6, stroke_dasharray="10 8")
+    fl(d, "M50 64L20 40V88Z")
+    d.path("M78 64L108 40V88Z", fill="none", stroke=WHITE, stroke_width=7, stroke_linejoin="round")
+    return d
+
+
+def i_layer(move):
+    """move: "front" and "back" go all the way (a bar marks the end), "forward"/"backward" one step."""
+    d = icon()
+    up = move in ("front", "forward")
+    whole = move in ("front", "back")
+    box_y, box_h = ((64 if up else 20), 44) if whole else ((54 if up else 24), 50)
+    d.rect(34, box_y, 60, box_h, rx=8, fill="none", stroke=WHITE, stroke_width=7)
+    if whole:
+        st(d, "M28 14H100" if up else "M28 114H100", w=11)
+        fl(d, "M64 24L90 52H38Z" if up else "M64 104L90 76H38Z")
+    else:
+        fl(d, "M64 14L92 42H36Z" if up else "M64 114L92 86H36Z")
+    return d
+
+
 ICONS = [
     ("mirror", i_mirror), ("upright", i_upright),
     ("sound_on", i_sound_on), ("sound_off", i_sound_off), ("save", i_save), ("load", i_load),
@@ -587,6 +630,10 @@ ICONS = [
     ("page_prev", i_page(-1)), ("page_next", i_page(1)), ("clear", i_clear), ("sort_new", i_clock),
     ("sort_like", i_like), ("sort_dl", i_sort_dl), ("sort_trend", i_flame),
     ("link", i_link),
+    ("undo", lambda: i_undo(-1)), ("redo", lambda: i_undo(1)), ("duplicate", i_duplicate),
+    ("symmetry", i_symmetry), ("layer_front", lambda: i_layer("front")),
+    ("layer_forward", lambda: i_layer("forward")), ("layer_backward", lambda: i_layer("backward")),
+    ("layer_back", lambda: i_layer("back")),
 ]
 
 

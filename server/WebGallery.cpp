@@ -1,0 +1,181 @@
+#include "server/WebGallery.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "server/DesignPath.h"
+#include "server/Gzip.h"
+
+namespace {
+// The pages load their pictures from this origin only and run no script at all.
+constexpr const char* kPolicy =
+    "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
+
+struct GalleryQuery {
+  Store::Sort sort = Store::Sort::kNewest;
+  int64_t page = 1;
+};
+// nullopt when "sort" or "page" is malformed or given twice.
+std::optional<GalleryQuery> parseQuery(std::string_view query, int64_t maxPage) {
+  GalleryQuery q;
+  bool haveSort = false, havePage = false;
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    std::string_view item = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    const size_t eq = item.find('=');
+    const std::string_view key = item.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1);
+    if (key == "sort") {
+      auto sort = GalleryPages::sortNamed(value);
+      if (haveSort || !sort) return std::nullopt;
+      q.sort = *sort;
+      haveSort = true;
+    } else if (key == "page") {
+      auto page = DesignPath::parse(value, "", "");  // a number as the pages' own links write it
+      if (havePage || !page || *page > maxPage) return std::nullopt;
+      q.page = *page;
+      havePage = true;
+    }
+  }
+  return q;
+}
+
+std::string etagOf(const ListingCache::Entry& e, bool gzip) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", e.gzip.crc);
+  return "\"" + std::to_string(e.version) + "-" + crc + (gzip ? "-gz\"" : "\"");
+}
+
+void pageHeaders(HttpReply& r, const std::string& cacheControl) {
+  r.headers.emplace_back("Cache-Control", cacheControl);
+  r.headers.emplace_back("Vary", "Accept-Encoding");
+  r.headers.emplace_back("Content-Security-Policy", kPolicy);
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("Referrer-Policy", "strict-origin-when-cross-origin");
+}
+
+constexpr const char* kHtml = "text/html; charset=utf-8";
+
+// The store could not be read: nothing is cached, and the client may try again.
+HttpReply unavailable() {
+  HttpReply r = HttpReply::text(503, "the gallery is not available right now\n", "text/plain; charset=utf-8");
+  r.headers.emplace_back("Retry-After", "5");
+  return r;
+}
+}  // namespace
+
+WebGallery::WebGallery(Store& store, ListingCache& cache, const PartsCatalogue& catalogue, int64_t maxPage)
+    : store_(store),
+      cache_(cache),
+      catalogue_(catalogue),
+      maxPage_(maxPage),
+      pages_(std::make_unique<GalleryPages>("http://127.0.0.1", catalogue)) {}
+
+void WebGallery::setOrigin(std::string origin) {
+  while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  pages_ = std::make_unique<GalleryPages>(std::move(origin), catalogue_);
+}
+const std::string& WebGallery::origin() const { return pages_->origin(); }
+
+std::string WebGallery::originFor(const std::string& listen, int port) {
+  std::string host = listen.substr(0, listen.rfind(':'));
+  if (host.empty() || host == "0.0.0.0") host = "127.0.0.1";
+  if (host == "[::]" || host == "::") host = "[::1]";
+  if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
+  return "http://" + host + ":" + std::to_string(port);
+}
+
+bool WebGallery::matches(const std::string& ifNoneMatch, const std::string& etag) {
+  std::string_view rest = ifNoneMatch;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    std::string_view tag = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    while (!tag.empty() && (tag.front() == ' ' || tag.front() == '\t')) tag.remove_prefix(1);
+    while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t')) tag.remove_suffix(1);
+    if (tag == "*") return true;
+    if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
+    if (tag == etag) return true;
+  }
+  return false;
+}
+
+Result<std::shared_ptr<const ListingCache::Entry>> WebGallery::encode(std::string html, int64_t version) const {
+  auto e = std::make_shared<ListingCache::Entry>();
+  e->version = version;
+  e->bytes = std::move(html);
+  auto gz = Gzip::segment(e->bytes);
+  if (!gz) return Error{gz.error()};
+  e->gzip = std::move(gz.value());
+  return std::shared_ptr<const ListingCache::Entry>(std::move(e));
+}
+
+HttpReply WebGallery::serve(const HttpRequest& req, const std::shared_ptr<const ListingCache::Entry>& page,
+                            int maxAge) const {
+  const bool gzip = Gzip::accepted(req.header("Accept-Encoding"));
+  const std::string etag = etagOf(*page, gzip);
+  HttpReply r;
+  r.contentType = kHtml;
+  pageHeaders(r, "public, max-age=" + std::to_string(maxAge));
+  r.headers.emplace_back("ETag", etag);
+  if (matches(req.header("If-None-Match"), etag)) {
+    r.status = 304;
+    return r;
+  }
+  // The shared bytes go out as they are kept; a gzip body is the kept segment framed.
+  if (gzip) {
+    Gzip::Frame f = Gzip::frame("", page->gzip, "");
+    r.before = std::move(f.before);
+    r.body = std::shared_ptr<const std::string>(page, &page->gzip.deflated);
+    r.after = std::move(f.after);
+    r.contentEncoding = "gzip";
+  } else {
+    r.body = std::shared_ptr<const std::string>(page, &page->bytes);
+  }
+  return r;
+}
+
+HttpReply WebGallery::notFound() const {
+  HttpReply r = HttpReply::text(404, pages_->notFound(), kHtml);
+  pageHeaders(r, "no-cache");
+  return r;
+}
+
+HttpReply WebGallery::gallery(const HttpRequest& req) {
+  auto q = parseQuery(req.query, maxPage_);
+  if (!q) return notFound();
+  const ListingCache::Key key{q->sort, q->page, GalleryPages::kPerPage, ListingCache::Form::kWebPage};
+  auto state = store_.viewerState(0, {});
+  if (!state) return unavailable();
+  auto entry = cache_.find(key);
+  if (entry && entry->version == state->version) return serve(req, entry, kGalleryMaxAge);
+
+  const int64_t offset = (q->page - 1) * GalleryPages::kPerPage;
+  auto page = store_.listFrom(q->sort, offset, GalleryPages::kPerPage, 0, cache_.resumeFor(q->sort, offset, state->version));
+  if (!page) return unavailable();
+  if (q->page > 1 && page->designs.empty()) return notFound();
+  if (!page->designs.empty())
+    cache_.notePlace(q->sort, offset + static_cast<int64_t>(page->designs.size()), page->designs.back().key,
+                     page->version);
+  auto encoded = encode(pages_->gallery(page.value(), q->sort, q->page), page->version);
+  if (!encoded) return HttpReply::text(500, "", kHtml);
+  cache_.put(key, encoded.value());
+  return serve(req, encoded.value(), kGalleryMaxAge);
+}
+
+HttpReply WebGallery::design(const HttpRequest& req, int64_t infoNo) {
+  auto state = store_.viewerState(0, {});
+  if (!state) return unavailable();
+  auto entry = cache_.findDesign(infoNo);
+  if (entry && entry->version == state->version) return serve(req, entry, kDesignMaxAge);
+  auto found = store_.findListed(infoNo);
+  if (!found) return unavailable();
+  if (!found.value()) return notFound();
+  auto encoded = encode(pages_->design(found.value()->entry), found.value()->version);
+  if (!encoded) return HttpReply::text(500, "", kHtml);
+  cache_.putDesign(infoNo, encoded.value());
+  return serve(req, encoded.value(), kDesignMaxAge);
+}

@@ -1,0 +1,146 @@
+#include "storage/DesignForms.h"
+
+#include <charconv>
+#include <limits>
+
+#include "storage/RecordFields.h"
+
+namespace {
+
+using designfields::Form;
+namespace rf = recordfields;
+
+}  // namespace
+
+void DesignForms::appendInt(std::string& out, int64_t v) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
+}
+
+Result<int32_t> DesignForms::readSaveInt(const Json& obj, const std::string& key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return Error{"the save file has no member \"" + key + "\""};
+  int64_t v = 0;
+  if (it->is_number_unsigned()) {
+    const uint64_t u = it->get<uint64_t>();
+    if (u > uint64_t(std::numeric_limits<int32_t>::max()))
+      return Error{"the save file's member \"" + key + "\" is out of range"};
+    v = int64_t(u);
+  } else if (it->is_number_integer()) {
+    v = it->get<int64_t>();
+  } else {
+    return Error{"the save file's member \"" + key + "\" is not an integer"};
+  }
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    return Error{"the save file's member \"" + key + "\" is out of range"};
+  return int32_t(v);
+}
+
+int64_t DesignForms::ListReader::big(const std::string& key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_number_integer()) {
+    if (problem.empty()) problem = "list reply: \"" + key + "\" missing or not an integer";
+    return 0;
+  }
+  return it->get<int64_t>();
+}
+
+void DesignForms::appendSaveMembers(std::string& out, int32_t k, const saveItemInfo& rec) {
+  std::string prefix = ",\"si";
+  appendInt(prefix, k);
+  for (size_t row : designfields::designOrder(Form::kSaveFile)) {
+    out += prefix;
+    out += designfields::kDesign[row].saveFile.name;
+    out += "\":";
+    appendInt(out, rf::get(rec, rf::kDesign[row]));
+  }
+  const saveJewelInfo zero{};
+  for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
+    const saveJewelInfo& jw = size_t(j) < rec.structJewelArr.size() ? rec.structJewelArr[size_t(j)] : zero;
+    std::string jp = prefix + "JW";
+    appendInt(jp, j);
+    for (size_t row : designfields::jewelOrder(Form::kSaveFile)) {
+      out += jp;
+      out += designfields::kJewel[row].saveFile.name;
+      out += "\":";
+      appendInt(out, rf::get(jw, rf::kJewel[row]));
+    }
+  }
+}
+
+Status DesignForms::readSaveMembers(const Json& obj, int32_t k, saveItemInfo& rec, bool& exists) {
+  const std::string prefix = "si" + std::to_string(k);
+  exists = false;
+  for (size_t row : designfields::designOrder(Form::kSaveFile)) {
+    auto v = readSaveInt(obj, prefix + designfields::kDesign[row].saveFile.name);
+    if (!v) return Error{v.error()};
+    rf::set(rec, rf::kDesign[row], *v);
+  }
+  exists = rec.baseID > 0;
+  rec.structJewelArr.resize(saveItemInfo::kJewelSlots);
+  for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
+    const std::string jp = prefix + "JW" + std::to_string(j);
+    for (size_t row : designfields::jewelOrder(Form::kSaveFile)) {
+      auto v = readSaveInt(obj, jp + designfields::kJewel[row].saveFile.name);
+      if (!v) return Error{v.error()};
+      rf::set(rec.structJewelArr[size_t(j)], rf::kJewel[row], *v);
+    }
+  }
+  return Status::success();
+}
+
+DesignForms::Fields DesignForms::uploadFields(const saveItemInfo& rec) {
+  Fields f;
+  for (size_t row : designfields::designOrder(Form::kUpload))
+    f.emplace_back(designfields::kDesign[row].upload.name, std::to_string(rf::get(rec, rf::kDesign[row])));
+  for (int32_t j = 0; j < rec.jitemCnt && size_t(j) < rec.structJewelArr.size(); ++j) {
+    const std::string n = std::to_string(j);
+    for (size_t row : designfields::jewelOrder(Form::kUpload))
+      f.emplace_back(std::string("jw") + designfields::kJewel[row].upload.name + n,
+                     std::to_string(rf::get(rec.structJewelArr[size_t(j)], rf::kJewel[row])));
+  }
+  return f;
+}
+
+std::string DesignForms::readListEntry(const Json& body, int32_t i, saveItemInfo& rec) {
+  ListReader r{body, {}};
+  const std::string n = std::to_string(i);
+  for (size_t row : designfields::designOrder(Form::kList))
+    rf::set(rec, rf::kDesign[row], r.big(designfields::kDesign[row].list.name + n));
+  if (r.problem.empty() && (rec.jitemCnt < 0 || rec.jitemCnt > saveItemInfo::kJewelSlots))
+    r.problem = "list reply: jitemCnt" + n + " " + std::to_string(rec.jitemCnt) + " out of 0.." +
+                std::to_string(saveItemInfo::kJewelSlots);
+  for (int32_t j = 0; j < rec.jitemCnt && r.problem.empty(); ++j) {
+    const std::string pre = "jw" + n, post = std::to_string(j);
+    for (size_t row : designfields::jewelOrder(Form::kList))
+      rf::set(rec.structJewelArr[size_t(j)], rf::kJewel[row], r.big(pre + designfields::kJewel[row].list.name + post));
+  }
+  return r.problem;
+}
+
+Json DesignForms::valuesOf(const saveItemInfo& rec) {
+  Json out = Json::array();
+  for (size_t row : designfields::kValueOrder) out.push_back(rf::get(rec, rf::kDesign[row]));
+  return out;
+}
+
+Json DesignForms::valuesOf(const saveJewelInfo& jewel) {
+  Json out = Json::array();
+  for (size_t row : designfields::jewelOrder(Form::kUpload)) out.push_back(rf::get(jewel, rf::kJewel[row]));
+  return out;
+}
+
+Status DesignForms::setValues(saveItemInfo& rec, const std::vector<int32_t>& values) {
+  const auto& order = designfields::kValueOrder;
+  if (values.size() != order.count) return Error{"not " + std::to_string(order.count) + " design values"};
+  for (size_t k = 0; k < order.count; ++k) rf::set(rec, rf::kDesign[order.rows[k]], values[k]);
+  return Status::success();
+}
+
+Status DesignForms::setValues(saveJewelInfo& jewel, const std::vector<int32_t>& values) {
+  const auto& order = designfields::jewelOrder(Form::kUpload);
+  if (values.size() != order.count) return Error{"not " + std::to_string(order.count) + " jewel values"};
+  for (size_t k = 0; k < order.count; ++k) rf::set(jewel, rf::kJewel[order.rows[k]], values[k]);
+  return Status::success();
+}

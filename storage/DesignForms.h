@@ -1,0 +1,53 @@
+#pragma once
+// A save record in each of the forms it travels in: its members in the save file, the fields of
+// the upload form, and its entry in a list reply. Each walks the field table
+// (platform/core/DesignFields.h), so a field added there reaches every form at once. Needs
+// nothing of the engine: the save file, the upload and the gallery build on these.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Json.h"
+#include "platform/core/Result.h"
+#include "storage/saveItemInfo.h"
+
+class DesignForms {
+ public:
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+
+  // Appends design k's members ("si" k ...), all 100 jewel groups whatever jitemCnt says; an entry
+  // missing from the record's jewel array is written as zeros.
+  static void appendSaveMembers(std::string& out, int32_t k, const saveItemInfo& record);
+  // Reads design k's members over `record` (fields the file does not hold keep their values);
+  // `exists` tells whether its base id is above 0. Every member must be there, a 32-bit integer.
+  static Status readSaveMembers(const Json& file, int32_t k, saveItemInfo& record, bool& exists);
+
+  // A save file member: present, an integer in the 32-bit range.
+  static Result<int32_t> readSaveInt(const Json& file, const std::string& key);
+  static void appendInt(std::string& out, int64_t v);
+
+  // The upload form's design fields: the design's, then jitemCnt jewels' ("jw" name j).
+  static Fields uploadFields(const saveItemInfo& record);
+
+  // The compact form (the autosave's kept design, the gallery's printer): the design's values
+  // (designfields::kValueOrder, the base colours) as one list, a jewel as the list of its upload
+  // fields in upload order. The readers fail on a list of another length.
+  static Json valuesOf(const saveItemInfo& record);
+  static Json valuesOf(const saveJewelInfo& jewel);
+  static Status setValues(saveItemInfo& record, const std::vector<int32_t>& values);
+  static Status setValues(saveJewelInfo& jewel, const std::vector<int32_t>& values);
+
+  // Reads required integer keys of a list reply, keeping the first problem; a 32-bit field
+  // takes the low 32 bits of the value.
+  struct ListReader {
+    const Json& body;
+    std::string problem;
+    int64_t big(const std::string& key);
+    int32_t small(const std::string& key) { return int32_t(uint32_t(uint64_t(big(key)))); }
+  };
+
+  // Reads design i of a list reply into `record`, whose jewel array holds 100 entries; what went
+  // wrong, or empty. Every key must be there, an integer; 32-bit fields take its low 32 bits.
+  static std::string readListEntry(const Json& reply, int32_t i, saveItemInfo& record);
+};
