@@ -61,12 +61,14 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   };
   for (const auto& [path, handler] : routes) {
     const bool quick = handler == &GalleryService::list && service.quickListing();
-    http_.route(
-        "POST", path,
-        [&service, script = handler](const HttpRequest& req) {
-          return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
-        },
-        quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
+    auto run = [&service, script = handler](const HttpRequest& req) {
+      return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
+    };
+    if (handler == &GalleryService::list && !quick)
+      http_.route("POST", path, run,
+                  [&service](const HttpRequest& req) { return service.listFromMemory(FormBody::parse(req.body)); });
+    else
+      http_.route("POST", path, run, quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
   }
   // The web pages. Under "/d/" lie a design's page and its pictures; drawing one may take a
   // while, so that prefix is answered on a handler thread.

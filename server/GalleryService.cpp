@@ -39,7 +39,26 @@ GalleryService::~GalleryService() = default;
 void GalleryService::followChanges(const std::string& url) {
   if (url.rfind("sqlite:", 0) == 0 || listener_) return;
   auto drop = [this] { listings_.clear(); };
-  listener_ = std::make_unique<ListingListener>(url, ListingListener::Events{[drop](int64_t) { drop(); }, drop});
+  listener_ = std::make_unique<ListingListener>(url, ListingListener::Events{[this, drop](int64_t v) {
+                                                                             version_.heard(v, link());
+                                                                             drop();
+                                                                           },
+                                                                           drop});
+}
+
+ListingVersion::Link GalleryService::link() const {
+  // Losses first: a connection lost between the two reads shows as not listening.
+  const int64_t losses = listener_ ? listener_->losses() : 0;
+  return {listener_ && listener_->connected(), losses};
+}
+
+std::optional<int64_t> GalleryService::cheapVersion() {
+  if (replica_) return std::nullopt;  // a replica's pages trail the primary's notices
+  if (store_.inProcess()) {
+    auto v = store_.listingVersion();
+    return v ? std::optional<int64_t>(v.value()) : std::nullopt;
+  }
+  return listener_ ? version_.known(link()) : std::nullopt;
 }
 
 Store& GalleryService::listingStore(int64_t account) {
@@ -314,18 +333,31 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   if (!mode) return {refuse(script, mode.code(), mode.reason(), caller.uuid)};
 
   // The shared page comes from the cache while the listing version is unchanged; the caller's
-  // likes of its designs are read with the version. A miss reads the page from the nearest
-  // known place in its order (a page past the end costs one read of the kept total).
+  // likes of its designs come from the page, or are read with the version. A miss reads the
+  // page from the nearest known place in its order (a page past the end costs one read of the
+  // kept total).
   const Store::Sort sort = static_cast<Store::Sort>(mode.value());
   const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
   const int64_t account = caller.device.accountId;
   auto entry = listings_.find(key);
+  // A page that keeps who liked its designs needs no read while the version is known cheaply.
+  if (entry && entry->likers) {
+    if (auto v = cheapVersion(); v && *v == entry->version) {
+      ++cacheHits_;
+      std::vector<bool> liked = *entry->likedBy(account);
+      Answer a = succeed(script, caller);
+      a.spliced = Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
+      return a;
+    }
+  }
   // Both reads of one listing go to the same database, so the page and the version agree.
   Store* reads = &listingStore(account);
+  const ListingVersion::Before before = version_.before(link());
   auto state = readListing<Store::ViewerState>(reads, [&](Store& s) {
     return s.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{});
   });
   if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
+  if (listener_ && reads == &store_) version_.read(before, state->version, link());
   std::vector<bool> liked = std::move(state->liked);
   if (entry && entry->version == state->version) ++cacheHits_;
   else {
@@ -334,7 +366,15 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     const auto from = listings_.resumeFor(sort, offset, state->version);
     auto result = readListing<Store::Page>(reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
     if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
-    auto encoded = ListReply::encode(result.value());
+    // Who liked the page, kept with it while few enough; not for replica reads, which are
+    // never answered without a read.
+    Result<Store::Likers> likers = Error{"not read"};
+    if (!replica_ && !result->designs.empty()) {
+      std::vector<int64_t> ids;
+      for (const auto& l : result->designs) ids.push_back(l.infoNo);
+      likers = reads->likers(ids, kMaxKeptLikers);
+    }
+    auto encoded = ListReply::encode(result.value(), likers ? &likers.value() : nullptr);
     if (!encoded) return {refuse(script, DetailCode::kDataError, encoded.error(), caller.uuid)};
     if (!result->designs.empty())
       listings_.notePlace(sort, offset + static_cast<int64_t>(result->designs.size()), result->designs.back().key,
@@ -348,6 +388,23 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   Answer a = succeed(script, caller);
   a.spliced = Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
   return a;
+}
+
+bool GalleryService::listFromMemory(const FormBody& form) {
+  const std::string* uuid = form.text("uuid");
+  if (!uuid) return false;
+  {
+    std::lock_guard lock(devicesMutex_);
+    if (!usedDevices_.contains(*uuid)) return false;
+  }
+  auto perPage = form.integer("PAGEITEMCNT", 1, 6);
+  auto page = form.integer("pageCnt", 1, config_.maxPage);
+  auto mode = form.integer("selectMode", 1, 4);
+  if (!perPage || !page || !mode) return false;
+  auto entry = listings_.find({static_cast<Store::Sort>(mode.value()), page.value(), static_cast<int>(perPage.value())});
+  if (!entry || !entry->likers) return false;
+  auto v = cheapVersion();
+  return v && *v == entry->version;
 }
 
 GalleryService::Answer GalleryService::item(const FormBody& form, const std::string& client) {
@@ -386,7 +443,10 @@ GalleryService::Answer GalleryService::action(const FormBody& form, const char* 
   if (!infoNo) return {refuse(script, infoNo.code(), infoNo.reason(), caller.uuid)};
   auto done = op(caller.device.accountId, infoNo.value());
   if (!done) return {refuse(script, DetailCode::kDataError, done.error(), caller.uuid)};
-  if (done.value() == Store::Action::kCounted) wrote(caller.device.accountId);
+  if (done.value() == Store::Action::kCounted) {
+    version_.wrote();
+    wrote(caller.device.accountId);
+  }
   if (done.value() == Store::Action::kNoSuchDesign)
     return {refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid)};
   // Answered as a success: the app has nothing to show for it, and a Sybil learns nothing.
@@ -419,6 +479,7 @@ GalleryService::Answer GalleryService::upload(const FormBody& form, const std::s
   if (!stored) return {refuse(script, DetailCode::kDataError, stored.error(), caller.uuid)};
   if (!stored->accepted)
     return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
+  version_.wrote();
   wrote(caller.device.accountId);
   return succeed(script, caller);
 }

@@ -17,8 +17,12 @@
 // readYourWritesSeconds (remembered by this server) and while the replica fails (then the
 // primary answers, and the replica is tried again after a pause). With followChanges, a
 // PostgreSQL announcement of a listing change drops the cached pages at once; so does losing
-// the listening connection. Cached pages are still checked against the listing version read
-// with each request, so a missed announcement never serves a stale page.
+// the listening connection. A cached page keeps who liked its designs, so a listing whose page
+// is of the current version is answered without the database: on SQLite the version is read
+// only after a commit to the file; on PostgreSQL it is the last announced one while the same
+// connection listens and no write through this server is newer than a read (ListingVersion),
+// so another server's write shows once its announcement arrives, and a lost connection
+// means reading the version with each request until a read confirms it again.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -33,6 +37,7 @@
 #include "platform/core/PartsCatalogue.h"
 #include "server/FormBody.h"
 #include "server/ListingCache.h"
+#include "server/ListingVersion.h"
 #include "server/Outcome.h"
 #include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
@@ -90,6 +95,11 @@ class GalleryService {
   // Whether a listing answered from the cache does no more than in-process work (SQLite), so
   // it may run on an I/O thread.
   bool quickListing() const { return store_.inProcess() && !replica_; }
+  // Whether list() would answer this request from memory alone (a device seen before, a
+  // cached page with its likers, the version known without a read), so that it may run on an
+  // I/O thread although the database is across the network. Changes nothing; a write racing
+  // with it costs list() one read.
+  bool listFromMemory(const FormBody& form);
 
   // Listings from this replica from now on (see above). Call before serving.
   void useReplica(Store& replica) { replica_ = &replica; }
@@ -142,6 +152,14 @@ class GalleryService {
   template <class T>
   Result<T> readListing(Store*& reads, const std::function<Result<T>(Store&)>& read);
   void wrote(int64_t account);
+  // The listener's state now.
+  ListingVersion::Link link() const;
+  // The listing version when it costs no more than in-process work: SQLite's checked
+  // version, or the version the change notices keep; nullopt when only a read can tell.
+  std::optional<int64_t> cheapVersion();
+
+  // A cached page keeps who liked each design while each has at most this many likes.
+  static constexpr size_t kMaxKeptLikers = 4096;
 
   static constexpr int kReplicaRetrySeconds = 2;  // a failing replica is tried again after this
 
@@ -161,5 +179,6 @@ class GalleryService {
   std::unordered_map<int64_t, int64_t> recentWriters_;  // account -> read from the primary until
   std::atomic<int64_t> replicaDownUntil_{0};             // steady-clock milliseconds
   std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0}, replicaReads_{0}, primaryReads_{0}, replicaFailures_{0};
+  ListingVersion version_;
   std::unique_ptr<ListingListener> listener_;
 };

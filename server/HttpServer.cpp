@@ -67,6 +67,7 @@ struct HttpServer::Impl {
     bool prefix = false;
     Handler handler;
     bool onIoThread = false;
+    HttpServer::Quick quick;  // set: on the I/O thread for the requests it accepts
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
@@ -107,7 +108,11 @@ struct HttpServer::Impl {
   ClientAddress addresses;
   std::vector<Route> routes;
   ErrorReply errorReply;
-  asio::io_context io;
+  asio::io_context io;  // the acceptor, and connections while there is one I/O thread
+  // With more I/O threads, one event loop each, run by that thread alone: connections are
+  // dealt out to them, so threads never contend for one queue of events.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  size_t nextLoop = 0;  // on the acceptor's strand
   asio::thread_pool pool;
   tcp::acceptor acceptor;
   asio::steady_timer acceptPause{io};
@@ -212,14 +217,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     req.client = server_.addresses.client(peer_, forwardedFor);
     busy_ = true;
-    if (handler_->onIoThread) {
+    if (handler_->onIoThread || (handler_->quick && quick(*handler_, req))) {
       busy_ = false;
       return send(run(server_, handler_->handler, req));
     }
     // The work guard keeps the I/O threads running until the reply has been queued to them.
     ++server_.inFlight;
     asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = &handler_->handler,
-                              work = asio::make_work_guard(server_.io)]() mutable {
+                              work = asio::make_work_guard(executor())]() mutable {
       HttpReply reply = run(self->server_, *handler, req);
       --self->server_.inFlight;
       asio::post(self->executor(), [self, reply = std::move(reply)]() mutable {
@@ -227,6 +232,16 @@ class Session : public std::enable_shared_from_this<Session> {
         self->send(std::move(reply));
       });
     });
+  }
+
+  // Whether the route's quick check takes the request onto this thread; a check that throws
+  // leaves it to a handler thread, whose handler reports the failure.
+  static bool quick(const HttpServer::Impl::Route& route, const HttpRequest& req) {
+    try {
+      return route.quick(req);
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 
   static HttpReply run(HttpServer::Impl& server, const HttpServer::Handler& handler, const HttpRequest& req) {
@@ -373,7 +388,8 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 void HttpServer::Impl::accept() {
-  acceptor.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
+  auto loop = loops.empty() ? asio::make_strand(io) : asio::make_strand(*loops[nextLoop++ % loops.size()]);
+  acceptor.async_accept(loop, [this](error_code ec, tcp::socket socket) {
     if (stopping || !acceptor.is_open()) return;
     if (!ec) {
       admit(std::move(socket));
@@ -434,6 +450,10 @@ void HttpServer::route(const std::string& method, const std::string& path, Handl
   assert(!impl_->running && "HttpServer::route: register every route before run()");
   impl_->routes.push_back({method, path, false, std::move(handler), thread == Thread::kIo});
 }
+void HttpServer::route(const std::string& method, const std::string& path, Handler handler, Quick quick) {
+  assert(!impl_->running && "HttpServer::route: register every route before run()");
+  impl_->routes.push_back({method, path, false, std::move(handler), false, std::move(quick)});
+}
 void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler, Thread thread) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
   impl_->routes.push_back({method, prefix, true, std::move(handler), thread == Thread::kIo});
@@ -477,8 +497,17 @@ void HttpServer::run() {
   impl_->running = true;
   asio::post(impl_->acceptor.get_executor(), [this] { impl_->accept(); });
   std::vector<std::thread> extra;
-  for (int i = 1; i < impl_->config.ioThreads; ++i) extra.emplace_back([this] { impl_->io.run(); });
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idle;
+  if (impl_->config.ioThreads > 1)
+    for (int i = 0; i < impl_->config.ioThreads; ++i) {
+      auto& loop = *impl_->loops.emplace_back(std::make_unique<asio::io_context>(1));
+      // Kept running while it has no connection, until the acceptor's loop ends.
+      idle.push_back(asio::make_work_guard(loop));
+      extra.emplace_back([&loop] { loop.run(); });
+    }
   impl_->io.run();
+  // The acceptor is closed: each loop ends once its connections have.
+  idle.clear();
   for (auto& t : extra) t.join();
   {
     std::lock_guard lock(impl_->drainMutex);
@@ -497,6 +526,7 @@ void HttpServer::stop() {
     impl->log.note("stopping: " + std::to_string(impl->inFlight.load()) + " requests still handled after " +
                    std::to_string(impl->config.drainSeconds) + " s; no longer waiting for them");
     impl->io.stop();
+    for (auto& loop : impl->loops) loop->stop();
   });
   asio::post(impl_->acceptor.get_executor(), [this] {
     error_code ignored;

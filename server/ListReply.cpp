@@ -1,5 +1,6 @@
 #include "server/ListReply.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/core/DesignFields.h"
@@ -26,10 +27,16 @@ static_assert(everyListedFieldHasASource(),
               "the listing");
 }  // namespace
 
-Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store::Page& page) {
+Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store::Page& page,
+                                                                    const Store::Likers* likers) {
   using designfields::Form;
   auto e = std::make_shared<ListingCache::Entry>();
   e->version = page.version;
+  if (likers && likers->version == page.version && likers->of.size() == page.designs.size() &&
+      std::all_of(likers->of.begin(), likers->of.end(), [](const auto& ids) { return ids.has_value(); })) {
+    e->likers.emplace();
+    for (const auto& ids : likers->of) e->likers->push_back(*ids);
+  }
   std::string& out = e->bytes;
   out.reserve(64 + page.designs.size() * 4096);
   JsonWriter w(out);

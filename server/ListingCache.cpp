@@ -1,10 +1,19 @@
 #include "server/ListingCache.h"
 
+#include <algorithm>
 #include <cassert>
 #include <mutex>
 
 ListingCache::ListingCache(size_t maxPages, size_t maxPlacesPerSort)
     : maxPages_(maxPages), maxPlaces_(maxPlacesPerSort) {}
+
+std::optional<std::vector<bool>> ListingCache::Entry::likedBy(int64_t account) const {
+  if (!likers) return std::nullopt;
+  std::vector<bool> liked;
+  liked.reserve(likers->size());
+  for (const auto& ids : *likers) liked.push_back(std::binary_search(ids.begin(), ids.end(), account));
+  return liked;
+}
 
 // Listing pages by page, page size, form and sort; design pages (a map of their own) by number.
 uint64_t ListingCache::packed(const Key& k) {

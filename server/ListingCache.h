@@ -36,6 +36,12 @@ class ListingCache {
     // web, the whole HTML page.
     std::string bytes;
     Gzip::Segment gzip;  // bytes, compressed once
+    // Who liked each design, ascending account ids, at `version`; empty when a design has too
+    // many to keep, and then each caller's likes are read.
+    std::optional<std::vector<std::vector<int64_t>>> likers;
+
+    // The caller's "chkGood" of each design, when the likers are kept.
+    std::optional<std::vector<bool>> likedBy(int64_t account) const;
   };
 
   explicit ListingCache(size_t maxPages = 4096, size_t maxPlacesPerSort = 65536);

@@ -91,6 +91,10 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"viewer_state",
      "SELECT (SELECT version FROM listed_count), "
      "ARRAY(SELECT design_id FROM likes WHERE account_id = $1::bigint AND design_id = ANY ($2::bigint[]))"},
+    {"likers",
+     "SELECT (SELECT version FROM listed_count), "
+     "ARRAY(SELECT account_id FROM likes WHERE design_id = d.id ORDER BY account_id LIMIT $2::bigint + 1) "
+     "FROM unnest($1::bigint[]) WITH ORDINALITY AS d(id, n) ORDER BY d.n"},
     {"find_listed",
      "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, (SELECT version FROM listed_count), "
      "d.trend FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
@@ -184,6 +188,20 @@ int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdA
   return r[0].as<int64_t>();
 }
 
+// A bigint[] parameter.
+std::string idArray(const std::vector<int64_t>& ids) {
+  std::string out = "{";
+  for (int64_t id : ids) out += (out.size() > 1 ? "," : "") + std::to_string(id);
+  return out + '}';
+}
+std::vector<int64_t> int64Array(const pqxx::field& f) {
+  std::vector<int64_t> out;
+  auto parser = f.as_array();
+  for (auto [kind, text] = parser.get_next(); kind != pqxx::array_parser::juncture::done;
+       std::tie(kind, text) = parser.get_next())
+    if (kind == pqxx::array_parser::juncture::string_value) out.push_back(std::stoll(text));
+  return out;
+}
 // A design row of a listing or lookup: id, base_id, base_color_type, body, good_cnt, dl_cnt,
 // (column 6 is the caller's), trend. The key counts likes.
 Store::Listed listedRow(const pqxx::row& row) {
@@ -318,22 +336,36 @@ Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit
   });
 }
 
+Result<Store::Likers> PostgresStore::likers(const std::vector<int64_t>& infoNos, size_t maxEach) {
+  return pgCall("reading who liked a page", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    Likers l;
+    if (infoNos.empty()) {
+      l.version = w.exec_prepared1("count_listed")[1].as<int64_t>();
+      return l;
+    }
+    auto r = w.exec_prepared("likers", idArray(infoNos), static_cast<int64_t>(maxEach));
+    for (const auto& row : r) {
+      l.version = row[0].as<int64_t>();
+      std::vector<int64_t> ids = int64Array(row[1]);
+      if (ids.size() > maxEach) l.of.emplace_back();
+      else l.of.emplace_back(std::move(ids));
+    }
+    return l;
+  });
+}
+
 Result<Store::ViewerState> PostgresStore::viewerState(int64_t viewer, const std::vector<int64_t>& infoNos) {
   return pgCall("reading the viewer's likes", [&] {
-    std::string ids = "{";
-    for (int64_t id : infoNos) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
-    ids += '}';
+    const std::string ids = idArray(infoNos);
     auto c = pool_.acquire();
     // One statement sees one snapshot by itself: no BEGIN and COMMIT round trips.
     pqxx::nontransaction w(*c);
     auto r = w.exec_prepared1("viewer_state", viewer, ids);
     ViewerState v;
     v.version = r[0].as<int64_t>();
-    std::vector<int64_t> liked;
-    auto parser = r[1].as_array();
-    for (auto [kind, text] = parser.get_next(); kind != pqxx::array_parser::juncture::done;
-         std::tie(kind, text) = parser.get_next())
-      if (kind == pqxx::array_parser::juncture::string_value) liked.push_back(std::stoll(text));
+    const std::vector<int64_t> liked = int64Array(r[1]);
     for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
     return v;
   });

@@ -95,11 +95,11 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   if (!c.publicOrigin.empty() && !originWellFormed(c.publicOrigin))
     return Error{"\"server.publicOrigin\" must be http:// or https:// and a host with an optional port, "
                  "without a path (\"https://gallery.example\")"};
-  // 0 picks from the cores: an I/O thread per four cores (they share one event queue, and more
-  // of them mostly contend for it) and a handler per two, at least 4 since a handler waits
-  // while PostgreSQL answers.
+  // 0 picks from the cores: an I/O thread per core (each runs an event loop of its own, and a
+  // cached listing is answered there whole) and a handler per two, at least 4 since a handler
+  // waits while PostgreSQL answers.
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (c.threads == 0) c.threads = std::max(4, cores / 2);
-  if (c.ioThreads == 0) c.ioThreads = std::max(1, cores / 4);
+  if (c.ioThreads == 0) c.ioThreads = std::max(1, cores);
   return c;
 }

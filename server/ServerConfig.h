@@ -37,7 +37,7 @@ struct ServerConfig {
   // their bytes on the I/O threads, so an idle or slow client holds neither. 0 in the file
   // picks from the cores (load() resolves it).
   int threads = 32;
-  int ioThreads = 2;
+  int ioThreads = 2;  // each with an event loop of its own; connections are dealt out to them
   int keepAliveSeconds = 5;  // how long a connection may sit idle between requests
   int keepAliveMaxRequests = 10000;
   int maxConnections = 10000;          // open connections in all; more are closed at accept

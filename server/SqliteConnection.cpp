@@ -55,6 +55,14 @@ void SqliteConnection::exec(const char* sql) {
 
 int64_t SqliteConnection::changes() const { return sqlite3_changes64(db_); }
 
+int64_t SqliteConnection::totalChanges() const { return sqlite3_total_changes64(db_); }
+
+int64_t SqliteConnection::dataVersion() {
+  auto q = prepare("PRAGMA data_version");
+  if (!q.step()) fail(db_, "PRAGMA data_version gave no row");
+  return q.int64(0);
+}
+
 SqliteConnection::Statement::~Statement() {
   if (!s_) return;
   sqlite3_reset(s_);

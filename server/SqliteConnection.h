@@ -46,6 +46,16 @@ class SqliteConnection {
   // Constant SQL without parameters (schema, transaction control).
   void exec(const char* sql);
   int64_t changes() const;
+  // Rows this connection has inserted, updated or deleted since it opened (committed or not).
+  int64_t totalChanges() const;
+  // PRAGMA data_version: moves when another connection commits to the file.
+  int64_t dataVersion();
+
+  // What this connection last knew of the listing version, for SqliteStore::listingVersion.
+  struct Seen {
+    int64_t dataVersion = -1, totalChanges = -1, version = 0;
+  };
+  Seen seen;
 
  private:
   sqlite3* db_ = nullptr;

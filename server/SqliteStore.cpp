@@ -110,6 +110,17 @@ Store::Listed listedRow(const SqliteConnection::Statement& q) {
   l.key = {l.likes, q.real(7), l.infoNo};
   return l;
 }
+// The numbers of a group_concat, in its order.
+std::vector<int64_t> idList(std::string_view list) {
+  std::vector<int64_t> ids;
+  while (!list.empty()) {
+    size_t comma = std::min(list.find(','), list.size());
+    ids.push_back(std::stoll(std::string(list.substr(0, comma))));
+    list.remove_prefix(std::min(comma + 1, list.size()));
+  }
+  return ids;
+}
+
 }  // namespace
 
 void SqliteStore::migrate(SqliteConnection& c) {
@@ -237,15 +248,54 @@ Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::v
         q.bind(static_cast<int>(i) + 2, from + i < infoNos.size() ? infoNos[from + i] : int64_t{0});
       if (!q.step()) throw std::runtime_error("the listing count row is missing");
       if (from == 0) v.version = q.int64(0);
-      std::string_view list = q.blob(1);
-      while (!list.empty()) {
-        size_t comma = std::min(list.find(','), list.size());
-        liked.push_back(std::stoll(std::string(list.substr(0, comma))));
-        list.remove_prefix(std::min(comma + 1, list.size()));
-      }
+      for (int64_t id : idList(q.blob(1))) liked.push_back(id);
     }
     for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
     return v;
+  });
+}
+
+Result<Store::Likers> SqliteStore::likers(const std::vector<int64_t>& infoNos, size_t maxEach) {
+  return storeCall("reading who liked a page", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, false);
+    Likers l;
+    {
+      auto q = c->prepare("SELECT version FROM listed_count");
+      if (!q.step()) throw std::runtime_error("the listing count row is missing");
+      l.version = q.int64(0);
+    }
+    for (int64_t id : infoNos) {
+      // The primary key (design_id, account_id) gives them in order; one past the bound tells
+      // a design with too many from one with exactly the bound.
+      auto q = c->prepare(
+          "SELECT count(*), group_concat(account_id) FROM "
+          "(SELECT account_id FROM likes WHERE design_id = ?1 ORDER BY account_id LIMIT ?2)");
+      q.bind(1, id).bind(2, static_cast<int64_t>(maxEach) + 1);
+      q.step();
+      if (static_cast<size_t>(q.int64(0)) > maxEach) l.of.emplace_back();
+      else l.of.emplace_back(idList(q.blob(1)));
+    }
+    t.commit();
+    return l;
+  });
+}
+
+Result<int64_t> SqliteStore::listingVersion() {
+  return storeCall("reading the listing version", [&] {
+    auto c = pool_.acquire();
+    // data_version moves when another connection (of this process or another) commits to the
+    // file, total changes when this one wrote; while neither has, the version read last on
+    // this connection still holds. Both are taken before the read, so a commit racing with it
+    // shows at the next call.
+    SqliteConnection::Seen now{c->dataVersion(), c->totalChanges(), 0};
+    SqliteConnection::Seen& seen = c->seen;
+    if (seen.dataVersion == now.dataVersion && seen.totalChanges == now.totalChanges) return seen.version;
+    auto q = c->prepare("SELECT version FROM listed_count");
+    if (!q.step()) throw std::runtime_error("the listing count row is missing");
+    now.version = q.int64(0);
+    seen = now;
+    return now.version;
   });
 }
 

@@ -20,6 +20,8 @@ class SqliteStore : public Store {
   Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
                         const std::optional<Resume>& from) override;
   Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) override;
+  Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) override;
+  Result<int64_t> listingVersion() override;
   Result<std::optional<Found>> findListed(int64_t infoNo) override;
   Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) override;
   Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) override;

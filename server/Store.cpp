@@ -54,3 +54,9 @@ Result<Store::Health> Store::health() {
   if (!v) return Error{v.error()};
   return Health{};
 }
+
+Result<int64_t> Store::listingVersion() {
+  auto v = viewerState(0, {});
+  if (!v) return Error{v.error()};
+  return v->version;
+}

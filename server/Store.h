@@ -127,6 +127,18 @@ class Store {
   // database, so writes by other servers and by operator commands count too.
   virtual Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) = 0;
 
+  // Who liked each of `infoNos`: ascending account ids, read in one snapshot with the listing
+  // version. A design with more than `maxEach` likes gets nullopt (ask viewerState for it), so
+  // what a cached page keeps stays bounded.
+  struct Likers {
+    int64_t version = 0;
+    std::vector<std::optional<std::vector<int64_t>>> of;  // in the order of infoNos
+  };
+  virtual Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) = 0;
+  // The listing version now, as cheaply as the backend can tell it: the default reads it;
+  // SQLite reads it only after a commit on the file since the last call (its own or anyone's).
+  virtual Result<int64_t> listingVersion();
+
   // One listed design by its number, with the listing version read in the same snapshot; nullopt
   // when there is no such design or it is hidden. `key` holds the likes as its count.
   struct Found {

@@ -1,6 +1,8 @@
 #include "storage/DesignForms.h"
 
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <limits>
 
 #include "storage/RecordFields.h"
@@ -9,6 +11,26 @@ namespace {
 
 using designfields::Form;
 namespace rf = recordfields;
+
+// One member `<prefix><name>":<value>` in a single append: a save holds thousands of these
+// short members, where four checked appends each cost more than the digits.
+void appendMember(std::string& out, std::string_view prefix, std::string_view name, int64_t v) {
+  char buf[128];
+  if (prefix.size() + name.size() + 24 > sizeof buf) {
+    out.append(prefix).append(name).append("\":");
+    DesignForms::appendInt(out, v);
+    return;
+  }
+  char* p = buf;
+  std::memcpy(p, prefix.data(), prefix.size());
+  p += prefix.size();
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  *p++ = '"';
+  *p++ = ':';
+  p = std::to_chars(p, buf + sizeof buf, v).ptr;
+  out.append(buf, p);
+}
 
 }  // namespace
 
@@ -49,23 +71,15 @@ int64_t DesignForms::ListReader::big(const std::string& key) {
 void DesignForms::appendSaveMembers(std::string& out, int32_t k, const saveItemInfo& rec) {
   std::string prefix = ",\"si";
   appendInt(prefix, k);
-  for (size_t row : designfields::designOrder(Form::kSaveFile)) {
-    out += prefix;
-    out += designfields::kDesign[row].saveFile.name;
-    out += "\":";
-    appendInt(out, rf::get(rec, rf::kDesign[row]));
-  }
+  for (size_t row : designfields::designOrder(Form::kSaveFile))
+    appendMember(out, prefix, designfields::kDesign[row].saveFile.name, rf::get(rec, rf::kDesign[row]));
   const saveJewelInfo zero{};
   for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
     const saveJewelInfo& jw = size_t(j) < rec.structJewelArr.size() ? rec.structJewelArr[size_t(j)] : zero;
     std::string jp = prefix + "JW";
     appendInt(jp, j);
-    for (size_t row : designfields::jewelOrder(Form::kSaveFile)) {
-      out += jp;
-      out += designfields::kJewel[row].saveFile.name;
-      out += "\":";
-      appendInt(out, rf::get(jw, rf::kJewel[row]));
-    }
+    for (size_t row : designfields::jewelOrder(Form::kSaveFile))
+      appendMember(out, jp, designfields::kJewel[row].saveFile.name, rf::get(jw, rf::kJewel[row]));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include "common/util/util.h"
 #include "platform/Engine.h"
+#include "platform/core/Md5.h"
 #include "platform/core/Settings.h"
 #include "storage/DesignForms.h"
 
@@ -159,9 +161,7 @@ std::string util_SaveData::saveText(int32_t unixtime) {
 }
 
 std::string util_SaveData::checkText(std::string_view text) {
-  std::string s = Settings::active().saveHash;
-  s.append(text);
-  return util::calcMd5(s);
+  return md5Hex({Settings::active().saveHash, text});
 }
 
 Result<std::string> util_SaveData::keepAside(const DataDir& dir) {

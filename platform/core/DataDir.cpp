@@ -52,16 +52,13 @@ Result<std::string> DataDir::readText(std::string_view name) const {
 }
 
 Status DataDir::writeText(std::string_view name, std::string_view text) const {
-  std::string bytes;
-  bytes.reserve(kBom.size() + text.size());
-  bytes.append(kBom);
-  bytes.append(text);
-  return atomicWrite(name, bytes);
+  return atomicWrite(name, {kBom, text});
 }
 
-Status DataDir::writeBytes(std::string_view name, std::string_view bytes) const { return atomicWrite(name, bytes); }
+Status DataDir::writeBytes(std::string_view name, std::string_view bytes) const { return atomicWrite(name, {bytes}); }
 
-Status DataDir::writeFlushed(const std::string& filePath, std::string_view name, std::string_view bytes) const {
+Status DataDir::writeFlushed(const std::string& filePath, std::string_view name,
+                             std::initializer_list<std::string_view> pieces) const {
   FileOps& ops = FileOps::current();
   int fd = ops.openForWrite(filePath);
   if (fd < 0) return sysError("cannot create", filePath);
@@ -71,14 +68,16 @@ Status DataDir::writeFlushed(const std::string& filePath, std::string_view name,
     return Status(std::move(e));
   };
   if (!allowed("write", name)) return fail(Error{"cannot write " + filePath + ": injected fault"});
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(sysError("cannot write", filePath));
+  for (std::string_view bytes : pieces) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(sysError("cannot write", filePath));
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
   }
   if (!allowed("flush", name)) return fail(Error{"cannot flush " + filePath + ": injected fault"});
   if (ops.fsync(fd) != 0) return fail(sysError("cannot flush", filePath));
@@ -92,17 +91,13 @@ Status DataDir::writeFlushed(const std::string& filePath, std::string_view name,
 }
 
 Status DataDir::stageText(std::string_view name, std::string_view text) const {
-  std::string bytes;
-  bytes.reserve(kBom.size() + text.size());
-  bytes.append(kBom);
-  bytes.append(text);
-  return writeFlushed(path(name), name, bytes);
+  return writeFlushed(path(name), name, {kBom, text});
 }
 
-Status DataDir::atomicWrite(std::string_view name, std::string_view bytes) const {
+Status DataDir::atomicWrite(std::string_view name, std::initializer_list<std::string_view> pieces) const {
   const std::string finalPath = path(name);
   const std::string tmpPath = finalPath + ".tmp";
-  if (Status st = writeFlushed(tmpPath, name, bytes); !st) return st;
+  if (Status st = writeFlushed(tmpPath, name, pieces); !st) return st;
   FileOps& ops = FileOps::current();
   if (!allowed("rename", name)) {
     ops.unlink(tmpPath);

@@ -5,6 +5,7 @@
 // goes through FileOps, where tests count, fail or drop the steps.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,11 @@ class DataDir {
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
  private:
-  Status atomicWrite(std::string_view name, std::string_view bytes) const;
-  // Writes and flushes `bytes` to `filePath`; the fault hook is asked as for `name`.
-  Status writeFlushed(const std::string& filePath, std::string_view name, std::string_view bytes) const;
+  // The pieces are written one after another, so a text and its mark are never joined in a copy.
+  Status atomicWrite(std::string_view name, std::initializer_list<std::string_view> pieces) const;
+  // Writes the pieces one after another to `filePath` and flushes them; the fault hook is asked
+  // as for `name`.
+  Status writeFlushed(const std::string& filePath, std::string_view name,
+                      std::initializer_list<std::string_view> pieces) const;
   std::string root_;
 };

@@ -66,17 +66,36 @@ void block(std::array<uint32_t, 4>& h, const unsigned char* p) {
 #undef LUMI_MD5_STEP
 }  // namespace
 
-std::string md5Hex(std::string_view text) {
+std::string md5Hex(std::string_view text) { return md5Hex({text}); }
+
+std::string md5Hex(std::initializer_list<std::string_view> pieces) {
   std::array<uint32_t, 4> h = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  for (; n >= 64; n -= 64, p += 64) block(h, p);
-  // The tail: the rest, a 1 bit, zeros, and the length in bits (little-endian), in one or two blocks.
+  // Whole blocks are digested where they lie; only a block that straddles two pieces is
+  // gathered in `tail` first.
   unsigned char tail[128] = {};
-  std::memcpy(tail, p, n);
+  size_t n = 0;  // bytes gathered in tail
+  uint64_t total = 0;
+  for (std::string_view piece : pieces) {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    size_t left = piece.size();
+    total += left;
+    if (n > 0) {
+      const size_t take = left < 64 - n ? left : 64 - n;
+      std::memcpy(tail + n, p, take);
+      n += take, p += take, left -= take;
+      if (n < 64) continue;
+      block(h, tail);
+      n = 0;
+    }
+    for (; left >= 64; left -= 64, p += 64) block(h, p);
+    std::memcpy(tail, p, left);
+    n = left;
+  }
+  // The tail: the rest, a 1 bit, zeros, and the length in bits (little-endian), in one or two blocks.
+  std::memset(tail + n, 0, sizeof tail - n);
   tail[n] = 0x80;
   const size_t tailLen = n < 56 ? 64 : 128;
-  const uint64_t bits = uint64_t(text.size()) * 8;
+  const uint64_t bits = total * 8;
   for (int i = 0; i < 8; ++i) tail[tailLen - 8 + size_t(i)] = (unsigned char)(bits >> (8 * i));
   for (size_t off = 0; off < tailLen; off += 64) block(h, tail + off);
   unsigned char digest[16];

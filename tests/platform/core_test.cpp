@@ -6,8 +6,11 @@
 // a write reported done that a power cut undoes, or one that a failed or cut step at any point
 // leaves half-written;
 // MD5 of empty or non-ASCII UTF-8 text gone wrong, or of texts whose padding reaches a block
-// boundary.
+// boundary; a digest of pieces that differs from the digest of their concatenation where a
+// cut falls inside a block, on a block boundary, or leaves an empty piece.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/core/DataDir.h"
 #include "platform/core/Md5.h"
@@ -241,6 +244,13 @@ TEST(Md5Test, MatchesKnownDigests) {
                        Case{kLetters.substr(0, 1000), "33ef314bbf752a16bcc48256b4b89e8e"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(md5Hex(c.text), c.digest);
+    const std::string_view t = c.text;
+    for (size_t cut = 0; cut <= t.size(); cut += cut < 130 ? 1 : 61) {
+      EXPECT_EQ(md5Hex({t.substr(0, cut), t.substr(cut)}), c.digest) << "cut at " << cut;
+      const size_t second = std::min(t.size(), cut + 7 + cut % 64);
+      EXPECT_EQ(md5Hex({t.substr(0, cut), t.substr(cut, second - cut), "", t.substr(second)}), c.digest)
+          << "cuts at " << cut << " and " << second;
+    }
   }
 }
 

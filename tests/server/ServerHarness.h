@@ -221,6 +221,7 @@ class ServerHarness {
   bool ok() const { return error_.empty(); }
   int port() const { return port_; }
   GalleryServer& gallery() { return *server_; }
+  GalleryService& service() { return *service_; }
   DesignPictures& pictures() { return *pictures_; }
   const std::string& error() const { return error_; }
   Store& store() { return *store_; }

@@ -8,12 +8,19 @@
 // - keyset pages that skip or repeat designs among equal sort values, or that resume from a
 //   place the last write moved;
 // - a web page and an app page of the same sort and page taken for each other, and design
-//   pages (one per design, so many) pushing the listing pages out of a full cache.
+//   pages (one per design, so many) pushing the listing pages out of a full cache;
+// - a page answered without the database (its likers kept, the version known cheaply) after
+//   an operator command of another process changed it, after a like through this server
+//   (the liker's own "chkGood" and the count), or, on PostgreSQL with change notices, after
+//   another server's write once its notice is out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <chrono>
+#include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "server/AdminCommands.h"
 #include "server/Gzip.h"
@@ -249,6 +256,64 @@ TEST_P(ListingCacheTest, StoreResumesOnlyFromAPlaceOfItsOwnVersion) {
   ASSERT_TRUE(shifted && truth);
   EXPECT_GT(shifted->version, first->version);
   EXPECT_EQ(shifted->designs[0].infoNo, truth->designs[0].infoNo);
+}
+
+TEST_P(ListingCacheTest, PagesAnsweredWithoutTheDatabaseFollowEveryWriter) {
+  const bool notices = GetParam() == Backend::kPostgres;
+  if (notices) {
+    server->service().followChanges(server->dbUrl());
+    bool ready = false;
+    for (int i = 0; i < 1000 && server->service().readiness(ready)["changes"] != "listening"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server->service().readiness(ready)["changes"], "listening");
+  }
+  const std::string owner = server->newDevice(), liker = server->newDevice();
+  auto up = server->signedPost("app_updataTiaraData.php", owner, server->designFields(4));
+  ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  const int64_t design = infoNos(list(owner, 1)).at(0);
+  auto operatorRuns = [&](const char* command) {
+    const std::string line = std::string(LUMITROVE_SERVER_BIN) + " --db '" + server->dbUrl() + "' admin " + command +
+                             " " + std::to_string(design) + " >/dev/null";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  };
+  auto anotherServerLikes = [&] {
+    auto other = Store::open(server->dbUrl(), 1);
+    ASSERT_TRUE(other) << other.error();
+    ASSERT_EQ((*other)->like(accountOf(server->newDevice()), design).value(), Store::Action::kCounted);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::function<bool(const Json& page)> shows;  // the write shows on the owner's page
+    bool atOnce;  // seen by the very next request (else within seconds: a notice of another server)
+  };
+  const Case cases[] = {
+      {"hide by an operator command", [&] { operatorRuns("hide"); },
+       [](const Json& p) { return p["ttlCnt"] == 0; }, !notices},
+      {"restore by an operator command", [&] { operatorRuns("restore"); },
+       [](const Json& p) { return p["ttlCnt"] == 1; }, !notices},
+      {"a like through this server",
+       [&] { EXPECT_EQ(act("app_updataGoodItemTiara.php", liker, design)["errorstatus"], 0); },
+       [](const Json& p) { return p["goodCnt0"] == 1; }, true},
+      {"a like by another server", anotherServerLikes, [](const Json& p) { return p["goodCnt0"] == 2; }, !notices},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 3; ++i) list(owner, 1);  // cached, then answered from the cache
+    c.write();
+    bool shown = c.shows(list(owner, 1));
+    if (!c.atOnce)
+      for (int i = 0; i < 1000 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shown = c.shows(list(owner, 1));
+      }
+    EXPECT_TRUE(shown);
+  }
+  // The liker's own mark, from the page's kept likers, on repeated answers.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list(liker, 1)["chkGood0"], 1);
+    EXPECT_EQ(list(owner, 1)["chkGood0"], 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ListingCacheTest, testing::Values(Backend::kSqlite, Backend::kPostgres),

@@ -3,7 +3,10 @@
 // write rows the newer schema does not expect); an upgrade that forgets which devices were
 // in use, so that their rows would be removed as unused; a lookup of one design by number that
 // shows a hidden or deleted design, reads another design's row, or tells a version from before
-// the write that changed the design.
+// the write that changed the design; who liked a page's designs read out of order, with
+// another design's likes, or past the bound that keeps a cached page small; a listing version
+// read cheaply that misses a commit made on another connection (as by another process) or on
+// the same one.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -134,6 +137,57 @@ TEST_P(StoreTest, FindListedShowsOnlyListedDesigns) {
     auto f = store.findListed(missing);
     ASSERT_TRUE(f) << f.error();
     EXPECT_FALSE(f.value()) << missing;
+  }
+}
+
+TEST_P(StoreTest, LikersAreBoundedAndTheCheapVersionFollowsEveryConnection) {
+  TestDatabase db(GetParam());
+  if (db.url().empty()) FAIL() << kNoPostgres;
+  auto s = Store::open(db.url(), 2);
+  ASSERT_TRUE(s) << s.error();
+  Store& store = **s;
+  std::vector<int64_t> accounts;
+  for (int i = 0; i < 4; ++i)
+    accounts.push_back(store.registerDevice("0000000000000000000000000000000" + std::to_string(i + 1), 10)->accountId);
+  Design d;
+  d.baseId = 1;
+  std::vector<int64_t> designs;
+  for (int i = 0; i < 3; ++i) designs.push_back(store.insertDesign(accounts[0], d, 20 + i, 0, 0).value());
+  // Likes from the last accounts first, so an unordered read shows.
+  for (size_t a = 3; a >= 1; --a) ASSERT_TRUE(store.like(accounts[a], designs[0]));
+  for (size_t a : {2, 1}) ASSERT_TRUE(store.like(accounts[a], designs[1]));
+
+  auto l = store.likers({designs[2], designs[1], designs[0]}, 2);
+  ASSERT_TRUE(l) << l.error();
+  ASSERT_EQ(l->of.size(), 3u);
+  EXPECT_EQ(l->of[0], std::vector<int64_t>{});
+  EXPECT_EQ(l->of[1], (std::vector<int64_t>{accounts[1], accounts[2]})) << "exactly the bound is kept";
+  EXPECT_EQ(l->of[2], std::nullopt) << "over the bound";
+  EXPECT_EQ(store.likers({designs[0]}, 3)->of[0], (std::vector<int64_t>{accounts[1], accounts[2], accounts[3]}));
+  EXPECT_EQ(l->version, store.viewerState(0, {})->version);
+
+  // Each write, then the cheap version: asked twice before (so the second answer is the
+  // remembered one on every pooled connection) and once after.
+  struct Step {
+    const char* what;
+    std::function<void()> write;
+  };
+  auto other = Store::open(db.url(), 1);
+  ASSERT_TRUE(other) << other.error();
+  const Step steps[] = {
+      {"a like on this store", [&] { ASSERT_TRUE(store.like(accounts[1], designs[2])); }},
+      {"a hide through another store", [&] { ASSERT_TRUE((*other)->setHidden(designs[1], true)); }},
+      {"a raw write of the version row", [&] { execSql(db, "UPDATE listed_count SET version = version + 5"); }},
+      {"an upload on this store", [&] { ASSERT_TRUE(store.insertDesign(accounts[2], d, 30, 0, 0)); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(store.listingVersion());
+    const int64_t before = store.viewerState(0, {})->version;
+    step.write();
+    const int64_t after = store.viewerState(0, {})->version;
+    EXPECT_GT(after, before);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(store.listingVersion().value(), after) << "call " << i;
   }
 }
 
