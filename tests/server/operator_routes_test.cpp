@@ -5,7 +5,9 @@
 // database's state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "server/ServerMetrics.h"
 #include "server/StaticSite.h"
@@ -82,9 +84,17 @@ TEST_P(OperatorRoutesTest, MetricsCountRequestsAndCacheUse) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(server->signedPost("app_getDataListTiara.php", viewer, page1).status, 200);
   ASSERT_EQ(server->post("app_getDataListTiara.php", {{"uuid", "bad"}}).status, 200);
   ASSERT_TRUE(get("/no-such-route"));
-  const std::string text = get("/metrics")->body;
-
+  // A request is counted once its reply has gone out, so the client may ask for the metrics
+  // before the server has counted the last reply it read: wait (boundedly) until it has.
   const std::string list = R"(route="/tiara/app_getDataListTiara.php")";
+  std::string text;
+  for (int tries = 0; tries < 200; ++tries) {
+    text = get("/metrics")->body;
+    if (sample(text, R"(lumitrove_http_requests_total{route="-",status="404"})") >= 1 &&
+        sample(text, "lumitrove_http_requests_total{" + list + R"(,status="200"})") >= 4)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(sample(text, "lumitrove_http_requests_total{" + list + R"(,status="200"})"), 4);
   EXPECT_EQ(sample(text, R"(lumitrove_http_requests_total{route="/tiara/app_init.php",status="200"})"), 1);
   EXPECT_EQ(sample(text, R"(lumitrove_http_requests_total{route="-",status="404"})"), 1);
