@@ -1,7 +1,6 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <iostream>
 
@@ -49,8 +48,7 @@ void extendScriptRunner(ScriptRunner& runner) {
   runner.addCommand("pick-image", [](const std::vector<std::string>& args) -> Status {
     if (args.size() != 1) return Error{"pick-image takes one picture file: pick-image FILE.png"};
     AlbumPicker& picker = Engine::current().albumPicker();
-    if (!picker.pending())
-      return Error{"pick-image: no album pick is pending (call go_Main.OnPressShowPicker first)"};
+    if (!picker.pending()) return Error{"pick-image: no album pick is pending (call go_Main.OnPressShowPicker first)"};
     return picker.answer(args[0]);
   });
 }
@@ -74,7 +72,8 @@ int runApp(int argc, char** argv) {
 
   // Unless given, both come from the shipped files (ShippedFiles), found relative to the
   // program or in the XDG data folders.
-  for (auto [path, found] : {std::pair{&assets, &SpriteCache::defaultAssetRoot}, {&settingsPath, &Settings::defaultPath}}) {
+  for (auto [path, found] :
+       {std::pair{&assets, &SpriteCache::defaultAssetRoot}, {&settingsPath, &Settings::defaultPath}}) {
     if (!path->empty()) continue;
     auto shipped = found();
     if (!shipped) {

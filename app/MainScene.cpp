@@ -1,7 +1,7 @@
 #include "app/CanvasControl.h"
 #include "app/Scenes.h"
-#include "app/go_Main.h"
 #include "app/TutorialLayout.h"
+#include "app/go_Main.h"
 #include "app/obj_ttrPanel.h"
 #include "common/panels/PanelLayouts.h"
 #include "editor/BackgroundLayout.h"
@@ -30,15 +30,19 @@ void buildTopBar(Object& root, go_Main& main) {
     float x;
   };
   // Left: the app; right: the design.
-  const Item left[] = {{"onReset", "ui/reset", -630}, {"onBackcolor", "ui/background", -490},
-                       {"OnPressShowPicker", "ui/album", -350}, {"onGame", "ui/games", -210}};
+  const Item left[] = {{"onReset", "ui/reset", -630},
+                       {"onBackcolor", "ui/background", -490},
+                       {"OnPressShowPicker", "ui/album", -350},
+                       {"onGame", "ui/games", -210}};
   for (auto& it : left) ui::button(bar, it.name, {it.x, 0}, {124, 124}, "", it.icon, c, it.name, Style::Icon);
-  main.m_soundOffBtn = ui::button(bar, "onSoundOff", {-70, 0}, {124, 124}, "", "ui/sound_on", c, "onSoundOff",
-                                  Style::Icon).handle();
-  main.m_soundONBtn = ui::button(bar, "onSoundOn", {-70, 0}, {124, 124}, "", "ui/sound_off", c, "onSoundOn",
-                                 Style::Icon).handle();
-  const Item right[] = {{"onSave", "ui/save", 70},          {"onLoad", "ui/load", 210},
-                        {"onNetwork", "ui/gallery", 350},   {"onNetworkUpload", "ui/upload", 490},
+  main.m_soundOffBtn =
+      ui::button(bar, "onSoundOff", {-70, 0}, {124, 124}, "", "ui/sound_on", c, "onSoundOff", Style::Icon).handle();
+  main.m_soundONBtn =
+      ui::button(bar, "onSoundOn", {-70, 0}, {124, 124}, "", "ui/sound_off", c, "onSoundOn", Style::Icon).handle();
+  const Item right[] = {{"onSave", "ui/save", 70},
+                        {"onLoad", "ui/load", 210},
+                        {"onNetwork", "ui/gallery", 350},
+                        {"onNetworkUpload", "ui/upload", 490},
                         {"onShare2", "ui/share", 630}};
   for (auto& it : right) {
     Object& b = ui::button(bar, it.name, {it.x, 0}, {124, 124}, "", it.icon, c, it.name, Style::Icon);
@@ -69,8 +73,8 @@ void buildPreview(Object& root, go_Main& main) {
   frame.setActive(false);
   main.m_swBack2 = frame.handle();
 
-  Object& hint = ui::label(root, "m_swBack3", {0, -900}, {1300, 100}, "Tap anywhere to continue", 58,
-                           {1, 1, 1, 0.95f}, true);
+  Object& hint =
+      ui::label(root, "m_swBack3", {0, -900}, {1300, 100}, "Tap anywhere to continue", 58, {1, 1, 1, 0.95f}, true);
   hint.setActive(false);
   main.m_swBack3 = hint.handle();
   Object& w1 = ui::label(root, "m_swBackWord1", {0, 860}, {1300, 140}, "Your tiara", 96, {1, 1, 1, 1}, true);
@@ -91,11 +95,11 @@ void buildPreview(Object& root, go_Main& main) {
     float x, y;
   };
   const Item items[] = {
-      {"onActionRo2", "ui/turn_ccw", -560, 190},  {"onActionRo0", "ui/upright", -420, 190},
-      {"onActionRo1", "ui/turn_cw", -280, 190}, {"onActionHanntenn", "ui/mirror", -560, 55},
-      {"onActionZoom", "ui/zoom_in", -420, 55},      {"onActionPann", "ui/zoom_out", -280, 55},
-      {"onActionUp", "ui/up", 280, 190},             {"onActionLeft", "ui/left", 140, 55},
-      {"onActionRight", "ui/right", 420, 55},        {"onActionDown", "ui/down", 280, -80},
+      {"onActionRo2", "ui/turn_ccw", -560, 190},   {"onActionRo0", "ui/upright", -420, 190},
+      {"onActionRo1", "ui/turn_cw", -280, 190},    {"onActionHanntenn", "ui/mirror", -560, 55},
+      {"onActionZoom", "ui/zoom_in", -420, 55},    {"onActionPann", "ui/zoom_out", -280, 55},
+      {"onActionUp", "ui/up", 280, 190},           {"onActionLeft", "ui/left", 140, 55},
+      {"onActionRight", "ui/right", 420, 55},      {"onActionDown", "ui/down", 280, -80},
       {"onHidePrevItem1", "ui/preview", 560, 190},
   };
   for (auto& it : items) ui::button(group, it.name, {it.x, it.y}, {124, 124}, "", it.icon, c, it.name, Style::Icon);
@@ -103,8 +107,8 @@ void buildPreview(Object& root, go_Main& main) {
   // onShare hides this panel while the picture is taken and shows it again; the editor's top
   // bar uses onShare2, which leaves the screen as it is.
   ui::button(group, "onShare", {400, -225}, {420, 120}, "Share", "ui/share", c, "onShare", Style::Secondary);
-  Object& unhide = ui::button(panel, "m_hideItemBtn2", {560, 190}, {124, 124}, "", "ui/preview", c, "onHidePrevItem2",
-                              Style::Icon);
+  Object& unhide =
+      ui::button(panel, "m_hideItemBtn2", {560, 190}, {124, 124}, "", "ui/preview", c, "onHidePrevItem2", Style::Icon);
   unhide.setActive(false);
   main.m_hideItemBtn2 = unhide.handle();
   main.m_hidePanel = group.handle();

@@ -56,8 +56,8 @@ Handle<Object> over(Object& panel, obj_ttrPanel& ttr, int n, Object* target, Vec
   catcher.fill = {0, 0, 0, 0};
   catcher.raycastTarget = true;
   Object& mark = o.addChild("mark");
-  Object& ring = ui::picture(mark, "ring", "ui/highlight_frame", {0, 0}, {target->size.x + 36, target->size.y + 36},
-                             Theme::gold);
+  Object& ring =
+      ui::picture(mark, "ring", "ui/highlight_frame", {0, 0}, {target->size.x + 36, target->size.y + 36}, Theme::gold);
   ring.get<Image>()->preserveAspect = false;
   ring.get<Image>()->raycastTarget = false;
   card(mark, handOffset + cardPos, cardSize, text, 48);
@@ -94,12 +94,12 @@ obj_ttrPanel& buildTtrPanel(Object& parent, go_Main& main, obj_selectPanel& sele
   ttr.m_ttrBtn1 = over(root, ttr, 1, &ttr.m_pref_selectItemPanel10001->object(), {6, -150}, {510, -6}, {880, 120},
                        "Tap here to choose this tiara");
   // Header buttons: the pointer below; the card to the left, along the header row.
-  ttr.m_ttrBtn2 = over(root, ttr, 2, select.m_nextBtn.get(), {4, -122}, {-687, 122}, {970, 112},
-                       "Now pick your jewels");
+  ttr.m_ttrBtn2 =
+      over(root, ttr, 2, select.m_nextBtn.get(), {4, -122}, {-687, 122}, {970, 112}, "Now pick your jewels");
   ttr.m_ttrBtn3 = over(root, ttr, 3, &ttr.m_pref_selectItemPanel100000->object(), {6, -160}, {510, -6}, {880, 120},
                        "Tap here to place a jewel");
-  ttr.m_ttrBtn4 = over(root, ttr, 4, select.m_previewBtn.get(), {4, -122}, {-687, 122}, {970, 112},
-                       "See it in preview");
+  ttr.m_ttrBtn4 =
+      over(root, ttr, 4, select.m_previewBtn.get(), {4, -122}, {-687, 122}, {970, 112}, "See it in preview");
   // Step 5 lies over the preview's overlay, which covers the whole screen.
   ttr.m_ttrBtn5 = over(root, ttr, 5, main.m_swBack.get(), {0, -1060}, {0, 180}, {900, 140}, "Tap to continue");
   ttr.m_ttrBtn5->child("mark")->child("ring")->setActive(false);

@@ -405,9 +405,12 @@ constexpr const char* kAlbumFile = "albumImage";
 std::string albumMessage(const AlbumPicker::Problem& p) {
   if (p.noChooser) return "No file chooser found.\nDrop a picture\nonto the window.";
   switch (p.fault) {
-    case PictureFault::TooLarge: return "This picture is\ntoo large to show";
-    case PictureFault::Damaged: return "This picture is\ndamaged";
-    default: return "Only PNG and JPEG\npictures can be shown";
+    case PictureFault::TooLarge:
+      return "This picture is\ntoo large to show";
+    case PictureFault::Damaged:
+      return "This picture is\ndamaged";
+    default:
+      return "Only PNG and JPEG\npictures can be shown";
   }
 }
 }  // namespace
@@ -419,8 +422,7 @@ void go_Main::onShare() {
   show(m_toumeiImg, false);
   if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
     m_capcamera->setCapture(onSelf(&go_Main::EndCapture), onSelf([](go_Main& m) { m.shareFailed(true); }));
-  else
-    run(shareScreenshot(kShareText1, true));
+  else run(shareScreenshot(kShareText1, true));
 }
 
 void go_Main::onShare2() {
@@ -428,8 +430,7 @@ void go_Main::onShare2() {
   show(m_indecator, true);
   if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
     m_capcamera->setCapture(onSelf(&go_Main::EndCapture), onSelf([](go_Main& m) { m.shareFailed(false); }));
-  else
-    run(shareScreenshot(kShareText2, false));
+  else run(shareScreenshot(kShareText2, false));
 }
 
 void go_Main::EndCapture() {
@@ -465,9 +466,8 @@ Task go_Main::shareScreenshot(std::string shareText, bool first) {
   const std::string url = appUrl;
   if (st) {
     const double deadline = engine().time() + kPictureWaitSeconds;
-    co_await WaitUntil{[this, deadline] {
-      return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline;
-    }};
+    co_await WaitUntil{
+        [this, deadline] { return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline; }};
   }
   if (!st || !engine().dataDir().exists(kPictureFile)) {
     shareFailed(first);
@@ -489,7 +489,8 @@ Task go_Main::testScreenshot() {
   util::showAppXLog("_Share image.png");
   if (!takeScreenshot(path)) co_return;
   const double deadline = engine().time() + kPictureWaitSeconds;
-  co_await WaitUntil{[this, deadline] { return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline; }};
+  co_await WaitUntil{
+      [this, deadline] { return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline; }};
 }
 
 void go_Main::shareFailed(bool first) {

@@ -73,10 +73,19 @@ void BM_HistoryMemoryAfter200Steps(benchmark::State& state) {
       engine().step(float(DesignHistory::kPause) + 0.1f);
       pref_jewelItemPanel* v = c.selected();
       switch (n % 7) {
-        case 0: c.onupBtn(); c.onupBtn(); break;
-        case 1: c.onzoomBtn(); break;
-        case 2: c.onRRoBtn(); break;
-        case 3: c.doColor({float(n % 10) / 10, 0.5f, 0.5f, 1}); break;
+        case 0:
+          c.onupBtn();
+          c.onupBtn();
+          break;
+        case 1:
+          c.onzoomBtn();
+          break;
+        case 2:
+          c.onRRoBtn();
+          break;
+        case 3:
+          c.doColor({float(n % 10) / 10, 0.5f, 0.5f, 1});
+          break;
         case 4:
           if (v) {
             const Vec2 at = v->object().worldCentre();
@@ -85,8 +94,12 @@ void BM_HistoryMemoryAfter200Steps(benchmark::State& state) {
             v->endDrag({{}, at + Vec2{30, 20}, at});
           }
           break;
-        case 5: palette().doSelect(100001, 10, 1, 1.0f); break;
-        case 6: if (n % 35 == 6 && v) v->doDel(); break;
+        case 5:
+          palette().doSelect(100001, 10, 1, 1.0f);
+          break;
+        case 6:
+          if (n % 35 == 6 && v) v->doDel();
+          break;
       }
       if (!c.selected() && !c.m_listJewel.empty()) engine().step(0.2f);
       if (!c.selected()) {

@@ -9,11 +9,11 @@ namespace {
 // Bit for bit (std::bit_cast is missing from the browser build's library).
 // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared, -0 and NaN included
 bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool same(const Color& a, const Color& b) { return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a); }
-
-bool repeats(DesignHistory::Kind k) {
-  return k != DesignHistory::Kind::Single && k != DesignHistory::Kind::Drag;
+bool same(const Color& a, const Color& b) {
+  return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a);
 }
+
+bool repeats(DesignHistory::Kind k) { return k != DesignHistory::Kind::Single && k != DesignHistory::Kind::Drag; }
 
 std::unordered_map<int32_t, size_t> indexById(const std::vector<structJewel>& v) {
   std::unordered_map<int32_t, size_t> m;
@@ -24,9 +24,10 @@ std::unordered_map<int32_t, size_t> indexById(const std::vector<structJewel>& v)
 }  // namespace
 
 bool sameJewel(const structJewel& a, const structJewel& b) {
-  return a.itemID == b.itemID && a.itemColortype == b.itemColortype && same(a.scale, b.scale) && same(a.pos.x, b.pos.x) &&
-         same(a.pos.y, b.pos.y) && same(a.rotate, b.rotate) && a.name == b.name && same(a.itemColor1, b.itemColor1) &&
-         same(a.itemColor2, b.itemColor2) && a.indexPos == b.indexPos && a.itemAddID == b.itemAddID;
+  return a.itemID == b.itemID && a.itemColortype == b.itemColortype && same(a.scale, b.scale) &&
+         same(a.pos.x, b.pos.x) && same(a.pos.y, b.pos.y) && same(a.rotate, b.rotate) && a.name == b.name &&
+         same(a.itemColor1, b.itemColor1) && same(a.itemColor2, b.itemColor2) && a.indexPos == b.indexPos &&
+         a.itemAddID == b.itemAddID;
 }
 
 DesignHistory::DesignHistory(std::function<DesignState()> capture, std::function<void(const DesignState&)> apply,
@@ -170,9 +171,8 @@ DesignState DesignHistory::across(const DesignState& from, const Step& step, boo
     const bool onOther = toBefore ? (d.before && !d.after) : (d.after && !d.before);
     if (onOther) arriving.push_back(&d);
   }
-  std::sort(arriving.begin(), arriving.end(), [toBefore](auto* x, auto* y) {
-    return toBefore ? x->beforeAt < y->beforeAt : x->afterAt < y->afterAt;
-  });
+  std::sort(arriving.begin(), arriving.end(),
+            [toBefore](auto* x, auto* y) { return toBefore ? x->beforeAt < y->beforeAt : x->afterAt < y->afterAt; });
   for (auto* d : arriving) {
     const size_t at = size_t(std::max(0, toBefore ? d->beforeAt : d->afterAt));
     kept.insert(kept.begin() + long(std::min(at, kept.size())), toBefore ? *d->before : *d->after);

@@ -41,7 +41,19 @@ struct DesignState {
 
 class DesignHistory {
  public:
-  enum class Kind { Single, Drag, Nudge, Scale, Turn, Tint, BaseColor1, BaseColor2, BaseColor3, BackColor, PatternColor };
+  enum class Kind {
+    Single,
+    Drag,
+    Nudge,
+    Scale,
+    Turn,
+    Tint,
+    BaseColor1,
+    BaseColor2,
+    BaseColor3,
+    BackColor,
+    PatternColor
+  };
   static constexpr size_t kDefaultLimit = 200;
   static constexpr double kPause = 0.6;  // seconds between presses that still make one step
 

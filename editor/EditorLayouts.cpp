@@ -4,8 +4,8 @@
 
 #include "editor/pref_selectItemPanel.h"
 #include "platform/Button.h"
-#include "platform/ColorPicker.h"
 #include "platform/Clip.h"
+#include "platform/ColorPicker.h"
 #include "platform/Image.h"
 #include "platform/Object.h"
 #include "platform/ScrollList.h"
@@ -137,13 +137,14 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   Object& caption = ui::label(root, "m_Indicatorcc", {-405, 370}, {490, 90}, "Choose a base", 54, Theme::ink, true);
   caption.get<Text>()->align = Text::Align::Left;
   panel.m_Indicatorcc = caption.handle();
-  Object& back = ui::button(root, "m_backBtn", {-500, 370}, {340, 110}, "Bases", "ui/back", self, "onBackBtn",
-                            Style::Secondary);
+  Object& back =
+      ui::button(root, "m_backBtn", {-500, 370}, {340, 110}, "Bases", "ui/back", self, "onBackBtn", Style::Secondary);
   back.setActive(false);
   panel.m_backBtn = back.handle();
-  panel.m_nextBtn = ui::button(root, "m_nextBtn", {490, 370}, {360, 110}, "Jewels", "ui/next", self, "onNextBtn").handle();
-  Object& preview = ui::button(root, "m_previewBtn", {490, 370}, {360, 110}, "Preview", "ui/preview", previewTarget,
-                               "onPREVIEWBtn");
+  panel.m_nextBtn =
+      ui::button(root, "m_nextBtn", {490, 370}, {360, 110}, "Jewels", "ui/next", self, "onNextBtn").handle();
+  Object& preview =
+      ui::button(root, "m_previewBtn", {490, 370}, {360, 110}, "Preview", "ui/preview", previewTarget, "onPREVIEWBtn");
   preview.setActive(false);
   panel.m_previewBtn = preview.handle();
 
@@ -192,8 +193,8 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   Handle<Object>* idleHandles[] = {&panel.m_zoomBtn, &panel.m_pannBtn, &panel.m_upBtn, &panel.m_downBtn};
   const char* idleOps[] = {"onzoomBtn", "onpannBtn", "onupBtn", "ondownBtn"};
   for (int i = 0; i < 4; ++i) {
-    Object& b = ui::button(root, idle[i].first, {355.0f + 125 * (i % 2), 60.0f}, {90, 90}, "", idle[i].second,
-                           self, idleOps[i], Style::Icon);
+    Object& b = ui::button(root, idle[i].first, {355.0f + 125 * (i % 2), 60.0f}, {90, 90}, "", idle[i].second, self,
+                           idleOps[i], Style::Icon);
     b.setActive(false);
     *idleHandles[i] = b.handle();
   }
@@ -237,8 +238,8 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
     item.m_itemColortype = it.colorType;
     item.m_defaultscale = it.scale;
     item.m_itemIndex = int32_t(i);
-    Object& pic = ui::picture(item.object(), "picture", "tiara/jewel/" + std::to_string(it.id), {0, 0}, {150, 150},
-                              kJewelTint);
+    Object& pic =
+        ui::picture(item.object(), "picture", "tiara/jewel/" + std::to_string(it.id), {0, 0}, {150, 150}, kJewelTint);
     item.m_itemImg = pic.get<Image>()->handleAs<Image>();
     panel.m_pref_selectItemJWArr.push_back(item.handleAs<pref_selectItemPanel>());
   }
@@ -253,11 +254,11 @@ Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
   ui::box(root, "plate", {0, 0}, {1400, 160}, {1, 1, 1, 0.78f}, 80, Theme::paperEdge, 4);
   constexpr Vec2 kBtn{112, 112};
 
-  canvas.m_zyuuziBtnOn = ui::button(root, "m_zyuuziBtnOn", {-620, 0}, kBtn, "", "ui/cross", c, "onzyuuziBtn",
-                                    Style::Icon).handle();
+  canvas.m_zyuuziBtnOn =
+      ui::button(root, "m_zyuuziBtnOn", {-620, 0}, kBtn, "", "ui/cross", c, "onzyuuziBtn", Style::Icon).handle();
   canvas.m_zyuuziBtnOn->setActive(false);
-  canvas.m_zyuuziBtnOff = ui::button(root, "m_zyuuziBtnOff", {-620, 0}, kBtn, "", "ui/close", c, "offzyuuziBtn",
-                                     Style::Icon).handle();
+  canvas.m_zyuuziBtnOff =
+      ui::button(root, "m_zyuuziBtnOff", {-620, 0}, kBtn, "", "ui/close", c, "offzyuuziBtn", Style::Icon).handle();
 
   Object& pad = root.addChild("m_btnPanelMove");
   canvas.m_btnPanelMove = pad.handle();
@@ -275,9 +276,11 @@ Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
     const char* icon;
     float x;
   };
-  const Item edits[] = {{"onpannBtn", "ui/zoom_out", 60},    {"onzoomBtn", "ui/zoom_in", 185},
+  const Item edits[] = {{"onpannBtn", "ui/zoom_out", 60},
+                        {"onzoomBtn", "ui/zoom_in", 185},
                         // +5 degrees turns counter-clockwise on the screen, -5 clockwise.
-                        {"onRRoBtn", "ui/turn_ccw", 335}, {"onLRoBtn", "ui/turn_cw", 460},
+                        {"onRRoBtn", "ui/turn_ccw", 335},
+                        {"onLRoBtn", "ui/turn_cw", 460},
                         {"onDelBtn", "ui/delete", 620}};
   for (auto& it : edits) {
     Object& b = ui::button(root, it.op, {it.x, 0}, kBtn, "", it.icon, c, it.op, Style::Icon);
@@ -287,10 +290,10 @@ Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
 
   // The selected jewel's copy and layer order, in a column at the left of the canvas.
   const std::pair<const char*, const char*> column[] = {{"onDuplicateBtn", "ui/duplicate"},
-                                                         {"onFrontBtn", "ui/layer_front"},
-                                                         {"onForwardBtn", "ui/layer_forward"},
-                                                         {"onBackwardBtn", "ui/layer_backward"},
-                                                         {"onToBackBtn", "ui/layer_back"}};
+                                                        {"onFrontBtn", "ui/layer_front"},
+                                                        {"onForwardBtn", "ui/layer_forward"},
+                                                        {"onBackwardBtn", "ui/layer_backward"},
+                                                        {"onToBackBtn", "ui/layer_back"}};
   for (size_t i = 0; i < std::size(column); ++i)
     ui::button(root, column[i].first, {-640, 720.0f - 130 * float(i)}, kBtn, "", column[i].second, c, column[i].first,
                Style::Icon);

@@ -17,13 +17,13 @@ void tint(const Handle<Image>& img, Color c) {
 
 void obj_selectPanel::awake() {
   const std::pair<const char*, void (obj_selectPanel::*)()> ops[] = {
-      {"showPanel", &obj_selectPanel::showPanel},     {"hidePanel", &obj_selectPanel::hidePanel},
+      {"showPanel", &obj_selectPanel::showPanel},         {"hidePanel", &obj_selectPanel::hidePanel},
       {"offSelectWaku", &obj_selectPanel::offSelectWaku}, {"setColorBtn", &obj_selectPanel::setColorBtn},
-      {"setBtnColor", &obj_selectPanel::setBtnColor}, {"doColorPick", &obj_selectPanel::doColorPick},
-      {"onColorBtn1", &obj_selectPanel::onColorBtn1}, {"onColorBtn2", &obj_selectPanel::onColorBtn2},
-      {"onColorBtn3", &obj_selectPanel::onColorBtn3}, {"onNextBtn", &obj_selectPanel::onNextBtn},
-      {"onBackBtn", &obj_selectPanel::onBackBtn},     {"onzoomBtn", &obj_selectPanel::onzoomBtn},
-      {"onpannBtn", &obj_selectPanel::onpannBtn},     {"onupBtn", &obj_selectPanel::onupBtn},
+      {"setBtnColor", &obj_selectPanel::setBtnColor},     {"doColorPick", &obj_selectPanel::doColorPick},
+      {"onColorBtn1", &obj_selectPanel::onColorBtn1},     {"onColorBtn2", &obj_selectPanel::onColorBtn2},
+      {"onColorBtn3", &obj_selectPanel::onColorBtn3},     {"onNextBtn", &obj_selectPanel::onNextBtn},
+      {"onBackBtn", &obj_selectPanel::onBackBtn},         {"onzoomBtn", &obj_selectPanel::onzoomBtn},
+      {"onpannBtn", &obj_selectPanel::onpannBtn},         {"onupBtn", &obj_selectPanel::onupBtn},
       {"ondownBtn", &obj_selectPanel::ondownBtn},
   };
   memberOps(this, ops);
@@ -45,7 +45,9 @@ std::optional<Color> obj_selectPanel::colourToReplace() const {
     if (m_img_colorBtn1) return m_img_colorBtn1->tint;
     return std::nullopt;
   }
-  const Handle<Image>& button = m_nowColorMode == 3 ? m_img_colorBtn3 : m_nowColorMode == 2 ? m_img_colorBtn2 : m_img_colorBtn1;
+  const Handle<Image>& button = m_nowColorMode == 3   ? m_img_colorBtn3
+                                : m_nowColorMode == 2 ? m_img_colorBtn2
+                                                      : m_img_colorBtn1;
   if (button) return button->tint;
   return std::nullopt;
 }

@@ -197,7 +197,8 @@ void obj_tiaraPanel::onDellItem(int32_t itemIndex, pref_jewelItemPanel* in_pref_
   noteEdit(DesignHistory::Kind::Single);
   // Deleting one twin leaves the other, unlinked.
   if (in_pref_jewelItemPanel) unlink(in_pref_jewelItemPanel->m_structJewel.itemAddID);
-  if (in_pref_jewelItemPanel && m_pref_jewelItemPanelSelect.is(in_pref_jewelItemPanel)) m_pref_jewelItemPanelSelect = {};
+  if (in_pref_jewelItemPanel && m_pref_jewelItemPanelSelect.is(in_pref_jewelItemPanel))
+    m_pref_jewelItemPanelSelect = {};
   if (m_isMain) {
     if (itemIndex >= 0 && itemIndex < M::MAXItemCnt) M::g_objsExist[size_t(itemIndex)] = false;
     updateCnt();
@@ -273,12 +274,12 @@ void obj_tiaraPanel::offzyuuziBtn() {
   show(m_zyuuziBtnOff, false);
 }
 
-#define FORWARD(NAME, KIND)                                      \
-  void obj_tiaraPanel::NAME() {                                  \
+#define FORWARD(NAME, KIND)                                        \
+  void obj_tiaraPanel::NAME() {                                    \
     if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) { \
-      noteEdit(DesignHistory::Kind::KIND);                       \
-      s->NAME();                                                 \
-    }                                                            \
+      noteEdit(DesignHistory::Kind::KIND);                         \
+      s->NAME();                                                   \
+    }                                                              \
   }
 FORWARD(onzoomBtn, Scale)
 FORWARD(onpannBtn, Scale)
@@ -299,7 +300,8 @@ void obj_tiaraPanel::setEditLocked(bool locked) {
   if (locked) offWaku();
   if (m_Rect_jewePanel)
     for (auto& child : m_Rect_jewePanel->children())
-      if (auto* img = child->get<pref_jewelItemPanel>() ? child->get<Image>() : nullptr) img->raycastTarget = m_isMain && !locked;
+      if (auto* img = child->get<pref_jewelItemPanel>() ? child->get<Image>() : nullptr)
+        img->raycastTarget = m_isMain && !locked;
 }
 
 // ---- jewel views ----
@@ -335,25 +337,54 @@ bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
   void (obj_tiaraPanel::*fn)() = nullptr;
   if (ctrl && key != SDLK_d) return false;
   switch (key) {
-    case SDLK_d: fn = &obj_tiaraPanel::onDuplicateBtn; break;
-    case SDLK_PAGEUP: fn = &obj_tiaraPanel::onForwardBtn; break;
-    case SDLK_PAGEDOWN: fn = &obj_tiaraPanel::onBackwardBtn; break;
-    case SDLK_HOME: fn = &obj_tiaraPanel::onFrontBtn; break;
-    case SDLK_END: fn = &obj_tiaraPanel::onToBackBtn; break;
+    case SDLK_d:
+      fn = &obj_tiaraPanel::onDuplicateBtn;
+      break;
+    case SDLK_PAGEUP:
+      fn = &obj_tiaraPanel::onForwardBtn;
+      break;
+    case SDLK_PAGEDOWN:
+      fn = &obj_tiaraPanel::onBackwardBtn;
+      break;
+    case SDLK_HOME:
+      fn = &obj_tiaraPanel::onFrontBtn;
+      break;
+    case SDLK_END:
+      fn = &obj_tiaraPanel::onToBackBtn;
+      break;
     case SDLK_DELETE:
-    case SDLK_BACKSPACE: fn = &obj_tiaraPanel::onDelBtn; break;
-    case SDLK_UP: fn = &obj_tiaraPanel::onupBtn; break;
-    case SDLK_DOWN: fn = &obj_tiaraPanel::ondownBtn; break;
-    case SDLK_LEFT: fn = &obj_tiaraPanel::onLeftBtn; break;
-    case SDLK_RIGHT: fn = &obj_tiaraPanel::onRightBtn; break;
+    case SDLK_BACKSPACE:
+      fn = &obj_tiaraPanel::onDelBtn;
+      break;
+    case SDLK_UP:
+      fn = &obj_tiaraPanel::onupBtn;
+      break;
+    case SDLK_DOWN:
+      fn = &obj_tiaraPanel::ondownBtn;
+      break;
+    case SDLK_LEFT:
+      fn = &obj_tiaraPanel::onLeftBtn;
+      break;
+    case SDLK_RIGHT:
+      fn = &obj_tiaraPanel::onRightBtn;
+      break;
     case SDLK_PLUS:
     case SDLK_EQUALS:
-    case SDLK_KP_PLUS: fn = &obj_tiaraPanel::onzoomBtn; break;
+    case SDLK_KP_PLUS:
+      fn = &obj_tiaraPanel::onzoomBtn;
+      break;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: fn = &obj_tiaraPanel::onpannBtn; break;
-    case SDLK_LEFTBRACKET: fn = &obj_tiaraPanel::onLRoBtn; break;
-    case SDLK_RIGHTBRACKET: fn = &obj_tiaraPanel::onRRoBtn; break;
-    default: return false;
+    case SDLK_KP_MINUS:
+      fn = &obj_tiaraPanel::onpannBtn;
+      break;
+    case SDLK_LEFTBRACKET:
+      fn = &obj_tiaraPanel::onLRoBtn;
+      break;
+    case SDLK_RIGHTBRACKET:
+      fn = &obj_tiaraPanel::onRRoBtn;
+      break;
+    default:
+      return false;
   }
   if (key == SDLK_d && !ctrl) return false;
   // Without a selected jewel, or while a panel covers it, the key is left to others.
@@ -524,7 +555,8 @@ void obj_tiaraPanel::dragMoved(pref_jewelItemPanel& view) {
   if (!m_deleteZone) return;
   m_deleteZone->setActive(true);
   const bool lit = view.object().position.y < kDeleteBelowY;
-  if (m_deleteZoneShape) m_deleteZoneShape->fill = lit ? Color{0.86f, 0.18f, 0.26f, 0.55f} : Color{0.86f, 0.18f, 0.26f, 0.18f};
+  if (m_deleteZoneShape)
+    m_deleteZoneShape->fill = lit ? Color{0.86f, 0.18f, 0.26f, 0.55f} : Color{0.86f, 0.18f, 0.26f, 0.18f};
 }
 
 void obj_tiaraPanel::dragEnded(bool deleted) {

@@ -180,7 +180,7 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
     float startScale = 1;
     int turned = 0;  // turn steps taken in this gesture, + counter-clockwise
   } m_pinch;
-  bool m_mirroring = false;  // a twin being brought along: its own report does not mirror back
+  bool m_mirroring = false;                      // a twin being brought along: its own report does not mirror back
   std::unordered_map<int32_t, int32_t> m_twins;  // edit id -> twin's edit id, both ways
   pref_jewelItemPanel* viewOf(int32_t itemAddID) const;
   const structJewel* entryOf(int32_t itemAddID) const;

@@ -6,7 +6,6 @@
 #include "common/util/util.h"
 #include "editor/obj_tiaraPanel.h"
 
-
 void pref_jewelItemPanel::awake() {
   myTransform = object().handle();
   op("onButtonPush", [this] { onButtonPush(); });

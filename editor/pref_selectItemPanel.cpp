@@ -3,7 +3,9 @@
 #include "common/util/util.h"
 #include "editor/obj_selectPanel.h"
 
-void pref_selectItemPanel::awake() { op("onBtnPush", [this] { onBtnPush(); }); }
+void pref_selectItemPanel::awake() {
+  op("onBtnPush", [this] { onBtnPush(); });
+}
 
 void pref_selectItemPanel::onBtnPush() {
   util::showAppXLog("onBtnPush");

@@ -9,7 +9,7 @@ struct structJewel {
   int32_t itemID = 0;
   int32_t itemColortype = 0;
   float scale = 0;
-  Vec2 pos;       // centre in jewel-layer units, y up
+  Vec2 pos;          // centre in jewel-layer units, y up
   float rotate = 0;  // degrees, counter-clockwise
   std::string name;  // never filled
   Color itemColor1{0, 0, 0, 0};

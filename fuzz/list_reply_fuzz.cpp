@@ -9,8 +9,8 @@
 #include "platform/core/Json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Json body = Json::parse(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size,
-                                nullptr, false);
+  const Json body =
+      Json::parse(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size, nullptr, false);
   if (body.is_discarded()) return 0;
   obj_networkPanel::Page page;
   std::string problem;

@@ -30,7 +30,8 @@ void writePair(const std::string& text) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::useFixedSettings();
   // A memory file system when there is one: the load syncs the directory.
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  const std::filesystem::path base =
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
   std::string pattern = (base / "lumi-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   root() = pattern;

@@ -61,7 +61,8 @@ pref_networkPanel& buildEntry(Object& parent, int index, Vec2 pos, obj_networkPa
   const float y = -kEntryH / 2 + 60;
   // The heart under the like button stays when the design is already liked.
   ui::picture(root, "liked", "ui/like", {-225, y}, {70, 70}, Theme::accent);
-  entry.m_goodBtn = ui::button(root, "onGood", {-225, y}, {96, 96}, "", "ui/like", self, "onGood", Style::Icon).handle();
+  entry.m_goodBtn =
+      ui::button(root, "onGood", {-225, y}, {96, 96}, "", "ui/like", self, "onGood", Style::Icon).handle();
   Object& good = ui::label(root, "m_goodCnt", {-105, y}, {130, 80}, "0", 50, Theme::ink, true);
   good.get<Text>()->align = Text::Align::Left;
   entry.m_goodCnt = good.get<Text>()->handleAs<Text>();
@@ -101,12 +102,12 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
     panel.m_pref_networkPanelArr[size_t(i)] = buildEntry(card, i, pos, panel).handleAs<pref_networkPanel>();
   }
 
-  Object& left = ui::button(card, "m_leftBtn", {-330, -1110}, {150, 150}, "", "ui/page_prev", self, "onLeft",
-                            Style::Icon);
+  Object& left =
+      ui::button(card, "m_leftBtn", {-330, -1110}, {150, 150}, "", "ui/page_prev", self, "onLeft", Style::Icon);
   left.setActive(false);
   panel.m_leftBtn = left.handle();
-  Object& right = ui::button(card, "m_rightBtn", {330, -1110}, {150, 150}, "", "ui/page_next", self, "onRight",
-                             Style::Icon);
+  Object& right =
+      ui::button(card, "m_rightBtn", {330, -1110}, {150, 150}, "", "ui/page_next", self, "onRight", Style::Icon);
   right.setActive(false);
   panel.m_rightBtn = right.handle();
   Object& page = ui::label(card, "m_pageText", {0, -1110}, {420, 110}, "", 64, Theme::ink, true);
@@ -118,16 +119,16 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
   ui::box(dlCard, "stage", {0, 200}, {1120, 830}, {1, 1, 1, 0.9f}, 36, Theme::paperEdge, 4);
   panel.m_obj_tiaraPanelNW =
       previewCanvas(dlCard, "m_obj_tiaraPanelNW", {0, 200}, kConfirmPreviewScale).handleAs<obj_tiaraPanel>();
-  ui::label(dlCard, "text", {0, -360}, {1140, 200}, "Take this design into the editor?\nYour current design will be replaced.",
-            52, Theme::ink, true);
+  ui::label(dlCard, "text", {0, -360}, {1140, 200},
+            "Take this design into the editor?\nYour current design will be replaced.", 52, Theme::ink, true);
   ui::button(dlCard, "hidedlDataKakuninnPanel", {-280, -580}, {460, 140}, "Cancel", "ui/close", self,
              "hidedlDataKakuninnPanel", Style::Secondary);
   ui::button(dlCard, "selectItem2", {280, -580}, {460, 140}, "Download", "ui/download", self, "selectItem2");
   dl.setActive(false);
   panel.m_dlDataKakuninnPanel = dl.handle();
 
-  panel.m_tuuhouKakuninnPanel = ui::question(root, "m_tuuhouKakuninnPanel", "Report this design\nas inappropriate?", self,
-                                             "onTuuhou", "Report", "closeTuuhou", "ui/report")
+  panel.m_tuuhouKakuninnPanel = ui::question(root, "m_tuuhouKakuninnPanel", "Report this design\nas inappropriate?",
+                                             self, "onTuuhou", "Report", "closeTuuhou", "ui/report")
                                     .handle();
   Object& indicator = buildIndicator(root, "m_Indicator", "Loading", true);
   panel.m_Indicator = indicator.handle();

@@ -19,7 +19,6 @@ constexpr const char* kDlScript = "app_updataDLItemTiara.php";
 constexpr const char* kItemScript = "app_getDataItemTiara.php";
 constexpr const char* kConnectFailureText = "Failure to\nconnect to servers";
 
-
 }  // namespace
 
 void obj_networkPanel::awake() {
@@ -243,7 +242,7 @@ Json obj_networkPanel::toJson() const {
                          {"jitemCnt", r.jitemCnt},
                          {"jewels", std::move(jewels)}});
   }
-  return Json{{"open", object().activeSelf()}, {"pageCnt", m_pageCnt},  {"ttlPageCnt", m_ttlPageCnt},
+  return Json{{"open", object().activeSelf()}, {"pageCnt", m_pageCnt},   {"ttlPageCnt", m_ttlPageCnt},
               {"ttlSWCnt", m_ttlSWCnt},        {"getswCnt", m_getswCnt}, {"selectMode", m_selectMode},
               {"items", std::move(items)}};
 }
@@ -348,8 +347,7 @@ Task obj_networkPanel::startGetDataItem() {
     // names no listed design.
     Page page;
     std::string problem;
-    if (!readPage(res.body, page, problem) || page.getCnt > 1 ||
-        (page.getCnt == 1 && page.items[0].infoNo != wanted)) {
+    if (!readPage(res.body, page, problem) || page.getCnt > 1 || (page.getCnt == 1 && page.items[0].infoNo != wanted)) {
       util::showAppXLog(problem.empty() ? "design reply: not the design asked for" : problem);
       res.code = util_Net::DATA_ERROR_DATA;
     } else if (page.getCnt == 1) {

@@ -45,8 +45,7 @@ Task obj_sharePanel::startUpdateData() {
     m_obj_tiaraPanel->ensureJewelViews();
     form = designForm(*m_obj_tiaraPanel);
   }
-  return util_Net::signedRequest(SCRIPT, std::move(form), false,
-                                 [this](int64_t s, int32_t c) { endUpdateData(s, c); });
+  return util_Net::signedRequest(SCRIPT, std::move(form), false, [this](int64_t s, int32_t c) { endUpdateData(s, c); });
 }
 
 void obj_sharePanel::endUpdateData(int64_t retStatus, int32_t retCode) {

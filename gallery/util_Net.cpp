@@ -45,9 +45,7 @@ std::string util_Net::siteUrl(const std::string& baseUrl) {
   return site;
 }
 
-std::string util_Net::designLink(int64_t infoNo) {
-  return siteUrl(DATA_HOSTURL()) + "/d/" + std::to_string(infoNo);
-}
+std::string util_Net::designLink(int64_t infoNo) { return siteUrl(DATA_HOSTURL()) + "/d/" + std::to_string(infoNo); }
 
 std::string util_Net::getAddPrm() { return "?t=" + util::GetUnixTimeString(); }
 int64_t util_Net::isInit() { return Engine::current().prefs().getInt(KEY_isInit, 0); }
@@ -70,8 +68,8 @@ Task util_Net::PostUUData(Callback callback) {
   int32_t code = DATA_ERROR_SUCCESS;
   int64_t issued = 0;
   std::string received;
-  const FormFields fields = {{"uuid", g_uuid}, {"osInfo", osDescription()}, {"sendtime", util::GetUnixTimeString()},
-                             {"OS", "20"}};
+  const FormFields fields = {
+      {"uuid", g_uuid}, {"osInfo", osDescription()}, {"sendtime", util::GetUnixTimeString()}, {"OS", "20"}};
   auto req = Engine::current().http().post(DATA_HOSTURL() + "app_init.php" + getAddPrm(), fields, kTimeoutSeconds);
   co_await waitFor(req);
 

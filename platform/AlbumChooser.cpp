@@ -1,5 +1,3 @@
-#include "platform/AlbumPicker.h"
-
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <vector>
+
+#include "platform/AlbumPicker.h"
 
 // The desktop's file chooser: zenity or kdialog as a child process (the browser build uses
 // web/AlbumChooser.cpp instead).
@@ -32,10 +32,13 @@ bool AlbumPicker::startChooser() {
     args = {"zenity", "--file-selection", "--title=" + title_, "--file-filter=Pictures | *.png *.jpg *.jpeg"};
   else if (onPath("kdialog")) {
     const char* home = std::getenv("HOME");
-    args = {"kdialog", "--title", title_, "--getopenfilename", home && *home == '/' ? home : "/",
+    args = {"kdialog",
+            "--title",
+            title_,
+            "--getopenfilename",
+            home && *home == '/' ? home : "/",
             "*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG|Pictures"};
-  } else
-    return false;
+  } else return false;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -101,4 +104,3 @@ void AlbumPicker::poll() {
   }
   if (!answer(path)) pending_ = false;  // refused and reported; the chooser is gone
 }
-

@@ -56,7 +56,8 @@ void AlbumPicker::fileDropped(const std::string& path) {
 
 Status AlbumPicker::answer(const std::string& picturePath) {
   if (!pending_) return Error{"no album pick is pending: open the album picker first"};
-  if (!isPictureName(picturePath)) return refuse(PictureFault::NotAPicture, "not a PNG or JPEG picture: " + picturePath);
+  if (!isPictureName(picturePath))
+    return refuse(PictureFault::NotAPicture, "not a PNG or JPEG picture: " + picturePath);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(picturePath, ec))
     return refuse(PictureFault::NotAPicture, "no such picture file: " + picturePath);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cassert>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {

@@ -6,6 +6,5 @@
 void Clipboard::writeSystem(int id, const std::string& text) {
   if (SDL_SetClipboardText(text.c_str()) != 0)
     answered(id, Error{std::string("cannot use the clipboard: ") + SDL_GetError()});
-  else
-    answered(id, Status::success());
+  else answered(id, Status::success());
 }

@@ -14,12 +14,18 @@ Color hsv(float h, float s, float v, float a) {
   const int i = int(h);
   const float f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i) {
-    case 0: return {v, t, p, a};
-    case 1: return {q, v, p, a};
-    case 2: return {p, v, t, a};
-    case 3: return {p, q, v, a};
-    case 4: return {t, p, v, a};
-    default: return {v, p, q, a};
+    case 0:
+      return {v, t, p, a};
+    case 1:
+      return {q, v, p, a};
+    case 2:
+      return {p, v, t, a};
+    case 3:
+      return {p, q, v, a};
+    case 4:
+      return {t, p, v, a};
+    default:
+      return {v, p, q, a};
   }
 }
 }  // namespace
@@ -112,9 +118,14 @@ void ColorPicker::applyAt(Vec2 p, bool notify) {
       s_ = std::clamp((p.x - l.x0) / l.side, 0.0f, 1.0f);
       v_ = ty;
       break;
-    case Part::Hue: h_ = (1 - ty) * 360.0f; break;
-    case Part::Alpha: a_ = ty; break;
-    default: return;
+    case Part::Hue:
+      h_ = (1 - ty) * 360.0f;
+      break;
+    case Part::Alpha:
+      a_ = ty;
+      break;
+    default:
+      return;
   }
   if (notify) changed();
 }

@@ -1,18 +1,18 @@
 #include "platform/Engine.h"
 
-#include "platform/FrameLoop.h"
-#include "platform/Host.h"
-
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 #include <chrono>
 #include <cmath>
-#include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "platform/FrameLoop.h"
+#include "platform/Host.h"
 
 namespace {
 Engine* g_current = nullptr;
@@ -40,8 +40,9 @@ void useRealVideoDrivers() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   std::string where = " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-  if (x || w) where = std::string(" (") + (x ? "DISPLAY=" + std::string(x) : "") + (x && w ? ", " : "") +
-                      (w ? "WAYLAND_DISPLAY=" + std::string(w) : "") + ")";
+  if (x || w)
+    where = std::string(" (") + (x ? "DISPLAY=" + std::string(x) : "") + (x && w ? ", " : "") +
+            (w ? "WAYLAND_DISPLAY=" + std::string(w) : "") + ")";
   std::fprintf(stderr, "lumitrove: cannot open a window: %s%s\n", reason.c_str(), where.c_str());
   std::fprintf(stderr, "lumitrove: to run without a display, use --headless --script FILE\n");
   std::exit(2);
@@ -189,7 +190,8 @@ void Engine::runTimers() {
       it = timers_.erase(it);
     } else ++it;
   }
-  std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return std::tie(a.due, a.order) < std::tie(b.due, b.order); });
+  std::sort(due.begin(), due.end(),
+            [](const Timer& a, const Timer& b) { return std::tie(a.due, a.order) < std::tie(b.due, b.order); });
   for (auto& t : due)
     if (ownerAlive(t.owner, t.life)) t.fn();
 }
@@ -536,7 +538,8 @@ bool Engine::runWindow(const std::function<bool()>& until) {
     // a condition is woken at a frame's pace, so it sees the time pass.
     if (idle()) {
       const double next = secondsToNextTimer();  // from the last frame, which ran at `last`
-      const auto due = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, next)));
+      const auto due =
+          last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, next)));
       auto wake = next < 0 ? Clock::now() + std::chrono::seconds(1) : due;
       if (until) wake = std::min(wake, Clock::now() + kFrame);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
@@ -599,14 +602,17 @@ void Engine::pollEvents() {
   const float sy = float(renderer_->outputHeight()) / std::max(1.0f, win.y);
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
-      case SDL_QUIT: quit_ = true; break;
+      case SDL_QUIT:
+        quit_ = true;
+        break;
       case SDL_MOUSEBUTTONDOWN:
         // While two fingers are down, the mouse SDL makes of the first one is not a pointer.
         if (ev.button.button == SDL_BUTTON_LEFT && !(ev.button.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1))
           pointerDown({ev.button.x * sx, ev.button.y * sy});
         break;
       case SDL_MOUSEMOTION:
-        if (!(ev.motion.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1)) pointerMove({ev.motion.x * sx, ev.motion.y * sy});
+        if (!(ev.motion.which == SDL_TOUCH_MOUSEID && fingers_.size() > 1))
+          pointerMove({ev.motion.x * sx, ev.motion.y * sy});
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
@@ -626,8 +632,12 @@ void Engine::pollEvents() {
         wheel({mx * sx, my * sy}, ev.wheel.preciseY, Uint16(SDL_GetModState()));
         break;
       }
-      case SDL_KEYDOWN: key(ev.key.keysym.sym, ev.key.keysym.mod); break;
-      case SDL_TEXTINPUT: textInput(ev.text.text); break;
+      case SDL_KEYDOWN:
+        key(ev.key.keysym.sym, ev.key.keysym.mod);
+        break;
+      case SDL_TEXTINPUT:
+        textInput(ev.text.text);
+        break;
       case SDL_DROPFILE:
         if (ev.drop.file) {
           albumPicker_->fileDropped(ev.drop.file);
@@ -637,7 +647,8 @@ void Engine::pollEvents() {
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateOutputSize();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -31,8 +31,8 @@ struct EngineOptions {
   bool headless = true;
   int width = 540, height = 960;  // window or headless output, in pixels
   std::string title = "Lumitrove";
-  std::string assetRoot;  // default: the shipped art folder (SpriteCache::defaultAssetRoot())
-  std::string dataDir;    // persistent data directory; default $XDG_DATA_HOME/lumitrove
+  std::string assetRoot;   // default: the shipped art folder (SpriteCache::defaultAssetRoot())
+  std::string dataDir;     // persistent data directory; default $XDG_DATA_HOME/lumitrove
   bool openLinks = false;  // launch xdg-open for links (window mode)
 };
 
@@ -168,8 +168,8 @@ class Engine {
     std::weak_ptr<void> life;
     uint64_t disables;  // the owner's hide count when the task began
   };
-  void pollEvents();          // the window's events, to pointer, keys, drops and resizes
-  void drawFrame(float dt);   // one real-time frame: step, draw, show
+  void pollEvents();         // the window's events, to pointer, keys, drops and resizes
+  void drawFrame(float dt);  // one real-time frame: step, draw, show
   void startComponents();
   void runTimers();
   void runTasks();
@@ -207,7 +207,7 @@ class Engine {
   uint64_t frame_ = 0;
   double lastFrameMs_ = 0;
   std::chrono::steady_clock::time_point lastTick_;  // the page's last drawn frame
-  bool pageWaited_ = false;  // the page's last frame was skipped as idle
+  bool pageWaited_ = false;                         // the page's last frame was skipped as idle
   uint64_t framesDrawn_ = 0;
   bool sceneChanged_ = true;  // a frame has yet to show the latest removal or scene switch
   bool quit_ = false;

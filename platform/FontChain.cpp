@@ -93,7 +93,7 @@ SDL_Surface* FontChain::renderLine(const std::vector<Run>& runs, int pixelSize, 
     if (!f || r.text.empty()) continue;
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, r.text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) continue;
-    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);  // copy the glyphs' alpha as it is
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);          // copy the glyphs' alpha as it is
     SDL_Rect at{x, ascent - TTF_FontAscent(f), s->w, s->h};  // on one baseline
     SDL_BlitSurface(s, nullptr, line, &at);
     x += s->w;
@@ -146,7 +146,8 @@ SDL_Surface* FontChain::render(const std::string& utf8, int pixelSize, bool bold
         skip = std::max(skip, TTF_FontLineSkip(f));
       }
   if (ascent == 0) {
-    if (TTF_Font* f = open(pixelSize, bold ? 1 : 0)) ascent = TTF_FontAscent(f), descent = -TTF_FontDescent(f), skip = TTF_FontLineSkip(f);
+    if (TTF_Font* f = open(pixelSize, bold ? 1 : 0))
+      ascent = TTF_FontAscent(f), descent = -TTF_FontDescent(f), skip = TTF_FontLineSkip(f);
     else return nullptr;
   }
   const int lineHeight = std::max(ascent + descent, 1);

@@ -16,11 +16,11 @@ class Object : public Lifetime {
   ~Object();
 
   std::string name;
-  Vec3 position;             // local, in the parent's units
-  Vec3 scale{1, 1, 1};       // local
-  Vec3 euler;                // local Euler angles in degrees (z, then x, then y)
-  Vec2 size{100, 100};       // the rectangle the object's graphics fill, in its own units
-  Vec2 pivot{0.5f, 0.5f};    // where the position sits inside the rectangle
+  Vec3 position;           // local, in the parent's units
+  Vec3 scale{1, 1, 1};     // local
+  Vec3 euler;              // local Euler angles in degrees (z, then x, then y)
+  Vec2 size{100, 100};     // the rectangle the object's graphics fill, in its own units
+  Vec2 pivot{0.5f, 0.5f};  // where the position sits inside the rectangle
 
   Object& addChild(std::string childName);
   // Makes a new child at the end of the list, or at `index`.

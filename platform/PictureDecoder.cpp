@@ -126,8 +126,7 @@ DecodedPicture decodePng(FILE* f, const std::string& path, const PictureLimits& 
   headerRead = true;
   const int64_t pixels = int64_t(w) * h;
   const int interlace = png_get_interlace_type(png, info);
-  if (pixels > limits.maxSourcePixels ||
-      (interlace != PNG_INTERLACE_NONE && pixels > limits.maxInterlacedPixels)) {
+  if (pixels > limits.maxSourcePixels || (interlace != PNG_INTERLACE_NONE && pixels > limits.maxInterlacedPixels)) {
     png_destroy_read_struct(&png, &info, nullptr);
     DecodedPicture d = fail(PictureFault::TooLarge, "the PNG " + path + " is " + std::to_string(w) + " x " +
                                                         std::to_string(h) + " pixels, more than can be shown");
@@ -205,7 +204,9 @@ DecodedPicture decodeJpeg(FILE* f, const std::string& path, const PictureLimits&
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     const bool memory = std::strstr(err.message, "memory") || std::strstr(err.message, "Backing store");
-    return fail(memory ? PictureFault::TooLarge : headerRead ? PictureFault::Damaged : PictureFault::NotAPicture,
+    return fail(memory       ? PictureFault::TooLarge
+                : headerRead ? PictureFault::Damaged
+                             : PictureFault::NotAPicture,
                 "the JPEG " + path + " cannot be decoded: " + err.message);
   }
   jpeg_create_decompress(&cinfo);
@@ -217,7 +218,7 @@ DecodedPicture decodeJpeg(FILE* f, const std::string& path, const PictureLimits&
   if (int64_t(w) * h > limits.maxSourcePixels) {
     jpeg_destroy_decompress(&cinfo);
     DecodedPicture d = fail(PictureFault::TooLarge, "the JPEG " + path + " is " + std::to_string(w) + " x " +
-                                                         std::to_string(h) + " pixels, more than can be shown");
+                                                        std::to_string(h) + " pixels, more than can be shown");
     d.sourceWidth = w;
     d.sourceHeight = h;
     return d;

@@ -31,11 +31,11 @@ struct SurfaceFree {
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 struct DecodedPicture {
-  SurfacePtr surface;         // RGBA32; null on failure
-  int sourceWidth = 0;        // the size the file's header names, before any shrinking
+  SurfacePtr surface;   // RGBA32; null on failure
+  int sourceWidth = 0;  // the size the file's header names, before any shrinking
   int sourceHeight = 0;
   PictureFault fault = PictureFault::None;
-  std::string detail;         // for the log: what was wrong, naming the file
+  std::string detail;  // for the log: what was wrong, naming the file
   explicit operator bool() const { return surface != nullptr; }
 };
 

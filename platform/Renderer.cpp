@@ -129,8 +129,7 @@ void Renderer::drawQuad(const Mat4& world, float x0, float y0, float x1, float y
   };
   // Each edge of the screen keeps the side where dist >= 0.
   const std::function<float(const SDL_Vertex&)> edges[4] = {
-      [](const SDL_Vertex& p) { return p.position.x; },
-      [](const SDL_Vertex& p) { return p.position.y; },
+      [](const SDL_Vertex& p) { return p.position.x; }, [](const SDL_Vertex& p) { return p.position.y; },
       [this](const SDL_Vertex& p) { return float(width_) - p.position.x; },
       [this](const SDL_Vertex& p) { return float(height_) - p.position.y; }};
   for (const auto& dist : edges) {

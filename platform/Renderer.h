@@ -42,8 +42,8 @@ class Renderer {
   void drawTree(Object& root);
 
   // Primitives for components, in the local units of `world`.
-  void drawQuad(const Mat4& world, float x0, float y0, float x1, float y1, SDL_Texture* tex, Color tint,
-                float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+  void drawQuad(const Mat4& world, float x0, float y0, float x1, float y1, SDL_Texture* tex, Color tint, float u0 = 0,
+                float v0 = 0, float u1 = 1, float v1 = 1);
   // A quad with a colour per corner (bottom-left, bottom-right, top-right, top-left), split
   // into a grid so that the blend looks bilinear.
   void fillGradient(const Mat4& world, float x0, float y0, float x1, float y1, Color bl, Color br, Color tr, Color tl,

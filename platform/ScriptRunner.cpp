@@ -87,7 +87,8 @@ Result<Component*> ScriptRunner::findComponentWithOp(const std::string& target, 
     auto obj = findObject(target);
     if (!obj) {
       if (byType.size() > 1)
-        return Error{std::to_string(byType.size()) + " components are of class " + target + "; name the object instead"};
+        return Error{std::to_string(byType.size()) + " components are of class " + target +
+                     "; name the object instead"};
       return Error{"no controller or panel \"" + target + "\" in scene " + engine_.sceneName()};
     }
     for (auto& c : obj.value()->components())
@@ -119,7 +120,8 @@ Status ScriptRunner::tap(const std::string& name) {
     }
   Object* hit = engine_.hitTest(o->worldCentre());
   if (!(hit && hit->isWithin(o)))
-    return Error{"\"" + name + "\" is covered at its centre by " + (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps")};
+    return Error{"\"" + name + "\" is covered at its centre by " +
+                 (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps")};
   return press(name);
 }
 
@@ -303,13 +305,19 @@ void ScriptRunner::addBuiltins() {
     size_t minArgs;
     Printer print;
   } printers[] = {
-      {"scene", 0, [this](const Args&) -> Result<Json> { return Json{{"scene", engine_.sceneName()}}; }},
+      {"scene", 0,
+       [this](const Args&) -> Result<Json> {
+         return Json{{"scene", engine_.sceneName()}};
+       }},
       {"prefs", 0, [this](const Args&) -> Result<Json> { return engine_.prefs().toJson(); }},
       {"window", 0,
        [this](const Args&) -> Result<Json> {
          const Vec2 w = engine_.windowSize();
-         return Json{{"w", w.x}, {"h", w.y}, {"outputW", engine_.renderer().outputWidth()},
-                     {"outputH", engine_.renderer().outputHeight()}, {"framesDrawn", engine_.framesDrawn()}};
+         return Json{{"w", w.x},
+                     {"h", w.y},
+                     {"outputW", engine_.renderer().outputWidth()},
+                     {"outputH", engine_.renderer().outputHeight()},
+                     {"framesDrawn", engine_.framesDrawn()}};
        }},
       {"where", 1, [this](const Args& a) { return bounds("where", a[0]); }},
       {"bounds", 1, [this](const Args& a) { return bounds("bounds", a[0]); }},
@@ -346,7 +354,8 @@ Status ScriptRunner::call(const Args& args) {
 }
 
 Status ScriptRunner::waitUntilShown(const Args& args) {
-  if (args[0] != "visible" && args[0] != "hidden") return Error{"wait-until takes visible or hidden, then NAME SECONDS"};
+  if (args[0] != "visible" && args[0] != "hidden")
+    return Error{"wait-until takes visible or hidden, then NAME SECONDS"};
   const bool wantShown = args[0] == "visible";
   auto seconds = toFloat(args[2]);
   if (!seconds) return Error{"wait-until takes a number of seconds"};
@@ -423,6 +432,12 @@ Result<Json> ScriptRunner::bounds(const std::string& what, const std::string& na
   const Vec2 a = engine_.uiToWindow(obj->worldPoint({x0, y0}));
   const Vec2 b = engine_.uiToWindow(obj->worldPoint({x0 + obj->size.x, y0 + obj->size.y}));
   const Vec2 at = engine_.windowPosition();
-  return Json{{what, name}, {"x", c.x}, {"y", c.y}, {"w", std::fabs(b.x - a.x)}, {"h", std::fabs(b.y - a.y)},
-              {"screenX", at.x + c.x}, {"screenY", at.y + c.y}, {"visible", obj->activeInHierarchy()}};
+  return Json{{what, name},
+              {"x", c.x},
+              {"y", c.y},
+              {"w", std::fabs(b.x - a.x)},
+              {"h", std::fabs(b.y - a.y)},
+              {"screenX", at.x + c.x},
+              {"screenY", at.y + c.y},
+              {"visible", obj->activeInHierarchy()}};
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Drives the real app from a script, one command a line ('#' at the start of a line, or as a word of its own, starts a comment):
+// Drives the real app from a script, one command a line ('#' at the start of a line, or as a word of its own, starts a
+// comment):
 //
 //   call TYPE.OPERATION [ARGS]   an operation of a controller or panel (by class name, or by
 //                                object name where a class has several instances)

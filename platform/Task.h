@@ -12,11 +12,11 @@
 //
 // When the owner is hidden or destroyed the engine destroys the coroutine at its next
 // resumption point, so the code after the co_await never runs; locals are destroyed normally.
-#include "platform/Coroutine.h"
 #include <exception>
 #include <functional>
 #include <memory>
 
+#include "platform/Coroutine.h"
 #include "platform/HttpClient.h"
 
 class Task {

@@ -24,8 +24,8 @@ struct Theme {
 
 enum class Style { Primary, Secondary, Icon, Clear };
 
-Object& box(Object& parent, const std::string& name, Vec2 pos, Vec2 size, Color fill = Theme::paper,
-            float radius = 48, Color border = Theme::paperEdge, float borderWidth = 6);
+Object& box(Object& parent, const std::string& name, Vec2 pos, Vec2 size, Color fill = Theme::paper, float radius = 48,
+            Color border = Theme::paperEdge, float borderWidth = 6);
 // A full-screen translucent layer that swallows taps on what lies beneath.
 Object& dimmer(Object& parent, const std::string& name);
 // A dialog: a dimmer over the screen and a card of w x h in the middle. Returns the card.

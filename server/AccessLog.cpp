@@ -41,11 +41,11 @@ void AccessLog::write(std::string_view line) {
   }
 }
 
-void AccessLog::request(const std::string& method, const std::string& path, int status, size_t bytes,
-                        int64_t micros) {
+void AccessLog::request(const std::string& method, const std::string& path, int status, size_t bytes, int64_t micros) {
   if (fd_ < 0) return;
   char tail[64];
-  const int n = std::snprintf(tail, sizeof tail, " %d %zuB %.3fms", status, bytes, static_cast<double>(micros) / 1000.0);
+  const int n =
+      std::snprintf(tail, sizeof tail, " %d %zuB %.3fms", status, bytes, static_cast<double>(micros) / 1000.0);
   std::string line;
   line.reserve(method.size() + path.size() + 1 + static_cast<size_t>(n));
   line.append(method).append(" ").append(path).append(tail, static_cast<size_t>(n));

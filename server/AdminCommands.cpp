@@ -63,10 +63,18 @@ Status AdminCommands::seed(const PartsCatalogue& catalogue, int64_t designs, int
     d.jewels.resize(static_cast<size_t>(uniform(0, maxJewels)));
     for (auto& j : d.jewels) {
       const CatalogueItem& part = catalogue.jewels[static_cast<size_t>(uniform(0, catalogue.jewels.size() - 1))];
-      j.values = {part.id, 1, static_cast<int32_t>(uniform(15000, 600000)), static_cast<int32_t>(uniform(0, 71) * 500000),
-                  static_cast<int32_t>(uniform(-80000000, 80000000)), static_cast<int32_t>(uniform(-111000000, 133000000)),
-                  static_cast<int32_t>(uniform(0, 100000)), static_cast<int32_t>(uniform(0, 100000)),
-                  static_cast<int32_t>(uniform(0, 100000)), 0, 0, 0};
+      j.values = {part.id,
+                  1,
+                  static_cast<int32_t>(uniform(15000, 600000)),
+                  static_cast<int32_t>(uniform(0, 71) * 500000),
+                  static_cast<int32_t>(uniform(-80000000, 80000000)),
+                  static_cast<int32_t>(uniform(-111000000, 133000000)),
+                  static_cast<int32_t>(uniform(0, 100000)),
+                  static_cast<int32_t>(uniform(0, 100000)),
+                  static_cast<int32_t>(uniform(0, 100000)),
+                  0,
+                  0,
+                  0};
     }
     const int64_t createdAt = now - uniform(0, int64_t{30} * 86400), likes = uniform(0, 500);
     batch.push_back({std::move(d), createdAt, likes, uniform(0, 200)});

@@ -31,6 +31,7 @@ Status DesignBlob::decode(std::string_view blob, Design& d) {
   size_t n = (blob.size() - kBaseBytes) / kJewelBytes;
   d.jewels.assign(n, {});
   for (size_t j = 0; j < n; ++j)
-    for (size_t k = 0; k < DesignJewel::kValueCount; ++k) d.jewels[j].values[k] = get(blob, kBaseBytes + j * kJewelBytes + 4 * k);
+    for (size_t k = 0; k < DesignJewel::kValueCount; ++k)
+      d.jewels[j].values[k] = get(blob, kBaseBytes + j * kJewelBytes + 4 * k);
   return Status::success();
 }

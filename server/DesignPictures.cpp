@@ -45,7 +45,11 @@ Drawing DesignPictures::drawingOf(const Design& design) {
                        fromFixed(design.baseColor(k, 2))};
   for (const DesignJewel& j : design.jewels) {
     const auto& v = j.values;  // itemID, colour type, scale, rotate, posX, posY, colour 1, colour 2
-    d.jewels.push_back({v[0], fromFixed(v[4]), fromFixed(v[5]), fromFixed(v[2]), fromFixed(v[3]),
+    d.jewels.push_back({v[0],
+                        fromFixed(v[4]),
+                        fromFixed(v[5]),
+                        fromFixed(v[2]),
+                        fromFixed(v[3]),
                         {fromFixed(v[6]), fromFixed(v[7]), fromFixed(v[8])}});
   }
   return d;

@@ -74,7 +74,6 @@ Outcome<int64_t> FormBody::integer(const std::string& name, int64_t lo, int64_t 
   int64_t v = 0;
   if (!parseInteger(fields_.at(name), v)) return {DetailCode::kBadField, "field " + name + " is not an integer"};
   if (v < lo || v > hi)
-    return {DetailCode::kBadField,
-            "field " + name + " is outside " + std::to_string(lo) + ".." + std::to_string(hi)};
+    return {DetailCode::kBadField, "field " + name + " is outside " + std::to_string(lo) + ".." + std::to_string(hi)};
   return v;
 }

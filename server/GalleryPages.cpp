@@ -129,17 +129,19 @@ struct Head {
 };
 
 void open(HtmlWriter& w, const std::string& origin, const Head& h) {
-  w.raw("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-        "<title>")
+  w.raw(
+       "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+       "<title>")
       .text(h.title)
       .raw("</title><meta name=\"description\" content=\"")
       .text(h.description)
       .raw("\"><link rel=\"canonical\" href=\"")
       .text(origin + h.path)
-      .raw("\"><link rel=\"icon\" href=\"data:,\">"
-           "<meta property=\"og:type\" content=\"website\"><meta property=\"og:site_name\" content=\"Lumitrove\">"
-           "<meta property=\"og:title\" content=\"")
+      .raw(
+          "\"><link rel=\"icon\" href=\"data:,\">"
+          "<meta property=\"og:type\" content=\"website\"><meta property=\"og:site_name\" content=\"Lumitrove\">"
+          "<meta property=\"og:title\" content=\"")
       .text(h.title)
       .raw("\"><meta property=\"og:description\" content=\"")
       .text(h.description)
@@ -171,10 +173,12 @@ void open(HtmlWriter& w, const std::string& origin, const Head& h) {
       .raw(kStyle)
       .raw("</style></head><body>")
       .raw(kIcons)
-      .raw("<a class=\"skip\" href=\"#main\">Skip to the content</a>"
-           "<header class=\"top\"><a class=\"brand\" href=\"/gallery\"><svg aria-hidden=\"true\"><use href=\"#i-crown\"/>"
-           "</svg>Lumitrove</a><span class=\"tag\">Tiara gallery</span>"
-           "<a class=\"app\" href=\"/\">Design your own</a></header>");
+      .raw(
+          "<a class=\"skip\" href=\"#main\">Skip to the content</a>"
+          "<header class=\"top\"><a class=\"brand\" href=\"/gallery\"><svg aria-hidden=\"true\"><use "
+          "href=\"#i-crown\"/>"
+          "</svg>Lumitrove</a><span class=\"tag\">Tiara gallery</span>"
+          "<a class=\"app\" href=\"/\">Design your own</a></header>");
 }
 
 void close(HtmlWriter& w) {
@@ -336,12 +340,14 @@ std::string GalleryPages::design(const Store::Listed& l) const {
   h.image = h.path + ".png";
   h.imageAlt = what;
   open(w, origin_, h);
-  w.raw("<main id=\"main\"><a class=\"back\" href=\"/gallery\">\u2039 Back to the gallery</a>"
-        "<div class=\"design\"><figure class=\"stage\">");
+  w.raw(
+      "<main id=\"main\"><a class=\"back\" href=\"/gallery\">\u2039 Back to the gallery</a>"
+      "<div class=\"design\"><figure class=\"stage\">");
   picture(w, l.infoNo, what, false);
   w.raw("</figure><section class=\"info\"><h1>").text(name == "Tiara" ? "A tiara" : name + " tiara");
   w.raw("</h1><p class=\"sub\">Design no. ").text(grouped(l.infoNo)).raw(" \u00b7 ");
-  w.text(l.design.jewels.empty() ? "no jewels" : counted(static_cast<int64_t>(l.design.jewels.size()), "jewel", "jewels"));
+  w.text(l.design.jewels.empty() ? "no jewels"
+                                 : counted(static_cast<int64_t>(l.design.jewels.size()), "jewel", "jewels"));
   w.raw("</p><p>");
   counts(w, l.likes, l.downloads);
   w.raw("</p>");
@@ -361,8 +367,9 @@ std::string GalleryPages::design(const Store::Listed& l) const {
     w.text(name).raw("</span></li>");
   }
   w.raw("</ul><a class=\"cta\" href=\"/?d=").number(l.infoNo);
-  w.raw("\">Open in Lumitrove</a><p class=\"hint\">Opens the designer in your browser and asks before this design "
-        "replaces your own.</p></section></div></main>");
+  w.raw(
+      "\">Open in Lumitrove</a><p class=\"hint\">Opens the designer in your browser and asks before this design "
+      "replaces your own.</p></section></div></main>");
   close(w);
   return out;
 }
@@ -375,8 +382,9 @@ std::string GalleryPages::notFound() const {
   h.description = "This page is not in the Lumitrove gallery.";
   h.path = "/gallery";
   open(w, origin_, h);
-  w.raw("<main id=\"main\"><h1>Not in the gallery</h1><p class=\"empty\">This design or page is not in the gallery "
-        "(any more). <a href=\"/gallery\">See the newest designs</a>.</p></main>");
+  w.raw(
+      "<main id=\"main\"><h1>Not in the gallery</h1><p class=\"empty\">This design or page is not in the gallery "
+      "(any more). <a href=\"/gallery\">See the newest designs</a>.</p></main>");
   close(w);
   return out;
 }

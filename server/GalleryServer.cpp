@@ -67,15 +67,15 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
     if (handler == &GalleryService::list && !quick)
       http_.route("POST", path, run,
                   [&service](const HttpRequest& req) { return service.listFromMemory(FormBody::parse(req.body)); });
-    else
-      http_.route("POST", path, run, quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
+    else http_.route("POST", path, run, quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
   }
   // The web pages. Under "/d/" lie a design's page and its pictures; drawing one may take a
   // while, so that prefix is answered on a handler thread.
   if (!config.publicOrigin.empty()) web_->setOrigin(config.publicOrigin);
   const auto pageThread = service.quickListing() ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler;
   WebGallery& web = *web_;
-  http_.route("GET", "/gallery", [&web](const HttpRequest& req) { return web.gallery(req); }, pageThread);
+  http_.route(
+      "GET", "/gallery", [&web](const HttpRequest& req) { return web.gallery(req); }, pageThread);
   http_.routePrefix("GET", "/d/", [this, &web](const HttpRequest& req) {
     if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
     if (pictures_)
@@ -88,7 +88,8 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
     return HttpReply::text(status, "");
   });
 
-  http_.observe([this](const std::string& route, int status, int64_t micros) { metrics_.observe(route, status, micros); });
+  http_.observe(
+      [this](const std::string& route, int status, int64_t micros) { metrics_.observe(route, status, micros); });
   http_.route(
       "GET", "/healthz", [](const HttpRequest&) { return HttpReply::text(200, "{\"alive\":true}"); },
       HttpServer::Thread::kIo);
@@ -121,7 +122,8 @@ void GalleryServer::stop() { http_.stop(); }
 
 // The browser app's files at every GET path; the gallery's scripts are POST routes of their own.
 void GalleryServer::serveSite(const StaticSite& site) {
-  http_.routePrefix("GET", "/", [&site](const HttpRequest& req) { return site.get(req.path, req.header("Accept-Encoding")); });
+  http_.routePrefix("GET", "/",
+                    [&site](const HttpRequest& req) { return site.get(req.path, req.header("Accept-Encoding")); });
 }
 
 // The "/d/" route, a longer prefix than the site's "/", hands the picture paths to them.

@@ -1,8 +1,8 @@
 #pragma once
 // The gallery over HTTP: POST /tiara/<script>.php with a form body, JSON replies (gzip when
 // asked), HTTP 429 with Retry-After for a rate-limited request, the signed 413 reply for a body
-// over the limit; and the gallery's web pages, GET /gallery and GET /d/<id> (WebGallery). Connections, deadlines and limits are HttpServer's. stop() lets the requests
-// being handled finish.
+// over the limit; and the gallery's web pages, GET /gallery and GET /d/<id> (WebGallery). Connections, deadlines and
+// limits are HttpServer's. stop() lets the requests being handled finish.
 //
 // For operators, GET routes that win over the browser app's files: /healthz (the process
 // answers), /readyz (each database answers: 200 while the primary does, 503 otherwise, with a
@@ -15,8 +15,8 @@
 #include "server/AccessLog.h"
 #include "server/GalleryService.h"
 #include "server/HttpServer.h"
-#include "server/WebGallery.h"
 #include "server/ServerMetrics.h"
+#include "server/WebGallery.h"
 
 class DesignPictures;
 class StaticSite;

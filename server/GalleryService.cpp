@@ -23,16 +23,19 @@ int64_t steadyMillis() {
 }
 }  // namespace
 
-GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store,
-                               Clock clock, std::function<void(const std::string&)> log)
+GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store, Clock clock,
+                               std::function<void(const std::string&)> log)
     : config_(config),
       catalogue_(catalogue),
       store_(store),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      registrations_(share(config.registerBurst, config.servers), shareRate(config.registerPerHour, config.servers, 3600)),
-      addressRequests_(share(config.addressBurst, config.servers), shareRate(config.addressPerMinute, config.servers, 60)),
-      deviceRequests_(share(config.deviceBurst, config.servers), shareRate(config.devicePerMinute, config.servers, 60)) {}
+      registrations_(share(config.registerBurst, config.servers),
+                     shareRate(config.registerPerHour, config.servers, 3600)),
+      addressRequests_(share(config.addressBurst, config.servers),
+                       shareRate(config.addressPerMinute, config.servers, 60)),
+      deviceRequests_(share(config.deviceBurst, config.servers),
+                      shareRate(config.devicePerMinute, config.servers, 60)) {}
 
 GalleryService::~GalleryService() = default;
 
@@ -40,10 +43,10 @@ void GalleryService::followChanges(const std::string& url) {
   if (url.rfind("sqlite:", 0) == 0 || listener_) return;
   auto drop = [this] { listings_.clear(); };
   listener_ = std::make_unique<ListingListener>(url, ListingListener::Events{[this, drop](int64_t v) {
-                                                                             version_.heard(v, link());
-                                                                             drop();
-                                                                           },
-                                                                           drop});
+                                                                               version_.heard(v, link());
+                                                                               drop();
+                                                                             },
+                                                                             drop});
 }
 
 ListingVersion::Link GalleryService::link() const {
@@ -76,8 +79,7 @@ void GalleryService::wrote(int64_t account) {
   const int64_t now = clock_();
   std::lock_guard lock(writersMutex_);
   // Bounded: past 100,000 writers in the window, the ones whose window ended go.
-  if (recentWriters_.size() >= 100000)
-    std::erase_if(recentWriters_, [now](const auto& e) { return e.second <= now; });
+  if (recentWriters_.size() >= 100000) std::erase_if(recentWriters_, [now](const auto& e) { return e.second <= now; });
   recentWriters_[account] = now + config_.readYourWritesSeconds;
 }
 
@@ -193,8 +195,7 @@ Result<std::optional<Store::Device>> GalleryService::findDevice(const std::strin
 GalleryService::Clock GalleryService::systemClock() {
   return [] {
     return static_cast<int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   };
 }
 
@@ -253,8 +254,8 @@ GalleryService::Answer GalleryService::registerDevice(const FormBody& form, cons
   };
   const int64_t now = clock_();
   if (int64_t wait = registrations_.take(ClientAddress::limitKey(client), now)) {
-    Answer a = refused(DetailCode::kRateLimited,
-                       "registrations over the limit for the address, " + std::to_string(++limited_) + " limited so far");
+    Answer a = refused(DetailCode::kRateLimited, "registrations over the limit for the address, " +
+                                                     std::to_string(++limited_) + " limited so far");
     a.status = 429;
     a.retryAfter = wait;
     return a;
@@ -283,8 +284,9 @@ GalleryService::Answer GalleryService::registerDevice(const FormBody& form, cons
   return {j};
 }
 
-std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::authenticate(
-    const FormBody& form, const char* script, const std::string& client) {
+std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::authenticate(const FormBody& form,
+                                                                                           const char* script,
+                                                                                           const std::string& client) {
   auto refusal = [&](DetailCode c, const std::string& reason, const std::string& signFor) {
     note(std::string(script) + ": refused (" + std::to_string(::code(c)) + "): " + reason);
     return Refusal{c, signFor};
@@ -303,8 +305,8 @@ std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::au
                                     std::tuple{&deviceRequests_, *uuid, "device"}}) {
     if (int64_t wait = limiter->take(key, now)) {
       Refusal r = refusal(DetailCode::kRateLimited,
-                          std::string("requests over the limit for the ") + what + ", " +
-                              std::to_string(++limited_) + " limited so far",
+                          std::string("requests over the limit for the ") + what + ", " + std::to_string(++limited_) +
+                              " limited so far",
                           *uuid);
       r.retryAfter = wait;
       return r;
@@ -315,7 +317,8 @@ std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::au
   if (!device.value()) return refusal(DetailCode::kUnknownDevice, "unregistered device", *uuid);
   auto t = form.integer("sendtime", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
   if (!t) return refusal(t.code(), t.reason(), *uuid);
-  if (t.value() < now - kBehindUtc - config_.clockSkewSeconds || t.value() > now + kAheadOfUtc + config_.clockSkewSeconds)
+  if (t.value() < now - kBehindUtc - config_.clockSkewSeconds ||
+      t.value() > now + kAheadOfUtc + config_.clockSkewSeconds)
     return refusal(DetailCode::kStaleTime, "sendtime outside every time zone", *uuid);
   return Caller{*uuid, **device};
 }
@@ -346,16 +349,16 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
       ++cacheHits_;
       std::vector<bool> liked = *entry->likedBy(account);
       Answer a = succeed(script, caller);
-      a.spliced = Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
+      a.spliced =
+          Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
       return a;
     }
   }
   // Both reads of one listing go to the same database, so the page and the version agree.
   Store* reads = &listingStore(account);
   const ListingVersion::Before before = version_.before(link());
-  auto state = readListing<Store::ViewerState>(reads, [&](Store& s) {
-    return s.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{});
-  });
+  auto state = readListing<Store::ViewerState>(
+      reads, [&](Store& s) { return s.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{}); });
   if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
   if (listener_ && reads == &store_) version_.read(before, state->version, link());
   std::vector<bool> liked = std::move(state->liked);
@@ -364,7 +367,8 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     ++cacheMisses_;
     const int64_t offset = (page.value() - 1) * perPage.value();
     const auto from = listings_.resumeFor(sort, offset, state->version);
-    auto result = readListing<Store::Page>(reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
+    auto result =
+        readListing<Store::Page>(reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
     if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
     // Who liked the page, kept with it while few enough; not for replica reads, which are
     // never answered without a read.
@@ -386,7 +390,8 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     for (const auto& l : result->designs) liked.push_back(l.likedByViewer);
   }
   Answer a = succeed(script, caller);
-  a.spliced = Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
+  a.spliced =
+      Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
   return a;
 }
 
@@ -401,7 +406,8 @@ bool GalleryService::listFromMemory(const FormBody& form) {
   auto page = form.integer("pageCnt", 1, config_.maxPage);
   auto mode = form.integer("selectMode", 1, 4);
   if (!perPage || !page || !mode) return false;
-  auto entry = listings_.find({static_cast<Store::Sort>(mode.value()), page.value(), static_cast<int>(perPage.value())});
+  auto entry =
+      listings_.find({static_cast<Store::Sort>(mode.value()), page.value(), static_cast<int>(perPage.value())});
   if (!entry || !entry->likers) return false;
   auto v = cheapVersion();
   return v && *v == entry->version;
@@ -450,7 +456,8 @@ GalleryService::Answer GalleryService::action(const FormBody& form, const char* 
   if (done.value() == Store::Action::kNoSuchDesign)
     return {refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid)};
   // Answered as a success: the app has nothing to show for it, and a Sybil learns nothing.
-  if (done.value() == Store::Action::kNotCounted) note(std::string(script) + ": not counted (own design or new device)");
+  if (done.value() == Store::Action::kNotCounted)
+    note(std::string(script) + ": not counted (own design or new device)");
   return succeed(script, caller);
 }
 
@@ -477,8 +484,7 @@ GalleryService::Answer GalleryService::upload(const FormBody& form, const std::s
   if (!design) return {refuse(script, design.code(), design.reason(), caller.uuid)};
   auto stored = store_.upload(caller.device.accountId, design.value(), clock_(), config_.uploadIntervalSeconds);
   if (!stored) return {refuse(script, DetailCode::kDataError, stored.error(), caller.uuid)};
-  if (!stored->accepted)
-    return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
+  if (!stored->accepted) return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
   version_.wrote();
   wrote(caller.device.accountId);
   return succeed(script, caller);

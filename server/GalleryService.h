@@ -29,8 +29,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "platform/core/Json.h"
@@ -64,7 +64,7 @@ class GalleryService {
   struct Answer {
     Json body;
     int status = 200;
-    int64_t retryAfter = 0;  // seconds; sent with status 429
+    int64_t retryAfter = 0;          // seconds; sent with status 429
     std::optional<Spliced> spliced;  // set for a listing that succeeded; then body is unused
 
     // The whole JSON text.
@@ -177,7 +177,7 @@ class GalleryService {
   Store* replica_ = nullptr;
   std::mutex writersMutex_;
   std::unordered_map<int64_t, int64_t> recentWriters_;  // account -> read from the primary until
-  std::atomic<int64_t> replicaDownUntil_{0};             // steady-clock milliseconds
+  std::atomic<int64_t> replicaDownUntil_{0};            // steady-clock milliseconds
   std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0}, replicaReads_{0}, primaryReads_{0}, replicaFailures_{0};
   ListingVersion version_;
   std::unique_ptr<ListingListener> listener_;

@@ -1,12 +1,11 @@
 #include "server/HttpServer.h"
 
+#include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-
-#include <array>
 #include <cassert>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -26,17 +25,28 @@ using boost::system::error_code;
 namespace {
 const char* reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+    case 200:
+      return "OK";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Payload Too Large";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Unknown";
   }
 }
 
@@ -71,7 +81,10 @@ struct HttpServer::Impl {
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
-      : config(c), log(l), addresses(c.trustedProxies), pool(static_cast<size_t>(c.threads)),
+      : config(c),
+        log(l),
+        addresses(c.trustedProxies),
+        pool(static_cast<size_t>(c.threads)),
         acceptor(asio::make_strand(io)) {}
 
   const Route* find(const std::string& method, const std::string& path) const {
@@ -123,8 +136,12 @@ struct HttpServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(HttpServer::Impl& server, tcp::socket socket, std::string peer, std::string key, bool counted)
-      : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)),
-        key_(std::move(key)), counted_(counted) {}
+      : server_(server),
+        socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        peer_(std::move(peer)),
+        key_(std::move(key)),
+        counted_(counted) {}
   ~Session() { countOut(); }
 
   asio::any_io_executor executor() { return socket_.get_executor(); }
@@ -303,7 +320,8 @@ class Session : public std::enable_shared_from_this<Session> {
     asio::async_write(socket_, out, [self = shared_from_this(), close, length](error_code ec, size_t) {
       self->disarm();
       const auto micros =
-          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self->start_).count();
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self->start_)
+              .count();
       self->server_.log.request(self->method_, self->path_, self->status_, length, micros);
       if (self->server_.observer)
         self->server_.observer(self->handler_ ? self->handler_->path : "-", self->status_, micros);
@@ -476,7 +494,8 @@ Result<int> HttpServer::bind(const std::string& listen) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   error_code ec;
   tcp::resolver resolver(impl_->io);
-  auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  auto found =
+      resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty()) return Error{"cannot listen on " + listen + ": " + ec.message()};
   tcp::endpoint endpoint = found.begin()->endpoint();
   auto& a = impl_->acceptor;
@@ -521,7 +540,8 @@ void HttpServer::stop() {
   // Requests being handled get drainSeconds to be answered; then run() returns without them.
   impl_->drainWatch = std::thread([impl = impl_.get()] {
     std::unique_lock lock(impl->drainMutex);
-    if (impl->drainDone.wait_for(lock, std::chrono::seconds(impl->config.drainSeconds), [impl] { return impl->finished; }))
+    if (impl->drainDone.wait_for(lock, std::chrono::seconds(impl->config.drainSeconds),
+                                 [impl] { return impl->finished; }))
       return;
     impl->log.note("stopping: " + std::to_string(impl->inFlight.load()) + " requests still handled after " +
                    std::to_string(impl->config.drainSeconds) + " s; no longer waiting for them");

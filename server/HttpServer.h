@@ -23,7 +23,7 @@
 
 struct HttpRequest {
   std::string method;
-  std::string path;  // the target without its query
+  std::string path;   // the target without its query
   std::string query;  // what follows the first '?' of the target, as sent; "" when none
   std::string body;
   std::string client;  // the peer address, or the X-Forwarded-For client of a trusted proxy

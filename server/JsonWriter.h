@@ -15,10 +15,10 @@ class JsonWriter {
 
   // One key part: a name or a decimal index.
   struct Part {
-    Part(const char* s) : text(s) {}  // NOLINT: key parts read as plain arguments
-    Part(std::string_view s) : text(s) {}  // NOLINT
-    Part(int n) : number(n), isNumber(true) {}  // NOLINT
-    Part(int64_t n) : number(n), isNumber(true) {}  // NOLINT
+    Part(const char* s) : text(s) {}                                     // NOLINT: key parts read as plain arguments
+    Part(std::string_view s) : text(s) {}                                // NOLINT
+    Part(int n) : number(n), isNumber(true) {}                           // NOLINT
+    Part(int64_t n) : number(n), isNumber(true) {}                       // NOLINT
     Part(size_t n) : number(static_cast<int64_t>(n)), isNumber(true) {}  // NOLINT
     std::string_view text;
     int64_t number = 0;

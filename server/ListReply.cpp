@@ -28,7 +28,7 @@ static_assert(everyListedFieldHasASource(),
 }  // namespace
 
 Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store::Page& page,
-                                                                    const Store::Likers* likers) {
+                                                                     const Store::Likers* likers) {
   using designfields::Form;
   auto e = std::make_shared<ListingCache::Entry>();
   e->version = page.version;

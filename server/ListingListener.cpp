@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 namespace {
-constexpr int kPollMs = 250;           // how often the thread looks at the stop flag
-constexpr int kQuietCheckMs = 3000;    // a connection this quiet is asked a question
+constexpr int kPollMs = 250;         // how often the thread looks at the stop flag
+constexpr int kQuietCheckMs = 3000;  // a connection this quiet is asked a question
 constexpr int kFirstPauseMs = 100, kLongestPauseMs = 5000;
 
 bool commandOk(PGconn* conn, const std::string& sql) {

@@ -1,8 +1,7 @@
 #include "server/PostgresStore.h"
 
-#include <pqxx/pqxx>
-
 #include <algorithm>
+#include <pqxx/pqxx>
 #include <stdexcept>
 #include <tuple>
 
@@ -74,8 +73,8 @@ constexpr int64_t kMigrationLock = 0x4c756d6954726f76;
 
 // $4, $5 and $6 are the sort key (count, trend, id) the page starts after; $3 designs after it
 // are skipped. Every statement names all six parameters so that all take the same arguments.
-#define LUMI_LIST(AFTER, ORDER)                                                                      \
-  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                        \
+#define LUMI_LIST(AFTER, ORDER)                                                                     \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                       \
   "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint), d.trend " \
   "FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT $2::bigint OFFSET $3::bigint"
 
@@ -99,8 +98,8 @@ const std::pair<const char*, const char*> kStatements[] = {
      "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, (SELECT version FROM listed_count), "
      "d.trend FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
     {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
-    {"list_1", LUMI_LIST("d.id < $6::bigint AND $4::bigint IS NOT NULL AND $5::double precision IS NOT NULL",
-                         "d.id DESC")},
+    {"list_1",
+     LUMI_LIST("d.id < $6::bigint AND $4::bigint IS NOT NULL AND $5::double precision IS NOT NULL", "d.id DESC")},
     {"list_2", LUMI_LIST("(d.good_cnt, d.id) < ($4::bigint, $6::bigint) AND $5::double precision IS NOT NULL",
                          "d.good_cnt DESC, d.id DESC")},
     {"list_3", LUMI_LIST("(d.dl_cnt, d.id) < ($4::bigint, $6::bigint) AND $5::double precision IS NOT NULL",
@@ -154,10 +153,18 @@ const std::pair<const char*, const char*> kStatements[] = {
 const char* listSql(Store::Sort sort) {
   const char* name = nullptr;
   switch (sort) {
-    case Store::Sort::kNewest: name = "list_1"; break;
-    case Store::Sort::kMostLiked: name = "list_2"; break;
-    case Store::Sort::kMostDownloaded: name = "list_3"; break;
-    case Store::Sort::kTrending: name = "list_4"; break;
+    case Store::Sort::kNewest:
+      name = "list_1";
+      break;
+    case Store::Sort::kMostLiked:
+      name = "list_2";
+      break;
+    case Store::Sort::kMostDownloaded:
+      name = "list_3";
+      break;
+    case Store::Sort::kTrending:
+      name = "list_4";
+      break;
   }
   for (const auto& [n, sql] : kStatements)
     if (name && std::string_view(n) == name) return sql;
@@ -179,11 +186,10 @@ void migrate(pqxx::connection_base& c) {
   w.commit();
 }
 
-int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdAt, int64_t likes,
-               int64_t downloads) {
-  auto r = w.exec_prepared1("insert_design", account, createdAt, d.baseId, d.baseColorType,
-                            pqxx::binarystring(DesignBlob::encode(d)), likes, downloads,
-                            TrendScore::of(likes, createdAt));
+int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdAt, int64_t likes, int64_t downloads) {
+  auto r =
+      w.exec_prepared1("insert_design", account, createdAt, d.baseId, d.baseColorType,
+                       pqxx::binarystring(DesignBlob::encode(d)), likes, downloads, TrendScore::of(likes, createdAt));
   w.exec_prepared0("add_listed", 1);
   return r[0].as<int64_t>();
 }
@@ -323,9 +329,8 @@ Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit
     ++listWalks_;
     // A place read at another version may have moved; walk from the start then.
     const Resume start = from && from->version == page.version ? *from : Resume{kBeforeFirst, 0, page.version};
-    for (const auto& row : w.exec_params(listSql(sort), viewer, static_cast<int64_t>(limit),
-                                           offset - start.offset, start.after.count, start.after.trend,
-                                           start.after.id)) {
+    for (const auto& row : w.exec_params(listSql(sort), viewer, static_cast<int64_t>(limit), offset - start.offset,
+                                         start.after.count, start.after.trend, start.after.id)) {
       Listed l = listedRow(row);
       l.likedByViewer = row[6].as<bool>();
       if (sort == Sort::kMostDownloaded) l.key.count = l.downloads;
@@ -452,7 +457,8 @@ Status PostgresStore::insertDesigns(int64_t account, const std::vector<Seed>& se
     constexpr size_t kRowsPerStatement = 500;
     for (size_t from = 0; from < seeds.size(); from += kRowsPerStatement) {
       std::string sql =
-          "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) VALUES ";
+          "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
+          "VALUES ";
       for (size_t i = from; i < std::min(seeds.size(), from + kRowsPerStatement); ++i) {
         const Seed& s = seeds[i];
         if (i > from) sql += ',';

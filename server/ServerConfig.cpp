@@ -12,7 +12,9 @@
 Result<std::string> ServerConfig::defaultPath() { return Settings::defaultPath(); }
 std::string ServerConfig::defaultDb() { return "sqlite:server-data/lumitrove.db"; }
 
-Result<ServerConfig> ServerConfig::load(const std::string& path) { return loadJson(path, "the settings file", &ServerConfig::parse); }
+Result<ServerConfig> ServerConfig::load(const std::string& path) {
+  return loadJson(path, "the settings file", &ServerConfig::parse);
+}
 
 namespace {
 template <class T>
@@ -44,7 +46,8 @@ Status readTextList(const Json& section, const char* key, std::vector<std::strin
 // nothing else (a trailing slash aside).
 bool originWellFormed(std::string origin) {
   if (!origin.empty() && origin.back() == '/') origin.pop_back();
-  static const std::regex shape(R"(https?://([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?)");
+  static const std::regex shape(
+      R"(https?://([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?)");
   return std::regex_match(origin, shape);
 }
 }  // namespace
@@ -62,8 +65,12 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   c.db = defaultDb();
   const Json s = j.value("server", Json::object());
   if (!s.is_object()) return Error{"\"server\" must be an object"};
-  for (Status st : {readText(s, "listen", c.listen), readText(s, "publicOrigin", c.publicOrigin), readText(s, "db", c.db), readText(s, "dbRead", c.dbRead),
-                    readInt(s, "readYourWritesSeconds", c.readYourWritesSeconds, 0, 3600), readText(s, "catalogue", c.catalogue),
+  for (Status st : {readText(s, "listen", c.listen),
+                    readText(s, "publicOrigin", c.publicOrigin),
+                    readText(s, "db", c.db),
+                    readText(s, "dbRead", c.dbRead),
+                    readInt(s, "readYourWritesSeconds", c.readYourWritesSeconds, 0, 3600),
+                    readText(s, "catalogue", c.catalogue),
                     readText(s, "accessLog", c.accessLog),
                     readInt(s, "reportThreshold", c.reportThreshold, 1, 1000000),
                     readInt(s, "uploadIntervalSeconds", c.uploadIntervalSeconds, 0, 86400 * 365),
@@ -93,8 +100,9 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650)})
     if (!st) return Error{st.error()};
   if (!c.publicOrigin.empty() && !originWellFormed(c.publicOrigin))
-    return Error{"\"server.publicOrigin\" must be http:// or https:// and a host with an optional port, "
-                 "without a path (\"https://gallery.example\")"};
+    return Error{
+        "\"server.publicOrigin\" must be http:// or https:// and a host with an optional port, "
+        "without a path (\"https://gallery.example\")"};
   // 0 picks from the cores: an I/O thread per core (each runs an event loop of its own, and a
   // cached listing is answered there whole) and a handler per two, at least 4 since a handler
   // waits while PostgreSQL answers.

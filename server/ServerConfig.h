@@ -21,7 +21,7 @@ struct ServerConfig {
   // After a device's write, its listings come from `db` for this long, so that it sees its
   // own upload or like however far the replica is behind. Kept per server.
   int readYourWritesSeconds = 5;
-  std::string catalogue;  // parts catalogue path; empty means PartsCatalogue::defaultPath()
+  std::string catalogue;             // parts catalogue path; empty means PartsCatalogue::defaultPath()
   std::string accessLog = "stderr";  // "stderr", "" (off) or a file path
   int reportThreshold = 5;
   int64_t uploadIntervalSeconds = 3598;
@@ -37,11 +37,11 @@ struct ServerConfig {
   // their bytes on the I/O threads, so an idle or slow client holds neither. 0 in the file
   // picks from the cores (load() resolves it).
   int threads = 32;
-  int ioThreads = 2;  // each with an event loop of its own; connections are dealt out to them
+  int ioThreads = 2;         // each with an event loop of its own; connections are dealt out to them
   int keepAliveSeconds = 5;  // how long a connection may sit idle between requests
   int keepAliveMaxRequests = 10000;
-  int maxConnections = 10000;          // open connections in all; more are closed at accept
-  int maxConnectionsPerAddress = 32;   // per client address; a trusted proxy is exempt
+  int maxConnections = 10000;         // open connections in all; more are closed at accept
+  int maxConnectionsPerAddress = 32;  // per client address; a trusted proxy is exempt
   // Peers whose X-Forwarded-For names the client; exact addresses, IPv4 or IPv6.
   std::vector<std::string> trustedProxies;
   // After SIGTERM, how long requests being handled may take to be answered before the

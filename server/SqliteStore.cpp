@@ -78,15 +78,19 @@ constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // One statement per sort order, so each is served by its own index. ?4, ?5 and ?6 are the sort
 // key (count, trend, id) the page starts after; ?3 designs after it are skipped.
 const char* listSql(Store::Sort sort) {
-#define LUMI_LIST(AFTER, ORDER)                                                                     \
-  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                       \
-  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = ?1), d.trend "         \
+#define LUMI_LIST(AFTER, ORDER)                                                             \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "               \
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = ?1), d.trend " \
   "FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT ?2 OFFSET ?3"
   switch (sort) {
-    case Store::Sort::kNewest: return LUMI_LIST("d.id < ?6", "d.id DESC");
-    case Store::Sort::kMostLiked: return LUMI_LIST("(d.good_cnt, d.id) < (?4, ?6)", "d.good_cnt DESC, d.id DESC");
-    case Store::Sort::kMostDownloaded: return LUMI_LIST("(d.dl_cnt, d.id) < (?4, ?6)", "d.dl_cnt DESC, d.id DESC");
-    case Store::Sort::kTrending: return LUMI_LIST("(d.trend, d.id) < (?5, ?6)", "d.trend DESC, d.id DESC");
+    case Store::Sort::kNewest:
+      return LUMI_LIST("d.id < ?6", "d.id DESC");
+    case Store::Sort::kMostLiked:
+      return LUMI_LIST("(d.good_cnt, d.id) < (?4, ?6)", "d.good_cnt DESC, d.id DESC");
+    case Store::Sort::kMostDownloaded:
+      return LUMI_LIST("(d.dl_cnt, d.id) < (?4, ?6)", "d.dl_cnt DESC, d.id DESC");
+    case Store::Sort::kTrending:
+      return LUMI_LIST("(d.trend, d.id) < (?5, ?6)", "d.trend DESC, d.id DESC");
   }
 #undef LUMI_LIST
   throw std::logic_error("unknown sort order");
@@ -188,7 +192,10 @@ Result<std::optional<Store::Device>> SqliteStore::findDevice(const std::string& 
 Result<bool> SqliteStore::markUsed(int64_t account, int64_t now) {
   return storeCall("marking a device used", [&] {
     auto c = pool_.acquire();
-    c->prepare("UPDATE devices SET used_at = ?2 WHERE account_id = ?1 AND used_at IS NULL").bind(1, account).bind(2, now).run();
+    c->prepare("UPDATE devices SET used_at = ?2 WHERE account_id = ?1 AND used_at IS NULL")
+        .bind(1, account)
+        .bind(2, now)
+        .run();
     return c->changes() > 0;
   });
 }
@@ -361,8 +368,8 @@ Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoN
   });
 }
 
-int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& d, int64_t createdAt,
-                            int64_t likes, int64_t downloads) {
+int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& d, int64_t createdAt, int64_t likes,
+                            int64_t downloads) {
   auto q = c.prepare(
       "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id");

@@ -38,8 +38,8 @@ class SqliteStore : public Store {
  private:
   SqliteStore() = default;
   static void migrate(SqliteConnection& c);
-  static int64_t insert(SqliteConnection& c, int64_t account, const Design& design, int64_t createdAt,
-                        int64_t likes, int64_t downloads);
+  static int64_t insert(SqliteConnection& c, int64_t account, const Design& design, int64_t createdAt, int64_t likes,
+                        int64_t downloads);
 
   ConnectionPool<SqliteConnection> pool_;
 };

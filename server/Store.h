@@ -2,8 +2,8 @@
 // Where devices, designs and their likes, reports and downloads live. Both backends keep the
 // same contract, and the server keeps nothing between requests, so several servers can share
 // one database. Every operation is one transaction; a failure changes nothing.
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,7 +56,7 @@ class Store {
     bool likedByViewer = false;
   };
   struct Page {
-    int64_t total = 0;  // listed designs, all pages
+    int64_t total = 0;    // listed designs, all pages
     int64_t version = 0;  // the listing version it was read at (see listingVersion)
     std::vector<Listed> designs;
   };
@@ -162,7 +162,7 @@ class Store {
     int64_t likes = 0;
     int64_t createdAt = 0;
     int64_t reports = 0;
-    int64_t reportBase = 0;  // the report count at the last restore
+    int64_t reportBase = 0;                    // the report count at the last restore
     std::optional<int64_t> actorRegisteredAt;  // reports only: when the acting device registered
   };
   // What the rules make of one counted action.

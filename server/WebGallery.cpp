@@ -154,7 +154,8 @@ HttpReply WebGallery::gallery(const HttpRequest& req) {
   if (entry && entry->version == state->version) return serve(req, entry, kGalleryMaxAge);
 
   const int64_t offset = (q->page - 1) * GalleryPages::kPerPage;
-  auto page = store_.listFrom(q->sort, offset, GalleryPages::kPerPage, 0, cache_.resumeFor(q->sort, offset, state->version));
+  auto page =
+      store_.listFrom(q->sort, offset, GalleryPages::kPerPage, 0, cache_.resumeFor(q->sort, offset, state->version));
   if (!page) return unavailable();
   if (q->page > 1 && page->designs.empty()) return notFound();
   if (!page->designs.empty())

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstring>
-#include <string_view>
 #include <limits>
+#include <string_view>
 
 #include "storage/RecordFields.h"
 

@@ -59,11 +59,12 @@ obj_selectDataPanel& buildSelectDataPanel(Object& parent, Handle<Component> main
   }
 
   panel.m_loadDataKakuninnPanel =
-      ui::question(root, "m_loadDataKakuninnPanel", "Load this design?\nThe design in the editor\nwill be replaced.", self,
-               "selectItem2", "Load", "selectItemClose")
+      ui::question(root, "m_loadDataKakuninnPanel", "Load this design?\nThe design in the editor\nwill be replaced.",
+                   self, "selectItem2", "Load", "selectItemClose")
           .handle();
   panel.m_delKakuninPanel =
-      ui::question(root, "m_delKakuninPanel", "Delete this design?", self, "delItem2", "Delete", "hideKakuninn").handle();
+      ui::question(root, "m_delKakuninPanel", "Delete this design?", self, "delItem2", "Delete", "hideKakuninn")
+          .handle();
   root.setActive(false);
   return panel;
 }

@@ -13,8 +13,8 @@ void pref_loadItemPanel::awake() {
 void pref_loadItemPanel::showItem(int32_t in_index, const saveItemInfo& in_saveItemInfo,
                                   obj_selectDataPanel* in_obj_selectDataPanel) {
   m_index = in_index;
-  m_obj_selectDataPanel = in_obj_selectDataPanel ? in_obj_selectDataPanel->handleAs<obj_selectDataPanel>()
-                                                 : Handle<obj_selectDataPanel>{};
+  m_obj_selectDataPanel =
+      in_obj_selectDataPanel ? in_obj_selectDataPanel->handleAs<obj_selectDataPanel>() : Handle<obj_selectDataPanel>{};
   m_saveItemInfo = in_saveItemInfo;
   if (m_obj_tiaraPanel) setSaveData(*m_obj_tiaraPanel, m_saveItemInfo);
   object().setActive(true);

@@ -1,6 +1,5 @@
 #include "storage/util_SaveData.h"
 
-
 #include <SDL2/SDL.h>
 
 #include <charconv>
@@ -160,9 +159,7 @@ std::string util_SaveData::saveText(int32_t unixtime) {
   return out;
 }
 
-std::string util_SaveData::checkText(std::string_view text) {
-  return md5Hex({Settings::active().saveHash, text});
-}
+std::string util_SaveData::checkText(std::string_view text) { return md5Hex({Settings::active().saveHash, text}); }
 
 Result<std::string> util_SaveData::keepAside(const DataDir& dir) {
   std::vector<std::pair<const char*, std::string>> files;

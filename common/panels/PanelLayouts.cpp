@@ -82,8 +82,8 @@ obj_undoNotice& buildUndoNotice(Object& parent, const std::string& name) {
   auto& notice = root.add<obj_undoNotice>();
   Object& bar = ui::box(root, "bar", {0, 0}, {1000, 130}, Theme::ink, 65);
   bar.get<Shape>()->raycastTarget = false;
-  Object& text = ui::label(root, "m_text", {obj_undoNotice::kTextBesideButtonX, 0}, {640, 100}, "", 50,
-                           {1, 1, 1, 1}, true);
+  Object& text =
+      ui::label(root, "m_text", {obj_undoNotice::kTextBesideButtonX, 0}, {640, 100}, "", 50, {1, 1, 1, 1}, true);
   notice.m_text = text.get<Text>()->handleAs<Text>();
   notice.m_undoBtn =
       ui::button(root, "onUndo", {330, 0}, {280, 100}, "Undo", "ui/undo", notice.handleAs<Component>(), "onUndo")

@@ -1,14 +1,14 @@
 #include "platform/core/DataDir.h"
 
-#include "platform/core/FileOps.h"
-#include "platform/core/ReadFile.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/core/FileOps.h"
+#include "platform/core/ReadFile.h"
 
 namespace {
 DataDir::FaultHook& faultHook() {
@@ -113,7 +113,8 @@ Status DataDir::atomicWrite(std::string_view name, std::initializer_list<std::st
 }
 
 Status DataDir::sync() const {
-  if (FileOps::current().syncDir(root_) != 0) return sysError("cannot flush the directory", root_.empty() ? "." : root_);
+  if (FileOps::current().syncDir(root_) != 0)
+    return sysError("cannot flush the directory", root_.empty() ? "." : root_);
   return Status::success();
 }
 

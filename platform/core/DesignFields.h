@@ -45,6 +45,8 @@ inline constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 inline constexpr int64_t kChannel = 100000;  // a colour channel of 1.0, fixed-point
 inline constexpr int kMaxJewels = 100;
 
+// The rows are laid out by hand, as a table.
+// clang-format off
 // The rows, each X(member, type, save file, upload, list reply, lo, hi). A form's slot is
 // LUMI_AT(name, place) or LUMI_ABSENT. Rows stand in the order of the save record's members.
 #define LUMI_AT(name, place) designfields::Slot{name, place}
@@ -119,6 +121,7 @@ inline constexpr int kMaxJewels = 100;
 
 #define LUMI_FIELD_ROW(member, type, saveFile, upload, list, lo, hi)                                                  \
   designfields::Field{#member, sizeof(type) == 8, saveFile, upload, list, lo, hi},
+// clang-format on
 
 inline constexpr Field kDesign[] = {LUMI_DESIGN_FIELDS(LUMI_FIELD_ROW)};
 inline constexpr Field kJewel[] = {LUMI_JEWEL_FIELDS(LUMI_FIELD_ROW)};

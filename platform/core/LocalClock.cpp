@@ -21,7 +21,8 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
 void LocalClock::pin(std::optional<int64_t> localSeconds) { pinned() = localSeconds; }
 
 int64_t LocalClock::secondsOf(int year, int month, int day, int hour, int minute, int second, int millis) {
-  const int64_t whole = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+  const int64_t whole = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + int64_t(hour) * 3600 +
+                        int64_t(minute) * 60 + second;
   // Truncation toward zero of whole + millis/1000: only matters before 1970.
   return (whole < 0 && millis > 0) ? whole + 1 : whole;
 }

@@ -9,7 +9,9 @@
 
 Result<std::string> PartsCatalogue::defaultPath() { return ShippedFiles::find("assets/catalogue.json"); }
 
-Result<PartsCatalogue> PartsCatalogue::load(const std::string& path) { return loadJson(path, "the parts catalogue", &PartsCatalogue::parse); }
+Result<PartsCatalogue> PartsCatalogue::load(const std::string& path) {
+  return loadJson(path, "the parts catalogue", &PartsCatalogue::parse);
+}
 
 Result<PartsCatalogue> PartsCatalogue::parse(const std::string& text) {
   auto parsed = parseJsonObject(text, "the catalogue is not a JSON object");

@@ -1,6 +1,7 @@
 #include "platform/core/Settings.h"
 
 #include <cctype>
+
 #include "platform/core/Json.h"
 #include "platform/core/ReadFile.h"
 #include "platform/core/ShippedFiles.h"
@@ -20,7 +21,9 @@ bool allPrintableAscii(const std::string& s) {
 
 Result<std::string> Settings::defaultPath() { return ShippedFiles::find("settings.json"); }
 
-Result<Settings> Settings::load(const std::string& path) { return loadJson(path, "the settings file", &Settings::parse); }
+Result<Settings> Settings::load(const std::string& path) {
+  return loadJson(path, "the settings file", &Settings::parse);
+}
 
 Result<Settings> Settings::parse(const std::string& text) {
   auto parsed = parseJsonObject(text, "the settings are not a JSON object");

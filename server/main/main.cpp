@@ -1,10 +1,10 @@
 // lumitrove-server: serves the gallery, or runs an operator command with `admin`.
-#include <CLI/CLI.hpp>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <functional>
 #include <iostream>

@@ -36,8 +36,7 @@ std::string prefixIds(const std::string& body, const std::string& prefix) {
 
 Result<ArtLibrary::Art> ArtLibrary::fragment(const std::string& svgText, const std::string& id, float w, float h) {
   static const std::regex svgTag("<svg\\b[^>]*>");
-  static const std::regex viewBox(
-      R"re(viewBox="\s*(-?[0-9.]+)[\s,]+(-?[0-9.]+)[\s,]+([0-9.]+)[\s,]+([0-9.]+)\s*")re");
+  static const std::regex viewBox(R"re(viewBox="\s*(-?[0-9.]+)[\s,]+(-?[0-9.]+)[\s,]+([0-9.]+)[\s,]+([0-9.]+)\s*")re");
   std::smatch tag;
   if (!std::regex_search(svgText, tag, svgTag)) return Error{"it has no <svg> element"};
   const size_t bodyFrom = size_t(tag.position()) + size_t(tag.length());

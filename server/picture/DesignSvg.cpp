@@ -29,8 +29,9 @@ class Tints {
     if (added) {
       const double w = part == Part::kBase ? TiaraFrame::kWidth : TiaraFrame::kJewelSide;
       const double h = part == Part::kBase ? TiaraFrame::kHeight : TiaraFrame::kJewelSide;
-      defs_ += "<filter id=\"t" + std::to_string(it->second) + "\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" +
-               svgNumber(w) + "\" height=\"" + svgNumber(h) + "\" color-interpolation-filters=\"sRGB\"><feColorMatrix type=\"matrix\" values=\"" +
+      defs_ += "<filter id=\"t" + std::to_string(it->second) +
+               "\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" + svgNumber(w) + "\" height=\"" +
+               svgNumber(h) + "\" color-interpolation-filters=\"sRGB\"><feColorMatrix type=\"matrix\" values=\"" +
                svgNumber(r / 255.0) + " 0 0 0 0 0 " + svgNumber(g / 255.0) + " 0 0 0 0 0 " + svgNumber(b / 255.0) +
                " 0 0 0 0 0 1 0\"/></filter>";
     }
@@ -62,14 +63,14 @@ std::string DesignSvg::compose(const Drawing& d, const ArtLibrary& library) {
     // y up and counter-clockwise in the canvas; y down in SVG, so the angle changes sign.
     place(*art,
           " transform=\"translate(" + svgNumber(TiaraFrame::kWidth / 2.0 + j.x) + " " +
-              svgNumber(TiaraFrame::kHeight / 2.0 - j.y) + ") rotate(" + svgNumber(-j.angle) + ") scale(" + svgNumber(j.scale) +
-              ") translate(" + svgNumber(-half) + " " + svgNumber(-half) + ")\"",
+              svgNumber(TiaraFrame::kHeight / 2.0 - j.y) + ") rotate(" + svgNumber(-j.angle) + ") scale(" +
+              svgNumber(j.scale) + ") translate(" + svgNumber(-half) + " " + svgNumber(-half) + ")\"",
           tints.use(j.tint, Tints::Part::kJewel));
   }
   std::string defs;
   for (const auto& [id, art] : used) defs += art->fragment;
   const std::string w = svgNumber(TiaraFrame::kWidth), h = svgNumber(TiaraFrame::kHeight);
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" + w +
-         "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\" overflow=\"hidden\"><defs>" + defs + tints.defs() +
-         "</defs>" + body + "</svg>";
+         "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\" overflow=\"hidden\"><defs>" + defs +
+         tints.defs() + "</defs>" + body + "</svg>";
 }

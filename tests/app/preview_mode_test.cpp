@@ -46,7 +46,8 @@ TEST_F(PreviewMode, EnteringShowsTheOverlayThenTheControls) {
   EXPECT_FALSE(visible("m_obj_selectPanel"));
   EXPECT_FALSE(visible("m_moveBtnPanel"));
   EXPECT_FALSE(visible("m_prevBtnPanel"));
-  for (const char* shown : {"m_swBack", "m_swBack2", "m_swBack3", "m_swBackWord1"}) EXPECT_TRUE(visible(shown)) << shown;
+  for (const char* shown : {"m_swBack", "m_swBack2", "m_swBack3", "m_swBackWord1"})
+    EXPECT_TRUE(visible(shown)) << shown;
   EXPECT_TRUE(main->m_Indicatorcc->activeInHierarchy());
   EXPECT_FALSE(visible("m_swBackWord2"));
   expectFrame(0, 200, 0.72f);
@@ -312,8 +313,8 @@ TEST_F(PreviewMode, NoGestureOrKeyEditsAJewelAndTheDesignComesBackAsTheModelSays
       {"keys", [&] { run("key Delete\nkey Backspace\nkey Left\nkey Up\nkey +\nkey -\nkey [\nkey ]"); }},
       {"move buttons",
        [&] {
-         for (const char* op : {"onzoomBtn", "onpannBtn", "onupBtn", "ondownBtn", "onLeftBtn", "onRightBtn",
-                                "onLRoBtn", "onRRoBtn", "onDelBtn"})
+         for (const char* op : {"onzoomBtn", "onpannBtn", "onupBtn", "ondownBtn", "onLeftBtn", "onRightBtn", "onLRoBtn",
+                                "onRRoBtn", "onDelBtn"})
            run(std::string("call m_obj_tiaraPanel.") + op);
          c.doColor({0, 1, 0, 1});
          c.setSelect(jewel.get<pref_jewelItemPanel>());

@@ -80,7 +80,8 @@ TEST_F(Scenes, LinksOpenTheirPages) {
   struct Case {
     const char* tap;
     std::string url;
-  } title[] = {{"onAppLing1", s.sibling("Pebblefern")}, {"onAppLing2", s.sibling("Mossquill")},
+  } title[] = {{"onAppLing1", s.sibling("Pebblefern")},
+               {"onAppLing2", s.sibling("Mossquill")},
                {"onAppLing4", s.sibling("Ironwisp")}};
   for (auto& c : title) {
     run(std::string("tap ") + c.tap);

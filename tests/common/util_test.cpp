@@ -1,9 +1,10 @@
 // Guards against: a clock that rounds instead of truncating or converts time zones; MD5 over
 // anything but the UTF-8 bytes, or in upper case; an animation relay that keeps a replaced
 // callback or calls an empty one.
+#include "common/util/util.h"
+
 #include <gtest/gtest.h>
 
-#include "common/util/util.h"
 #include "common/util/util_anmnCallBack.h"
 #include "platform/Engine.h"
 #include "platform/core/LocalClock.h"

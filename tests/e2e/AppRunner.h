@@ -26,7 +26,8 @@ class AppRunner {
     dir_ = std::filesystem::path(LUMI_BINARY_DIR) / "e2e-work" / testName;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "data");
-    if (install == Install::TutorialDone) std::ofstream(dir_ / "data" / "prefs.json") << "\xEF\xBB\xBF{\"strKeyTtrEnd\":2}";
+    if (install == Install::TutorialDone)
+      std::ofstream(dir_ / "data" / "prefs.json") << "\xEF\xBB\xBF{\"strKeyTtrEnd\":2}";
   }
   std::filesystem::path dataDir() const { return dir_ / "data"; }
   std::filesystem::path workDir() const { return dir_; }

@@ -40,7 +40,8 @@ class ServerProcess {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/tiara/"; }
   // An operator command on the same database ("hide 3"); its exit status.
   int admin(const std::string& args) const {
-    const std::string cmd = std::string(LUMITROVE_SERVER_BIN) + " --db '" + db_ + "' admin " + args + " >/dev/null 2>&1";
+    const std::string cmd =
+        std::string(LUMITROVE_SERVER_BIN) + " --db '" + db_ + "' admin " + args + " >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -64,8 +64,7 @@ class XvfbDisplay {
       if (!number.empty())
         execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
                nullptr);
-      else
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
+      else execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -121,8 +120,9 @@ inline WindowRun runInWindow(const XvfbDisplay& display, const std::filesystem::
   const auto scriptPath = dir / "window-script.txt", errPath = dir / "window-stderr.txt";
   std::ofstream(scriptPath) << script;
   const std::string cmd = "DISPLAY=" + display.name() + " SDL_AUDIODRIVER=dummy " + LUMITROVE_BIN + " --data-dir '" +
-                          (dir / "data").string() + "' --script '" + scriptPath.string() + "' " + (args.find("--server") == std::string::npos ? "--server http://127.0.0.1:9/tiara/ " : "") + args + " 2>'" +
-                          errPath.string() + "'";
+                          (dir / "data").string() + "' --script '" + scriptPath.string() + "' " +
+                          (args.find("--server") == std::string::npos ? "--server http://127.0.0.1:9/tiara/ " : "") +
+                          args + " 2>'" + errPath.string() + "'";
   WindowRun r;
   FILE* out = popen(cmd.c_str(), "r");
   if (!out) return r;

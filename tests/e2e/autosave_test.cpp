@@ -58,9 +58,10 @@ TEST(AutoSave, AfterASigkillTheNextStartOffersTheDesignBackAndYesBringsIt) {
   ASSERT_FALSE(before.is_null()) << "the edits never finished";
   ASSERT_EQ(before["jewels"].size(), 2u);
 
-  AppRun r = app.run("wait 0.2\ntap onStart\nwait 0.3\nprint visible m_restorePanel\nprint model\n"
-                     "tap m_restorePanel/onYes\nwait 0.2\nprint model\nprint visible /m_Indicatorcc\n"
-                     "print text m_cntText\n");
+  AppRun r = app.run(
+      "wait 0.2\ntap onStart\nwait 0.3\nprint visible m_restorePanel\nprint model\n"
+      "tap m_restorePanel/onYes\nwait 0.2\nprint model\nprint visible /m_Indicatorcc\n"
+      "print text m_cntText\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 5u) << r.out;
   EXPECT_EQ(r.lines[0]["visible"], true) << "the restore question is asked";

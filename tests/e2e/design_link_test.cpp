@@ -100,8 +100,9 @@ TEST(DesignLink, AFollowedLinkWaitsForTheRestoreQuestionAndReplacesTheDesignOnly
                                       "print visible m_dlDataKakuninnPanel\ntap m_restorePanel/onYes\nwait 1.5\n"
                                       "print visible m_dlDataKakuninnPanel\nprint visible /m_obj_networkPanel/card\n"
                                       "print model\ntap ") +
-                              c.answer + "\nwait 1.5\nprint model\nprint visible m_swBackWord2\n"
-                                         "print visible m_obj_networkPanel\n",
+                              c.answer +
+                              "\nwait 1.5\nprint model\nprint visible m_swBackWord2\n"
+                              "print visible m_obj_networkPanel\n",
                           args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.lines.size(), 8u) << r.out;
@@ -128,7 +129,8 @@ TEST(DesignLink, OnAFirstUseTheLinkWaitsForTheEndOfTheTutorial) {
   Posted p("link-first-use");
   ASSERT_GT(p.infoNo, 0) << "the design was not posted";
   AppRunner viewer("link-first-use-viewer", AppRunner::Install::FirstUse);
-  std::string script = "wait 0.5\ntap onStart\nwait 1.5\nprint visible m_obj_ttrPanel\nprint visible m_dlDataKakuninnPanel\n";
+  std::string script =
+      "wait 0.5\ntap onStart\nwait 1.5\nprint visible m_obj_ttrPanel\nprint visible m_dlDataKakuninnPanel\n";
   for (const char* at : {"base_10001", "m_nextBtn", "jewel_100000", "m_previewBtn", "m_swBack", "m_ttrBtn6"})
     script += std::string("press ") + at + "\nwait 0.1\n";
   script += "wait 1.5\nprint scene\nprint visible m_obj_ttrPanel\nprint visible m_dlDataKakuninnPanel\n";
@@ -185,13 +187,17 @@ TEST(DesignLink, ARealClickOnTheDrawnCopyLinkButtonCopiesTheLink) {
   // Pictures to look at: the entry with its button, and the notice over the gallery.
   const std::string shot = (viewer.workDir() / "gallery.png").string();
   const std::string notice = (viewer.workDir() / "copied.png").string();
-  WindowRun r = runInWindow(display, viewer.workDir(),
-                            "wait-until visible onStart 10\nwait 0.5\nprint where onStart\n"
-                            "wait-until visible m_obj_selectPanel 10\nprint where onNetwork\n"
-                            "wait-until visible m_pref_networkPanel0 10\nwait 0.5\nscreenshot " + shot + "\n"
-                            "print where m_pref_networkPanel0/onCopyLink\nwait-until visible m_undoNotice 10\n"
-                            "screenshot " + notice + "\nprint clipboard\nprint text m_undoNotice/m_text\nprint visible m_dlDataKakuninnPanel\n",
-                            "--server " + p.server.url());
+  WindowRun r = runInWindow(
+      display, viewer.workDir(),
+      "wait-until visible onStart 10\nwait 0.5\nprint where onStart\n"
+      "wait-until visible m_obj_selectPanel 10\nprint where onNetwork\n"
+      "wait-until visible m_pref_networkPanel0 10\nwait 0.5\nscreenshot " +
+          shot +
+          "\n"
+          "print where m_pref_networkPanel0/onCopyLink\nwait-until visible m_undoNotice 10\n"
+          "screenshot " +
+          notice + "\nprint clipboard\nprint text m_undoNotice/m_text\nprint visible m_dlDataKakuninnPanel\n",
+      "--server " + p.server.url());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.clicks, 3);
   const Json *copied = nullptr, *text = nullptr, *confirm = nullptr;

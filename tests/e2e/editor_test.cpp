@@ -48,7 +48,7 @@ TEST(Editor, DraggingAJewelOffTheBottomDeletesItAndTheRestAreRebuilt) {
   for (int i = 0; i < 100; ++i)
     s << "tap jewel_100000\ndrag jewel_slot" << i << " " << (-405 + (i % 10) * 90) << " " << (250 - (i / 10) * 60)
       << "\n";
-  s << "tap jewel_slot42\n"            // selected, so the deletion must also clear the selection
+  s << "tap jewel_slot42\n"  // selected, so the deletion must also clear the selection
     << "drag jewel_slot42 0 -1500\n"
     << "print model\nprint visible m_moveBtnPanel\nprint text m_cntText\nwait 0.1\n";
   for (int i = 0; i < 100; ++i)

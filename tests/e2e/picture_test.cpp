@@ -69,8 +69,8 @@ Design designOf(const Case& c) {
   for (size_t i = 0; i < 9; ++i) d.values[i] = fixed(c.baseColors[i]);
   for (const Jewel& j : c.jewels) {
     DesignJewel w;
-    w.values = {j.id, 1, fixed(j.scale), fixed(j.angle), fixed(j.x), fixed(j.y), fixed(j.r), fixed(j.g), fixed(j.b),
-                0, 0, 0};
+    w.values = {j.id, 1, fixed(j.scale), fixed(j.angle), fixed(j.x), fixed(j.y), fixed(j.r), fixed(j.g), fixed(j.b), 0,
+                0,    0};
     d.jewels.push_back(w);
   }
   return d;
@@ -78,18 +78,36 @@ Design designOf(const Case& c) {
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
-      {"one colour type, plain jewels", 10000, 1, {0.85, 0.69, 0.3, 1, 1, 1, 1, 1, 1},
+      {"one colour type, plain jewels",
+       10000,
+       1,
+       {0.85, 0.69, 0.3, 1, 1, 1, 1, 1, 1},
        {{100000, 0, 120, 1, 0}, {100001, -320, 40, 1.2, 0}, {100007, 330, -60, 0.9, 0}}},
-      {"two colour types, negative angles", 10001, 2, {0.93, 0.94, 0.97, 0.79, 0.31, 0.54, 1, 1, 1},
-       {{100002, -200, 80, 1, -45, 0.9, 0.3, 0.4}, {100003, 200, 80, 1, -170, 0.3, 0.5, 0.9},
+      {"two colour types, negative angles",
+       10001,
+       2,
+       {0.93, 0.94, 0.97, 0.79, 0.31, 0.54, 1, 1, 1},
+       {{100002, -200, 80, 1, -45, 0.9, 0.3, 0.4},
+        {100003, 200, 80, 1, -170, 0.3, 0.5, 0.9},
         {100004, 0, -120, 1.1, -359}}},
-      {"three colour types, large angles", 10002, 3, {0.85, 0.69, 0.3, 0.93, 0.94, 0.97, 0.79, 0.31, 0.54},
+      {"three colour types, large angles",
+       10002,
+       3,
+       {0.85, 0.69, 0.3, 0.93, 0.94, 0.97, 0.79, 0.31, 0.54},
        {{100005, -250, 0, 1, 725}, {100006, 0, 150, 1, 1110, 0.6, 0.9, 0.6}, {100017, 250, 0, 1, -725}}},
-      {"extreme scales", 10005, 3, {0.4, 0.4, 0.8, 0.9, 0.8, 0.2, 1, 1, 1},
+      {"extreme scales",
+       10005,
+       3,
+       {0.4, 0.4, 0.8, 0.9, 0.8, 0.2, 1, 1, 1},
        {{100009, -300, 200, 0.15, 10}, {100010, 100, -50, 6, 20, 0.95, 0.85, 1}, {100012, 420, 260, 0.15, 0}}},
-      {"tinted, partly transparent art", 10004, 2, {0.2, 0.6, 0.3, 0.9, 0.9, 0.5, 1, 1, 1},
-       {{100023, -260, 60, 1.4, 15, 0.2, 0.6, 1.0}, {100024, 0, 60, 1.4, -30, 1.0, 0.3, 0.4},
-        {100030, 260, 60, 1.4, 200, 0.5, 0.5, 0.5}, {100043, 0, -180, 1.2, 0, 0.9, 0.7, 0.1},
+      {"tinted, partly transparent art",
+       10004,
+       2,
+       {0.2, 0.6, 0.3, 0.9, 0.9, 0.5, 1, 1, 1},
+       {{100023, -260, 60, 1.4, 15, 0.2, 0.6, 1.0},
+        {100024, 0, 60, 1.4, -30, 1.0, 0.3, 0.4},
+        {100030, 260, 60, 1.4, 200, 0.5, 0.5, 0.5},
+        {100043, 0, -180, 1.2, 0, 0.9, 0.7, 0.1},
         {100070, -150, -150, 1, 90, 0.1, 0.8, 0.8}}},
   };
   return all;
@@ -123,9 +141,11 @@ TEST(Picture, TheServersDrawingMatchesTheAppsCaptureOfTheSameDesign) {
     auto run = app.run(
         "wait 0.3\ntap onStart\nwait 0.3\ncall obj_backColorPanel.openPanel\nwait 0.2\n"
         "tap pattern_110001\ncall obj_backColorPanel.hidePanel\nwait 0.2\ncall go_Main.onNetwork\nwait 1.5\n"
-        "tap m_pref_networkPanel" + std::to_string(n - 1 - k) + "/onSelectSW\ntap m_obj_networkPanel/selectItem2\n"
-        "wait 1.5\ncall go_Main.onswBack\nwait 0.5\nprint model\nprint bounds m_obj_tiaraPanel\n"
-        "call go_Main.onShare\nwait 0.5\n",
+        "tap m_pref_networkPanel" +
+            std::to_string(n - 1 - k) +
+            "/onSelectSW\ntap m_obj_networkPanel/selectItem2\n"
+            "wait 1.5\ncall go_Main.onswBack\nwait 0.5\nprint model\nprint bounds m_obj_tiaraPanel\n"
+            "call go_Main.onShare\nwait 0.5\n",
         "--size 1080x1920 --server " + server.url());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(run.lines.size(), 2u) << run.out;
@@ -208,14 +228,16 @@ TEST(Picture, TheServersDrawingMatchesTheAppsCaptureOfTheSameDesign) {
     for (const auto& b : blocks) {
       if (b[3] == 0 && b[7] == 0) continue;
       ++drawnBlocks;
-      for (int ch = 0; ch < 4; ++ch) drawnSum[size_t(ch)] += std::fabs(b[size_t(ch)] - b[size_t(ch) + 4]) / (kBlock * kBlock);
+      for (int ch = 0; ch < 4; ++ch)
+        drawnSum[size_t(ch)] += std::fabs(b[size_t(ch)] - b[size_t(ch) + 4]) / (kBlock * kBlock);
     }
     const double pixels = double(w) * h, drawnPixels = drawnBlocks;
-    std::printf("[ picture  ] %-34s mean difference of 255, frame %dx%d: r %.2f g %.2f b %.2f a %.2f; "
-                "drawn blocks (%.0f%%): r %.2f g %.2f b %.2f a %.2f\n",
-                c.name, w, h, sum[0] / pixels, sum[1] / pixels, sum[2] / pixels, sum[3] / pixels,
-                100.0 * drawnBlocks / blocks.size(), drawnSum[0] / drawnPixels, drawnSum[1] / drawnPixels,
-                drawnSum[2] / drawnPixels, drawnSum[3] / drawnPixels);
+    std::printf(
+        "[ picture  ] %-34s mean difference of 255, frame %dx%d: r %.2f g %.2f b %.2f a %.2f; "
+        "drawn blocks (%.0f%%): r %.2f g %.2f b %.2f a %.2f\n",
+        c.name, w, h, sum[0] / pixels, sum[1] / pixels, sum[2] / pixels, sum[3] / pixels,
+        100.0 * drawnBlocks / blocks.size(), drawnSum[0] / drawnPixels, drawnSum[1] / drawnPixels,
+        drawnSum[2] / drawnPixels, drawnSum[3] / drawnPixels);
     for (int ch = 0; ch < 4; ++ch) {
       EXPECT_LT(sum[size_t(ch)] / pixels, kFrameLimit) << c.name << " channel " << ch;
       EXPECT_LT(drawnSum[size_t(ch)] / drawnPixels, kDrawnLimit) << c.name << " channel " << ch;

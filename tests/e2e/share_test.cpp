@@ -38,8 +38,10 @@ TEST(Share, APickedPictureGoesBehindTheDesign) {
   auto first = app.run("wait 0.2\ntap onStart\nwait 0.5\nscreenshot " + picture + "\n");
   ASSERT_EQ(first.exitCode, 0) << first.err;
   ASSERT_TRUE(isPng(picture));
-  auto r = app.run("wait 0.2\ntap onStart\nwait 0.5\nprint visible m_obj_albumImg\ncall go_Main.OnPressShowPicker\n"
-                   "pick-image " + picture + "\nwait 0.1\nprint visible m_obj_albumImg\n");
+  auto r = app.run(
+      "wait 0.2\ntap onStart\nwait 0.5\nprint visible m_obj_albumImg\ncall go_Main.OnPressShowPicker\n"
+      "pick-image " +
+      picture + "\nwait 0.1\nprint visible m_obj_albumImg\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 2u) << r.out;
   EXPECT_EQ(r.lines[0]["visible"], false);

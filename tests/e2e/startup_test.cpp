@@ -4,7 +4,6 @@
 // once with SDL's reason and the way to run headless; a missing catalogue or art folder giving
 // blank palettes instead of a stop that names the path; one missing picture stopping the app.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -63,7 +62,8 @@ BinaryRun runBinary(const std::string& env, const std::string& args, const std::
 TEST(Startup, WithoutADisplayItStopsAtOnceWithTheReasonAndTheHeadlessHint) {
   AppRunner app("no-display");
   const std::string data = "--data-dir '" + app.dataDir().string() + "'";
-  for (const char* env : {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11"}) {
+  for (const char* env :
+       {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11"}) {
     SCOPED_TRACE(env);
     BinaryRun r = runBinary(env, data, app.workDir());
     EXPECT_NE(r.exitCode, 0);

@@ -94,13 +94,18 @@ TEST(StorageRoundTrip, ASavedDesignComesBackAfterARestartAndTheFileMatchesTheFor
   EXPECT_EQ(disk.dump(), text) << "compact, with nothing but the members";
   const Json& rec = (*table)["slots"][0];
   std::vector<std::pair<std::string, Json>> want = {{"unixtime", disk["unixtime"]}};
-  const std::pair<const char*, Json> design[] = {
-      {"baseID", rec["baseID"]},           {"basecolorType", rec["basecolorType"]},
-      {"baseColor1_r", rec["baseColor1"][0]}, {"baseColor1_g", rec["baseColor1"][1]},
-      {"baseColor1_b", rec["baseColor1"][2]}, {"baseColor2_r", rec["baseColor2"][0]},
-      {"baseColor2_g", rec["baseColor2"][1]}, {"baseColor2_b", rec["baseColor2"][2]},
-      {"baseColor3_r", rec["baseColor3"][0]}, {"baseColor3_g", rec["baseColor3"][1]},
-      {"baseColor3_b", rec["baseColor3"][2]}, {"jitemCnt", rec["jitemCnt"]}};
+  const std::pair<const char*, Json> design[] = {{"baseID", rec["baseID"]},
+                                                 {"basecolorType", rec["basecolorType"]},
+                                                 {"baseColor1_r", rec["baseColor1"][0]},
+                                                 {"baseColor1_g", rec["baseColor1"][1]},
+                                                 {"baseColor1_b", rec["baseColor1"][2]},
+                                                 {"baseColor2_r", rec["baseColor2"][0]},
+                                                 {"baseColor2_g", rec["baseColor2"][1]},
+                                                 {"baseColor2_b", rec["baseColor2"][2]},
+                                                 {"baseColor3_r", rec["baseColor3"][0]},
+                                                 {"baseColor3_g", rec["baseColor3"][1]},
+                                                 {"baseColor3_b", rec["baseColor3"][2]},
+                                                 {"jitemCnt", rec["jitemCnt"]}};
   for (auto& [k, v] : design) want.emplace_back(std::string("si0") + k, v);
   for (int j = 0; j < 100; ++j) {
     const Json w = j < 3 ? rec["jewels"][size_t(j)] : Json();
@@ -222,8 +227,9 @@ TEST(StorageRoundTrip, AKillDuringSavesAndDeletesLeavesTheOldOrTheNewTable) {
 
   std::string loop = "wait 0.2\ntap onStart\nwait 0.3\n";
   for (int i = 0; i < 3000; ++i)
-    loop += "call go_Main.onSave\ntap doSave\ncall go_Main.onLoad\ntap m_pref_loadItemPanel1/onDelItem\n"
-            "tap delItem2\ncall obj_selectDataPanel.hidePanl\n";
+    loop +=
+        "call go_Main.onSave\ntap doSave\ncall go_Main.onLoad\ntap m_pref_loadItemPanel1/onDelItem\n"
+        "tap delItem2\ncall obj_selectDataPanel.hidePanl\n";
   const std::string script = (app.workDir() / "loop.txt").string();
   std::ofstream(script) << loop;
   const std::string data = app.dataDir().string();

@@ -6,10 +6,9 @@
 // window that keeps drawing, or a timer that an idle window lets run late; a mouse drag or Ctrl+Z
 // from the real keyboard not reaching the editor, or an undo that leaves the jewel elsewhere on
 // screen than before the drag.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
@@ -129,7 +128,8 @@ TEST_F(Window, ALiveResizeLaysOutAsAStartAtThatSizeWithEverythingInside) {
     AppRunner fresh("window-resize-" + n);
     WindowRun f = runInWindow(display_, fresh.workDir(),
                               "wait-until visible onStart 10\nprint where onStart\nwait-until visible "
-                              "m_obj_selectPanel 10\nwait 0.3\nscreenshot " + shot("fresh-" + n) + "\n",
+                              "m_obj_selectPanel 10\nwait 0.3\nscreenshot " +
+                                  shot("fresh-" + n) + "\n",
                               "--size " + n);
     ASSERT_EQ(f.exitCode, 0) << f.err;
     const double d = meanDifference(shot("live-" + n), shot("fresh-" + n));

@@ -4,10 +4,11 @@
 // whose check key differs only in case; losing the server's detail code; a signed request
 // whose envelope fields are missing or out of order; a design's web link that keeps the
 // scripts' "tiara/" path, doubles or drops a "/", or cuts a path that only ends like it.
-#include <gtest/gtest.h>
-#include <httplib.h>
+#include "gallery/util_Net.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include <thread>
 
 #include "common/util/util.h"
-#include "gallery/util_Net.h"
 #include "platform/Engine.h"
 #include "platform/core/LocalClock.h"
 #include "platform/core/Md5.h"
@@ -144,22 +144,21 @@ TEST_F(NetTest, RegistrationAdoptionRules) {
        R"({"retstatus":1,"errorstatus":0,"isInitApp":0,"versionChk":"var.1","uuid":"a1","accountID":7})", -1, 30000,
        ""},
       {"stored, other id in reply", "old",
-       R"({"retstatus":1,"errorstatus":0,"isInitApp":1,"versionChk":"var.1","uuid":"new","accountID":7})", 1, 0,
-       "old"},
+       R"({"retstatus":1,"errorstatus":0,"isInitApp":1,"versionChk":"var.1","uuid":"new","accountID":7})", 1, 0, "old"},
       {"stored, maintenance", "old",
        R"({"retstatus":1,"errorstatus":10000,"isInitApp":0,"versionChk":"var.1","uuid":"old","accountID":7})", -1,
        10000, "old"},
       {"stored, refused", "old", R"({"retstatus":0,"errorstatus":0})", -1, 20000, "old"},
       {"fresh, maintenance", "",
-       R"({"retstatus":1,"errorstatus":10000,"isInitApp":1,"versionChk":"var.1","uuid":"a1","accountID":7})", -1,
-       30000, ""},
+       R"({"retstatus":1,"errorstatus":10000,"isInitApp":1,"versionChk":"var.1","uuid":"a1","accountID":7})", -1, 30000,
+       ""},
       {"fresh, refused", "", R"({"retstatus":0})", -1, 30000, ""},
-      {"stored, key missing", "old", R"({"retstatus":1,"errorstatus":0,"isInitApp":0,"versionChk":"var.1","uuid":"old"})",
-       -1, 20000, "old"},
+      {"stored, key missing", "old",
+       R"({"retstatus":1,"errorstatus":0,"isInitApp":0,"versionChk":"var.1","uuid":"old"})", -1, 20000, "old"},
       {"stored, not JSON", "old", "<html>busy</html>", -1, 20000, "old"},
       {"stored, wrong type", "old",
-       R"({"retstatus":"1","errorstatus":0,"isInitApp":0,"versionChk":"var.1","uuid":"old","accountID":7})", -1,
-       20000, "old"},
+       R"({"retstatus":"1","errorstatus":0,"isInitApp":0,"versionChk":"var.1","uuid":"old","accountID":7})", -1, 20000,
+       "old"},
   };
   ScriptedServer server;
   for (auto& c : cases) {

@@ -1,6 +1,8 @@
 // Guards against: a machine without sound filling stderr with the sound libraries' errors, or
 // saying nothing at all, instead of one line that says sound is off and why; the mixer failing
 // to play (count) clicks when no device is open.
+#include "platform/Audio.h"
+
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Audio.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -111,10 +111,10 @@ TEST(DataDirTest, TextReadSkipsALeadingBomAndTextWriteWritesOne) {
     const char* name;
     std::string onDisk, text;
   };
-  for (const Case& c : {Case{"with-bom.txt", "\xEF\xBB\xBFhello 世界", "hello 世界"},
-                        Case{"without-bom.txt", "hello 世界", "hello 世界"},
-                        Case{"bom-only-once.txt", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
-                        Case{"empty.txt", "", ""}}) {
+  for (const Case& c :
+       {Case{"with-bom.txt", "\xEF\xBB\xBFhello 世界", "hello 世界"},
+        Case{"without-bom.txt", "hello 世界", "hello 世界"},
+        Case{"bom-only-once.txt", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"}, Case{"empty.txt", "", ""}}) {
     SCOPED_TRACE(c.name);
     dir.write(c.name, c.onDisk);
     auto text = data.readText(c.name);
@@ -137,9 +137,8 @@ TEST(DataDirTest, InjectedFaultsFailTheWriteAndKeepTheOldFile) {
     ASSERT_TRUE(data.writeBytes("other.bin", "old"));
     Status text, bytes, unrelated;
     {
-      FaultScope fault([&](std::string_view step, std::string_view name) {
-        return !(step == failing && name != "unrelated.txt");
-      });
+      FaultScope fault(
+          [&](std::string_view step, std::string_view name) { return !(step == failing && name != "unrelated.txt"); });
       text = data.writeText("slot.txt", "new");
       bytes = data.writeBytes("other.bin", "new");
       unrelated = data.writeText("unrelated.txt", "fine");
@@ -165,7 +164,8 @@ TEST(DataDirTest, EveryFailedOrCutStepLeavesTheOldOrTheNewFile) {
   using lumitest::CrashFileOps;
   for (auto mode : {CrashFileOps::Mode::kError, CrashFileOps::Mode::kPowerCut}) {
     for (int n = 1;; ++n) {
-      SCOPED_TRACE((mode == CrashFileOps::Mode::kError ? "failed step " : "power cut before step ") + std::to_string(n));
+      SCOPED_TRACE((mode == CrashFileOps::Mode::kError ? "failed step " : "power cut before step ") +
+                   std::to_string(n));
       ASSERT_LT(n, 50) << "a write that never ends";
       TempDir dir;
       const DataDir data(dir.path());
@@ -230,18 +230,18 @@ TEST(Md5Test, MatchesKnownDigests) {
     return s;
   }();
   for (const Case& c : {Case{"", "d41d8cd98f00b204e9800998ecf8427e"},
-                       Case{"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
-                       Case{"ティアラを作ろう", "08257ddb74660ea40a26c6c537c7fde8"},
-                       Case{"こんにちは、世界", "dc9e6aff49b775dda7102a221cbaf74f"},
-                       // Lengths next to 56 and 64 bytes: the length field lands in the last or a new block.
-                       Case{kLetters.substr(0, 55), "33fe4bf95507ce121210433ced6821eb"},
-                       Case{kLetters.substr(0, 56), "78e8d6e3c21dc3d68cf8c361faaeaf51"},
-                       Case{kLetters.substr(0, 63), "4f739960a0f8ef4bfbe8d6ec5d1a0bbe"},
-                       Case{kLetters.substr(0, 64), "f18945eb18af1fc5765c1de6d76ad167"},
-                       Case{kLetters.substr(0, 65), "4e39df1b8d2e568d4cbe8334a2b350e9"},
-                       Case{kLetters.substr(0, 119), "d20d86251f6cc0b78c76bf411121b563"},
-                       Case{kLetters.substr(0, 120), "2519b4ef63e03a62e0468c93b3cb0bfa"},
-                       Case{kLetters.substr(0, 1000), "33ef314bbf752a16bcc48256b4b89e8e"}}) {
+                        Case{"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
+                        Case{"ティアラを作ろう", "08257ddb74660ea40a26c6c537c7fde8"},
+                        Case{"こんにちは、世界", "dc9e6aff49b775dda7102a221cbaf74f"},
+                        // Lengths next to 56 and 64 bytes: the length field lands in the last or a new block.
+                        Case{kLetters.substr(0, 55), "33fe4bf95507ce121210433ced6821eb"},
+                        Case{kLetters.substr(0, 56), "78e8d6e3c21dc3d68cf8c361faaeaf51"},
+                        Case{kLetters.substr(0, 63), "4f739960a0f8ef4bfbe8d6ec5d1a0bbe"},
+                        Case{kLetters.substr(0, 64), "f18945eb18af1fc5765c1de6d76ad167"},
+                        Case{kLetters.substr(0, 65), "4e39df1b8d2e568d4cbe8334a2b350e9"},
+                        Case{kLetters.substr(0, 119), "d20d86251f6cc0b78c76bf411121b563"},
+                        Case{kLetters.substr(0, 120), "2519b4ef63e03a62e0468c93b3cb0bfa"},
+                        Case{kLetters.substr(0, 1000), "33ef314bbf752a16bcc48256b4b89e8e"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(md5Hex(c.text), c.digest);
     const std::string_view t = c.text;

@@ -70,9 +70,8 @@ TEST_F(HitTest, PicksTheTopmostActiveObjectThatTakesHits) {
 TEST_F(HitTest, AlphaTestMissesTransparentPixelsOfTheSprite) {
   TempDir assets;
   // A disc filling a square: the corners are transparent.
-  assets.write("test/disc.svg",
-               R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
-               R"(<circle cx="32" cy="32" r="32" fill="#ffffff"/></svg>)");
+  assets.write("test/disc.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+                                R"(<circle cx="32" cy="32" r="32" fill="#ffffff"/></svg>)");
   for (const bool alphaTest : {true, false}) {
     SCOPED_TRACE(alphaTest ? "alpha test" : "rectangle test");
     start(

@@ -58,7 +58,7 @@ TEST_F(LifecycleTest, AwakeAtCreationThenStartOnceInCreationOrderBeforeTheFirstU
 TEST_F(LifecycleTest, HiddenComponentNeitherStartsNorUpdatesUntilShown) {
   for (const bool hideAncestor : {false, true}) {
     SCOPED_TRACE(hideAncestor ? "ancestor hidden" : "own object hidden");
-      Object* group = nullptr;
+    Object* group = nullptr;
     Object* leaf = nullptr;
     start([&](Object& root) {
       group = &root.addChild("group");

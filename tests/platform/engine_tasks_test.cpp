@@ -26,8 +26,8 @@ TEST_F(TimerTest, RunsOnceAtItsVirtualTime) {
     int framesBefore;  // frames stepped before the call is scheduled
     uint64_t expectFrame;
   };
-  for (const Case c : {Case{0.5f, 0.125f, 0, 4}, Case{0, 0.125f, 0, 1}, Case{1.0f, 0.25f, 0, 4},
-                       Case{0.5f, 0.125f, 3, 7}}) {
+  for (const Case c :
+       {Case{0.5f, 0.125f, 0, 4}, Case{0, 0.125f, 0, 1}, Case{1.0f, 0.25f, 0, 4}, Case{0.5f, 0.125f, 3, 7}}) {
     SCOPED_TRACE(testing::Message() << "delay " << c.delay << " dt " << c.dt << " after " << c.framesBefore);
     Hook* owner = nullptr;
     start([&](Object& root) { owner = &root.addChild("owner").add<Hook>(); });
@@ -120,12 +120,18 @@ enum class Fate { StaysActive, OwnerHidden, AncestorHidden, HiddenThenShownAgain
 
 const char* fateName(Fate f) {
   switch (f) {
-    case Fate::StaysActive: return "StaysActive";
-    case Fate::OwnerHidden: return "OwnerHidden";
-    case Fate::AncestorHidden: return "AncestorHidden";
-    case Fate::HiddenThenShownAgain: return "HiddenThenShownAgain";
-    case Fate::OwnerDestroyed: return "OwnerDestroyed";
-    case Fate::AncestorDestroyed: return "AncestorDestroyed";
+    case Fate::StaysActive:
+      return "StaysActive";
+    case Fate::OwnerHidden:
+      return "OwnerHidden";
+    case Fate::AncestorHidden:
+      return "AncestorHidden";
+    case Fate::HiddenThenShownAgain:
+      return "HiddenThenShownAgain";
+    case Fate::OwnerDestroyed:
+      return "OwnerDestroyed";
+    case Fate::AncestorDestroyed:
+      return "AncestorDestroyed";
   }
   return "?";
 }
@@ -151,15 +157,24 @@ TEST_P(TaskTest, EndsWithoutItsCompletionUnlessTheOwnerStaysActive) {
   ASSERT_EQ(engine().pendingTasks(), 1u);
 
   switch (fate) {
-    case Fate::StaysActive: break;
-    case Fate::OwnerHidden: ownerObject->setActive(false); break;
-    case Fate::AncestorHidden: group->setActive(false); break;
+    case Fate::StaysActive:
+      break;
+    case Fate::OwnerHidden:
+      ownerObject->setActive(false);
+      break;
+    case Fate::AncestorHidden:
+      group->setActive(false);
+      break;
     case Fate::HiddenThenShownAgain:
       group->setActive(false);
       group->setActive(true);
       break;
-    case Fate::OwnerDestroyed: ownerObject->destroy(); break;
-    case Fate::AncestorDestroyed: group->destroy(); break;
+    case Fate::OwnerDestroyed:
+      ownerObject->destroy();
+      break;
+    case Fate::AncestorDestroyed:
+      group->destroy();
+      break;
   }
 
   // Step until the server has answered and the transfer is over (bounded, so a lost request

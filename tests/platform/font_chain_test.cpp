@@ -7,10 +7,12 @@
 
 TEST(FontChain, EveryCharacterOfMixedTextHasAGlyphAndOnlyUnknownOnesAreMissing) {
   FontChain chain;
-  for (const char* text : {"#ヴォルミカ #イラスト #Lumitrove", "#ルミトローブ #イラスト #Lumitrove", "Tap here 0-9 %&!?",
-                           "ティアラ / 100"})
+  for (const char* text : {"#ヴォルミカ #イラスト #Lumitrove", "#ルミトローブ #イラスト #Lumitrove",
+                           "Tap here 0-9 %&!?", "ティアラ / 100"})
     EXPECT_TRUE(chain.missingGlyphs(text).empty()) << text;
-  EXPECT_EQ(chain.missingGlyphs("a\xee\x80\x80" "b"), std::vector<char32_t>{0xE000});
+  EXPECT_EQ(chain.missingGlyphs("a\xee\x80\x80"
+                                "b"),
+            std::vector<char32_t>{0xE000});
 }
 
 TEST(FontChain, WrappedLinesFitTheirWidthInLatinAndInJapanese) {

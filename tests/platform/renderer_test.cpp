@@ -2,11 +2,12 @@
 // (a half turn about y) that does not move children to the other side; a non-uniform scale or a
 // z rotation that draws the wrong extents; transforms of parents not reaching their children;
 // later siblings and children drawn below what they should cover.
+#include "platform/Renderer.h"
+
 #include <algorithm>
 #include <array>
 
 #include "platform/Image.h"
-#include "platform/Renderer.h"
 #include "platform/Shape.h"
 #include "tests/platform/engine_test_support.h"
 
@@ -102,10 +103,16 @@ TEST_F(RenderTest, TransformsDrawWhereTheyShould) {
          o.euler.y = 180;
        },
        195, 480, 150, 75},
-      {"scale (2, 0.5)", [](Object& root) { rect(root, "o", {0, 0}, {200, 200}).scale = {2, 0.5f, 1}; }, 270, 480, 150,
-       37.5f},
+      {"scale (2, 0.5)",
+       [](Object& root) {
+         rect(root, "o", {0, 0}, {200, 200}).scale = {2, 0.5f, 1};
+       },
+       270, 480, 150, 37.5f},
       {"z rotation of 90 swaps the extents",
-       [](Object& root) { rect(root, "o", {0, 0}, {400, 100}, /*asShape=*/true).euler.z = 90; }, 270, 480, 37.5f, 150},
+       [](Object& root) {
+         rect(root, "o", {0, 0}, {400, 100}, /*asShape=*/true).euler.z = 90;
+       },
+       270, 480, 37.5f, 150},
       {"scale applies before rotation: (2, 0.5) then a z turn of 90",
        [](Object& root) {
          Object& o = rect(root, "o", {0, 0}, {200, 200});

@@ -88,20 +88,15 @@ TEST_F(ScriptRunnerTest, MistakesStopWithAMessageNamingThem) {
     const char* line;
     const char* says;
   };
-  for (const Case c : {Case{"fly away", "unknown command \"fly\""},
-                       Case{"tap nowhere", "no object named \"nowhere\""},
-                       Case{"print visible nowhere", "no object named \"nowhere\""},
-                       Case{"call obj_testPanel.nope", "has no operation nope"},
-                       Case{"call obj_missing.ping", "no controller or panel \"obj_missing\""},
-                       Case{"call noDot", "TYPE.OPERATION"},
-                       Case{"tap ok", "qualify it"},
-                       Case{"print visible ok", "qualify it"},
-                       Case{"call obj_twin.poke", "name the object instead"},
-                       Case{"tap covered", "covered"},
-                       Case{"print weather", "print does not know \"weather\""},
-                       Case{"print text go", "has no text"},
-                       Case{"wait soon", "number of seconds"},
-                       Case{"tap", "needs 1 argument"}}) {
+  for (const Case c :
+       {Case{"fly away", "unknown command \"fly\""}, Case{"tap nowhere", "no object named \"nowhere\""},
+        Case{"print visible nowhere", "no object named \"nowhere\""},
+        Case{"call obj_testPanel.nope", "has no operation nope"},
+        Case{"call obj_missing.ping", "no controller or panel \"obj_missing\""}, Case{"call noDot", "TYPE.OPERATION"},
+        Case{"tap ok", "qualify it"}, Case{"print visible ok", "qualify it"},
+        Case{"call obj_twin.poke", "name the object instead"}, Case{"tap covered", "covered"},
+        Case{"print weather", "print does not know \"weather\""}, Case{"print text go", "has no text"},
+        Case{"wait soon", "number of seconds"}, Case{"tap", "needs 1 argument"}}) {
     SCOPED_TRACE(c.line);
     const Status st = line(c.line);
     ASSERT_FALSE(st);

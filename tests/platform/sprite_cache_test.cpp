@@ -50,8 +50,7 @@ TEST_F(SpriteCacheTest, FindsPicturesByPathWithoutExtension) {
 
 TEST_F(SpriteCacheTest, SharesByPathAndReleasesOnlyWhatNoImageHolds) {
   Image* image = nullptr;
-  start([&](Object& root) { image = &root.addChild("shown").add<Image>(); },
-        lumitest::assetsAt(assets_.path()));
+  start([&](Object& root) { image = &root.addChild("shown").add<Image>(); }, lumitest::assetsAt(assets_.path()));
   SpriteCache& cache = engine().sprites();
   image->setSprite("parts/a");
   ASSERT_TRUE(image->sprite());

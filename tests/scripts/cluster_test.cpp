@@ -11,9 +11,9 @@
 // - a server killed under load costing requests that the client was told succeeded, or
 //   listings that nginx should have sent to the other server;
 // - SIGTERM dropping a request being handled, or waiting for it past the drain time.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -274,7 +274,8 @@ TEST_F(ClusterTest, ListingsReadTheReplicaExceptJustAfterTheDevicesOwnWrite) {
   ASSERT_TRUE(succeeded(c.upload(0, uploader, 4)));
   pqxx::connection db(c.primaryUrl());
   const int64_t design = pqxx::nontransaction(db).exec1("SELECT max(id) FROM designs")[0].as<int64_t>();
-  ASSERT_TRUE(succeeded(c.post(0, "app_updataGoodItemTiara.php", c.signed_(writer, {{"infoNo", std::to_string(design)}}))));
+  ASSERT_TRUE(
+      succeeded(c.post(0, "app_updataGoodItemTiara.php", c.signed_(writer, {{"infoNo", std::to_string(design)}}))));
 
   struct Case {
     const char* who;
@@ -473,9 +474,10 @@ TEST_F(ClusterTest, KilledServerUnderLoadLosesNoRequestTheClientWasToldSucceeded
   pqxx::connection db(c.primaryUrl());
   pqxx::nontransaction q(db);
   for (int i = 0; i < kUploaders; ++i) {
-    const int64_t stored = q.exec_params1("SELECT count(*) FROM designs d JOIN devices v USING (account_id) "
-                                          "WHERE v.uuid = $1",
-                                          uploaders[i])[0]
+    const int64_t stored = q.exec_params1(
+                                "SELECT count(*) FROM designs d JOIN devices v USING (account_id) "
+                                "WHERE v.uuid = $1",
+                                uploaders[i])[0]
                                .as<int64_t>();
     if (told[i] == 1) {
       EXPECT_EQ(stored, 1) << "upload " << i << " was answered as stored but is not there";

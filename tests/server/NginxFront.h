@@ -3,14 +3,13 @@
 // only its addresses changed: TLS on a loopback port with a certificate made for the test
 // process, the upstream pointed at the test server. The protocol suite runs through it when
 // LUMI_VIA_NGINX is set.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
@@ -103,8 +102,10 @@ class NginxFront {
 
   bool makeCertificate() {
     const std::string d = dir_.string();
-    const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                            "-subj /CN=localhost -keyout " + d + "/key.pem -out " + d + "/cert.pem >/dev/null 2>&1";
+    const std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+        "-subj /CN=localhost -keyout " +
+        d + "/key.pem -out " + d + "/cert.pem >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) {
       fail("openssl could not make a test certificate");
       return false;

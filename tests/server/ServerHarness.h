@@ -243,8 +243,7 @@ class ServerHarness {
   }
   bool throughNginx() const { return nginx_ != nullptr; }
 
-  Reply postRaw(const std::string& script, const std::string& body, bool gzip = false,
-                httplib::Headers headers = {}) {
+  Reply postRaw(const std::string& script, const std::string& body, bool gzip = false, httplib::Headers headers = {}) {
     httplib::Client cli(nginx_ ? "https://127.0.0.1:" + std::to_string(nginx_->port())
                                : "http://127.0.0.1:" + std::to_string(port_));
     if (nginx_) cli.enable_server_certificate_verification(false);
@@ -318,7 +317,8 @@ class ServerHarness {
     if (c) j["counts"] = {c->devices, c->designs, c->hidden, c->likes, c->reports, c->downloads};
     auto page = store_->list(Store::Sort::kNewest, 0, 1000, 0);
     if (page)
-      for (const auto& l : page->designs) j["designs"].push_back({l.infoNo, l.likes, l.downloads, l.design.jewels.size()});
+      for (const auto& l : page->designs)
+        j["designs"].push_back({l.infoNo, l.likes, l.downloads, l.design.jewels.size()});
     auto rep = store_->reported();
     if (rep)
       for (const auto& r : rep.value()) j["reported"].push_back({r.infoNo, r.reports, r.hidden});

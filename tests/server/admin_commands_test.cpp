@@ -1,7 +1,8 @@
 // Guards the operators' commands on both backends against: a reported or hidden design missing
 // from the report list; hide, restore or delete not changing what the gallery lists; delete
 // leaving likes, reports or downloads behind; an unknown design number reported as done; wrong
-// counts or a listing total that drifts from what is listed; seeding designs that the server itself would refuse (unknown parts, too many jewels).
+// counts or a listing total that drifts from what is listed; seeding designs that the server itself would refuse
+// (unknown parts, too many jewels).
 #include <gtest/gtest.h>
 
 #include <limits>

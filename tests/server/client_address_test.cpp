@@ -15,8 +15,8 @@ TEST(ClientAddressTest, ForwardedForIsReadRightToLeftFromTrustedProxies) {
     const char* client;
   };
   const Case cases[] = {
-      {"192.0.2.9", "203.0.113.5", "192.0.2.9"},                // not a proxy: its header is ignored
-      {"10.0.0.1", "", "10.0.0.1"},                             // a proxy without the header
+      {"192.0.2.9", "203.0.113.5", "192.0.2.9"},  // not a proxy: its header is ignored
+      {"10.0.0.1", "", "10.0.0.1"},               // a proxy without the header
       {"10.0.0.1", "203.0.113.5", "203.0.113.5"},
       {"10.0.0.1", "198.51.100.1, 203.0.113.5", "203.0.113.5"},  // the left entry is the client's word
       {"10.0.0.1", "203.0.113.5, 10.0.0.2", "203.0.113.5"},      // two proxies deep

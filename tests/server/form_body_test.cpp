@@ -11,10 +11,21 @@ namespace {
 
 TEST(FormBodyTest, IntegersAreStrictDecimal) {
   const std::pair<const char*, bool> cases[] = {
-      {"0", true},    {"-42", true},  {"9223372036854775807", true}, {"-9223372036854775808", true},
-      {"", false},    {"-", false},   {"+1", false},                 {" 1", false},
-      {"1 ", false},  {"1.0", false}, {"0x1", false},                {"1e3", false},
-      {"9223372036854775808", false}, {"-9223372036854775809", false}, {"99999999999999999999", false},
+      {"0", true},
+      {"-42", true},
+      {"9223372036854775807", true},
+      {"-9223372036854775808", true},
+      {"", false},
+      {"-", false},
+      {"+1", false},
+      {" 1", false},
+      {"1 ", false},
+      {"1.0", false},
+      {"0x1", false},
+      {"1e3", false},
+      {"9223372036854775808", false},
+      {"-9223372036854775809", false},
+      {"99999999999999999999", false},
   };
   for (const auto& [text, ok] : cases) {
     int64_t v = 0;

@@ -223,9 +223,7 @@ TEST_P(GalleryServerTest, SecondUploadWithinTheIntervalIsRefused) {
   const std::string a = server->newDevice();
   const int64_t interval = server->config().uploadIntervalSeconds;
   upload(a);
-  auto again = [&] {
-    return server->signedPost("app_updataTiaraData.php", a, server->designFields(1)).json;
-  };
+  auto again = [&] { return server->signedPost("app_updataTiaraData.php", a, server->designFields(1)).json; };
   const std::string before = server->snapshot();
   for (int64_t step : {int64_t{0}, interval - 1}) {
     server->advance(step);
@@ -273,7 +271,8 @@ TEST_P(GalleryServerTest, PagesSplitTheListing) {
   Design d;
   d.baseId = server->catalogue().bases.front().id;
   std::vector<int64_t> ids;
-  for (int i = 0; i < 8; ++i) ids.insert(ids.begin(), *server->store().insertDesign(accountOf(viewer), d, server->now(), 0, 0));
+  for (int i = 0; i < 8; ++i)
+    ids.insert(ids.begin(), *server->store().insertDesign(accountOf(viewer), d, server->now(), 0, 0));
   Json p1 = list(viewer, 1, 1), p2 = list(viewer, 1, 2), p3 = list(viewer, 1, 3);
   EXPECT_EQ(p1["ttlCnt"], 8);
   EXPECT_EQ(p2["ttlCnt"], 8);
@@ -434,8 +433,7 @@ std::vector<BadRequest> badRequests() {
          return set(f, "jwitemID1", std::to_string(s.catalogue().bases.front().id));
        },
        DetailCode::kUnknownPart},
-      {"design beyond 32 bits that does not exist", like, setField("infoNo", "5000000000"),
-       DetailCode::kUnknownDesign},
+      {"design beyond 32 bits that does not exist", like, setField("infoNo", "5000000000"), DetailCode::kUnknownDesign},
       {"oversized body", up,
        [](ServerHarness& s, Fields f, const std::string&) {
          f.emplace_back("padding", std::string(static_cast<size_t>(s.config().maxBodyBytes), 'x'));
@@ -453,9 +451,10 @@ TEST_P(GalleryServerTest, BadRequestsGetSignedErrorsAndChangeNothing) {
   for (const BadRequest& c : badRequests()) {
     SCOPED_TRACE(c.name);
     Fields valid = server->envelope(sender);
-    Fields own = c.script == "app_updataTiaraData.php"    ? server->designFields(2)
-                 : c.script == "app_getDataListTiara.php" ? Fields{{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}}
-                                                          : Fields{{"infoNo", std::to_string(design)}};
+    Fields own = c.script == "app_updataTiaraData.php" ? server->designFields(2)
+                 : c.script == "app_getDataListTiara.php"
+                     ? Fields{{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}}
+                     : Fields{{"infoNo", std::to_string(design)}};
     valid.insert(valid.end(), own.begin(), own.end());
     Fields sent = c.edit(*server, valid, sender);
     auto r = server->post(c.script, sent);
@@ -543,7 +542,8 @@ TEST_P(GalleryServerTest, OneDesignIsAnsweredAsItsListingEntryOrAsNone) {
     EXPECT_FALSE(r.contains("infoNo0"));
   }
 
-  const Fields bad[] = {{{"infoNo", "0"}}, {{"infoNo", "-3"}}, {{"infoNo", "x1"}}, {}, {{"infoNo", "1"}, {"infoNo", "2"}}};
+  const Fields bad[] = {
+      {{"infoNo", "0"}}, {{"infoNo", "-3"}}, {{"infoNo", "x1"}}, {}, {{"infoNo", "1"}, {"infoNo", "2"}}};
   for (const Fields& f : bad) {
     SCOPED_TRACE(f.empty() ? "missing" : f[0].second);
     auto r = server->signedPost("app_getDataItemTiara.php", b, f);
@@ -552,7 +552,9 @@ TEST_P(GalleryServerTest, OneDesignIsAnsweredAsItsListingEntryOrAsNone) {
     EXPECT_EQ(r.json["errorstatusSub"], code(DetailCode::kBadField));
   }
   // Unsigned: refused like every signed script.
-  Fields forged = {{"uuid", b}, {"chkKey", std::string(32, '0')}, {"sendtime", std::to_string(server->now())},
+  Fields forged = {{"uuid", b},
+                   {"chkKey", std::string(32, '0')},
+                   {"sendtime", std::to_string(server->now())},
                    {"infoNo", std::to_string(design)}};
   auto r = server->post("app_getDataItemTiara.php", forged);
   EXPECT_EQ(r.json["errorstatusSub"], code(DetailCode::kBadCheckKey)) << r.json.dump();

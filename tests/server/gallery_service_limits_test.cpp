@@ -166,8 +166,8 @@ TEST_P(GalleryServiceLimitsTest, FreshDevicesAndUploadersCannotHideADesign) {
   std::ostringstream out;
   AdminCommands admin(server->store(), out);
   ASSERT_TRUE(admin.reported());
-  const std::string row = std::to_string(design) + "\t" + std::to_string(threshold) + "\t" +
-                          std::to_string(threshold) + "\t" + std::to_string(threshold) + "\t0\tyes\t";
+  const std::string row = std::to_string(design) + "\t" + std::to_string(threshold) + "\t" + std::to_string(threshold) +
+                          "\t" + std::to_string(threshold) + "\t0\tyes\t";
   EXPECT_NE(out.str().find(row), std::string::npos) << out.str();
   ASSERT_TRUE(admin.restore(design));
   EXPECT_TRUE(listed(design));

@@ -1,9 +1,9 @@
 // Guards reply compression against: a body that does not come back as sent through gunzip,
 // and gzip sent to a client that refused it ("gzip;q=0") or never asked.
+#include "server/Gzip.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
-
-#include "server/Gzip.h"
 
 namespace {
 
@@ -33,9 +33,8 @@ TEST(GzipTest, CompressedBodiesComeBackExactly) {
 
 TEST(GzipTest, OnlyAnAcceptedGzipCounts) {
   const std::pair<const char*, bool> cases[] = {
-      {"", false},          {"gzip", true},         {"GZIP", true},    {"deflate, gzip", true},
-      {"gzip;q=0", false},  {"gzip; q=0.5", true},  {"br", false},     {"x-gzip", false},
-      {"gzip;q=0.0", false}, {"identity, br;q=1", false},
+      {"", false},           {"gzip", true}, {"GZIP", true},    {"deflate, gzip", true}, {"gzip;q=0", false},
+      {"gzip; q=0.5", true}, {"br", false},  {"x-gzip", false}, {"gzip;q=0.0", false},   {"identity, br;q=1", false},
   };
   for (const auto& [value, accepted] : cases) EXPECT_EQ(Gzip::accepted(value), accepted) << value;
 }

@@ -66,8 +66,8 @@ TEST_P(HttpServerTest, NothingAfterARefusedRequestIsRun) {
            std::string(static_cast<size_t>(server->config().maxHeaderBytes), 'p') + "\r\nContent-Length: 0\r\n\r\n",
        431},
       {"malformed request line", "GARBAGE\r\n\r\n", 400},
-      {"Content-Length twice, different", "POST " + up + " HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nContent-Length: 0\r\n\r\n",
-       400},
+      {"Content-Length twice, different",
+       "POST " + up + " HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nContent-Length: 0\r\n\r\n", 400},
       {"unknown script", RawConnection::post("/tiara/app_nothing.php", "uuid="), 404},
   };
   const std::string before = server->snapshot();
@@ -101,9 +101,10 @@ TEST_P(HttpServerTest, AClientThatWaitsFor100ContinueGetsIt) {
   RawConnection conn(server->port());
   ASSERT_TRUE(conn.connected());
   const std::string body = ServerHarness::registrationBody("");
-  ASSERT_TRUE(conn.send("POST /tiara/app_init.php HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n"));
+  ASSERT_TRUE(
+      conn.send("POST /tiara/app_init.php HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n"));
   EXPECT_EQ(conn.readReplies(1).rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u);
   ASSERT_TRUE(conn.send(body));
   const std::string reply = conn.readReplies(1);
@@ -160,7 +161,8 @@ TEST_P(HttpServerTest, TricklingConnectionsDoNotStallOthers) {
     }
   });
   const std::string a = server->newDevice();
-  auto r = server->signedPost("app_getDataListTiara.php", a, {{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}});
+  auto r =
+      server->signedPost("app_getDataListTiara.php", a, {{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}});
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.json.value("errorstatus", -1), 0) << r.json.dump();
   EXPECT_GE(server->gallery().http().openConnections(), kSlow) << "the trickling connections were held open";

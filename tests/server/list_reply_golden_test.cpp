@@ -41,9 +41,9 @@ TEST(ListReplyGolden, SharedEntryAndTheCallersHeadAndTail) {
   auto entry = ListReply::encode(samplePage());
   ASSERT_TRUE(entry) << entry.error();
   lumitest::expectGolden("list_entry.json", entry.value()->bytes);
-  lumitest::expectGolden("list_reply.json", ListReply::head(1700000000, "0123456789abcdef0123456789abcdef",
-                                                            "abcdefghij0123456789") +
-                                                entry.value()->bytes + ListReply::tail({true, false}));
+  lumitest::expectGolden("list_reply.json",
+                         ListReply::head(1700000000, "0123456789abcdef0123456789abcdef", "abcdefghij0123456789") +
+                             entry.value()->bytes + ListReply::tail({true, false}));
 }
 
 TEST(ListReplyGolden, TheAppsUploadBodyReadsAsTheDesignItDescribes) {
@@ -59,8 +59,8 @@ TEST(ListReplyGolden, TheAppsUploadBodyReadsAsTheDesignItDescribes) {
   EXPECT_EQ(d.value().baseColorType, 3);
   EXPECT_EQ(d.value().values, (std::array<int32_t, 9>{100000, 0, 50000, 899, 25000, 75000, 10000, 20000, 30000}));
   ASSERT_EQ(d.value().jewels.size(), 2u);
-  EXPECT_EQ(d.value().jewels[0].values, (std::array<int32_t, 12>{100003, 2, 50000, -1250000, -1250000, 30000000,
-                                                                 100000, 0, 899, 20000, 40000, 60000}));
-  EXPECT_EQ(d.value().jewels[1].values, (std::array<int32_t, 12>{100004, 3, 125000, 9000000, 0, -1, 0, 10000,
-                                                                 70000, 100000, 100000, 100000}));
+  EXPECT_EQ(d.value().jewels[0].values, (std::array<int32_t, 12>{100003, 2, 50000, -1250000, -1250000, 30000000, 100000,
+                                                                 0, 899, 20000, 40000, 60000}));
+  EXPECT_EQ(d.value().jewels[1].values,
+            (std::array<int32_t, 12>{100004, 3, 125000, 9000000, 0, -1, 0, 10000, 70000, 100000, 100000, 100000}));
 }

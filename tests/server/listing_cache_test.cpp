@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -201,7 +201,8 @@ TEST_P(ListingCacheTest, KeysetPagesMatchTheWholeOrderAmongTies) {
   Design d;
   d.baseId = server->catalogue().bases.front().id;
   // 40 designs with likes and downloads in few values, so most pages start inside a run of ties.
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(server->store().insertDesign(account, d, server->now() - i % 5, i % 3, i % 2));
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(server->store().insertDesign(account, d, server->now() - i % 5, i % 3, i % 2));
   for (int mode = 1; mode <= 4; ++mode) {
     SCOPED_TRACE(mode);
     auto whole = server->store().list(static_cast<Store::Sort>(mode), 0, 1000, 0);
@@ -288,8 +289,8 @@ TEST_P(ListingCacheTest, PagesAnsweredWithoutTheDatabaseFollowEveryWriter) {
     bool atOnce;  // seen by the very next request (else within seconds: a notice of another server)
   };
   const Case cases[] = {
-      {"hide by an operator command", [&] { operatorRuns("hide"); },
-       [](const Json& p) { return p["ttlCnt"] == 0; }, !notices},
+      {"hide by an operator command", [&] { operatorRuns("hide"); }, [](const Json& p) { return p["ttlCnt"] == 0; },
+       !notices},
       {"restore by an operator command", [&] { operatorRuns("restore"); },
        [](const Json& p) { return p["ttlCnt"] == 1; }, !notices},
       {"a like through this server",

@@ -34,12 +34,11 @@ TEST(ListingListenerTest, HearsWritesOfItsOwnGalleryAndComesBackAfterALoss) {
   const std::string app = "lumi_listen_" + std::to_string(getpid());
   std::atomic<int> changes{0}, losses{0};
   std::atomic<int64_t> lastVersion{-1};
-  ListingListener listener(mine.url() + "&application_name=" + app,
-                           {[&](int64_t v) {
-                              lastVersion = v;
-                              ++changes;
-                            },
-                            [&] { ++losses; }});
+  ListingListener listener(mine.url() + "&application_name=" + app, {[&](int64_t v) {
+                                                                       lastVersion = v;
+                                                                       ++changes;
+                                                                     },
+                                                                     [&] { ++losses; }});
   ASSERT_TRUE(eventually([&] { return listener.connected(); }));
 
   auto account = store.value()->registerDevice("0123456789abcdef0123456789abcdef", 1000);
@@ -62,7 +61,8 @@ TEST(ListingListenerTest, HearsWritesOfItsOwnGalleryAndComesBackAfterALoss) {
 
   pqxx::connection admin(std::getenv("LUMI_PG_URL"));
   pqxx::nontransaction w(admin);
-  auto killed = w.exec_params("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = $1", app);
+  auto killed =
+      w.exec_params("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = $1", app);
   ASSERT_EQ(killed.size(), 1u);
   ASSERT_TRUE(eventually([&] { return losses.load() == 1; })) << "the loss was not reported";
   ASSERT_TRUE(eventually([&] { return listener.connected(); })) << "no new listening connection";

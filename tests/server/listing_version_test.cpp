@@ -29,7 +29,10 @@ TEST(ListingVersionTest, TrustedOnlyWhileTheSameConnectionListensAndWritesAreCon
       {"not listening now", [](ListingVersion& v) { v.heard(7, kUp); }, Link{false, 0}, std::nullopt},
       {"heard before a loss, asked after the reconnect", [](ListingVersion& v) { v.heard(7, kUp); }, Link{true, 1},
        std::nullopt},
-      {"heard again after the reconnect", [](ListingVersion& v) { v.heard(7, kUp), v.heard(8, Link{true, 1}); },
+      {"heard again after the reconnect",
+       [](ListingVersion& v) {
+         v.heard(7, kUp), v.heard(8, Link{true, 1});
+       },
        Link{true, 1}, 8},
       {"a read while listening",
        [](ListingVersion& v) {
@@ -56,8 +59,8 @@ TEST(ListingVersionTest, TrustedOnlyWhileTheSameConnectionListensAndWritesAreCon
          v.read(b, 6, kUp);
        },
        kUp, 9},
-      {"an own write, then its notice but no read", [](ListingVersion& v) { v.heard(3, kUp), v.wrote(), v.heard(4, kUp); },
-       kUp, std::nullopt},
+      {"an own write, then its notice but no read",
+       [](ListingVersion& v) { v.heard(3, kUp), v.wrote(), v.heard(4, kUp); }, kUp, std::nullopt},
       {"an own write, then a read",
        [](ListingVersion& v) {
          v.heard(3, kUp), v.wrote();

@@ -51,8 +51,8 @@ TEST_P(OperatorRoutesTest, RoutesWinOverTheBrowserAppsFiles) {
     auto r = get(k.path);
     ASSERT_TRUE(r) << k.path;
     EXPECT_EQ(r->status, k.status) << k.path;
-    EXPECT_EQ(r->get_header_value("Content-Type").rfind(k.contentType, 0), 0u) << k.path << ": "
-                                                                               << r->get_header_value("Content-Type");
+    EXPECT_EQ(r->get_header_value("Content-Type").rfind(k.contentType, 0), 0u)
+        << k.path << ": " << r->get_header_value("Content-Type");
   }
   auto ready = Json::parse(get("/readyz")->body);
   EXPECT_EQ(ready["ready"], true);
@@ -119,9 +119,7 @@ TEST_P(OperatorRoutesTest, MetricsCountRequestsAndCacheUse) {
   for (std::string l; std::getline(lines, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
 }
 
-TEST(ServerMetricsTest, LabelValuesAreEscaped) {
-  EXPECT_EQ(ServerMetrics::quoted("a\"b\\c\nd"), R"("a\"b\\c\nd")");
-}
+TEST(ServerMetricsTest, LabelValuesAreEscaped) { EXPECT_EQ(ServerMetrics::quoted("a\"b\\c\nd"), R"("a\"b\\c\nd")"); }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OperatorRoutesTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
                          backendName);

@@ -19,8 +19,8 @@ TEST(PostgresReconnect, OperationsSurviveDroppedConnections) {
 
   pqxx::connection admin(std::getenv("LUMI_PG_URL"));
   pqxx::work w(admin);
-  auto killed = w.exec_params(
-      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = $1", app);
+  auto killed =
+      w.exec_params("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = $1", app);
   w.commit();
   ASSERT_EQ(killed.size(), 3u) << "every pooled connection was dropped";
 

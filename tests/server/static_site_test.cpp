@@ -77,8 +77,8 @@ TEST_F(StaticSiteTest, TypesCachingAndPrecompressedCopies) {
 }
 
 TEST_F(StaticSiteTest, RefusesPathsOutsideTheSiteAndHiddenOrMissingFiles) {
-  for (const char* path : {"/../" , "/icons/../../etc/passwd", "/./index.html", "/.hidden", "//index.html",
-                           "/icons/", "/icons", "/link.txt", "/missing.js", "/index.html\\..", "index.html"}) {
+  for (const char* path : {"/../", "/icons/../../etc/passwd", "/./index.html", "/.hidden", "//index.html", "/icons/",
+                           "/icons", "/link.txt", "/missing.js", "/index.html\\..", "index.html"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(site->get(path, "gzip").status, 404);
   }

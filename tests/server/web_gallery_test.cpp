@@ -123,8 +123,7 @@ TEST_P(WebGalleryTest, PagesHoldEachSortOrderInTwentyFours) {
     ASSERT_TRUE(found.has_value());
     const Store::Listed& first = found->entry;
     EXPECT_NE(g.body.find(">" + std::to_string(first.likes) + "<span class=\"sr\"> like"), std::string::npos);
-    EXPECT_NE(g.body.find(">" + std::to_string(first.downloads) + "<span class=\"sr\"> download"),
-              std::string::npos);
+    EXPECT_NE(g.body.find(">" + std::to_string(first.downloads) + "<span class=\"sr\"> download"), std::string::npos);
     EXPECT_NE(g.body.find("src=\"/d/" + std::to_string(want.front()) + ".svg\""), std::string::npos);
   }
   // All pages of one order together hold every design once.
@@ -146,9 +145,20 @@ TEST_P(WebGalleryTest, PagesHoldEachSortOrderInTwentyFours) {
 TEST_P(WebGalleryTest, BadQueriesAndPagesPastTheEndAnswer404) {
   seed(30);  // two pages
   const char* bad[] = {
-      "?page=3",       "?page=0",         "?page=01",       "?page=-1",         "?page=",
-      "?page=2x",      "?page=1&page=1",  "?page=%32",      "?page=99999999999999999999",
-      "?sort=Popular", "?sort=",          "?sort=liked",    "?sort=new&sort=new", "?sort",
+      "?page=3",
+      "?page=0",
+      "?page=01",
+      "?page=-1",
+      "?page=",
+      "?page=2x",
+      "?page=1&page=1",
+      "?page=%32",
+      "?page=99999999999999999999",
+      "?sort=Popular",
+      "?sort=",
+      "?sort=liked",
+      "?sort=new&sort=new",
+      "?sort",
       "?page=100001",  // beyond the deepest page served
   };
   for (const char* q : bad) {
@@ -290,10 +300,16 @@ TEST_P(WebGalleryTest, EveryWriteIsSeenByTheNextPage) {
     bool inGallery;
   };
   const Step steps[] = {
-      {"like", [&] { server->signedPost("app_updataGoodItemTiara.php", uuid, {{"infoNo", std::to_string(target)}}); },
+      {"like",
+       [&] {
+         server->signedPost("app_updataGoodItemTiara.php", uuid, {{"infoNo", std::to_string(target)}});
+       },
        200, true},
       {"download",
-       [&] { server->signedPost("app_updataDLItemTiara.php", uuid, {{"infoNo", std::to_string(target)}}); }, 200, true},
+       [&] {
+         server->signedPost("app_updataDLItemTiara.php", uuid, {{"infoNo", std::to_string(target)}});
+       },
+       200, true},
       {"hide", [&] { ASSERT_TRUE(server->store().setHidden(target, true).value()); }, 404, false},
       {"restore", [&] { ASSERT_TRUE(server->store().setHidden(target, false).value()); }, 200, true},
       {"delete", [&] { ASSERT_TRUE(server->store().remove(target).value()); }, 404, false},
@@ -357,8 +373,7 @@ TEST_P(WebGalleryTest, PagesPassThroughTheShippedNginx) {
   EXPECT_EQ(hidden->status, 404);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, WebGalleryTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
-                         backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, WebGalleryTest, testing::Values(Backend::kSqlite, Backend::kPostgres), backendName);
 
 TEST(HtmlWriterTest, EscapesForTextAndAttributes) {
   struct Case {
@@ -436,12 +451,9 @@ TEST(WebGalleryOriginTest, OriginsAndTags) {
     std::string origin;
   };
   const Origin origins[] = {
-      {"127.0.0.1:8765", 8765, "http://127.0.0.1:8765"},
-      {"127.0.0.1:0", 41234, "http://127.0.0.1:41234"},
-      {"0.0.0.0:80", 80, "http://127.0.0.1:80"},
-      {"[::]:8765", 8765, "http://[::1]:8765"},
-      {"[::1]:8765", 8765, "http://[::1]:8765"},
-      {"gallery.example:8080", 8080, "http://gallery.example:8080"},
+      {"127.0.0.1:8765", 8765, "http://127.0.0.1:8765"}, {"127.0.0.1:0", 41234, "http://127.0.0.1:41234"},
+      {"0.0.0.0:80", 80, "http://127.0.0.1:80"},         {"[::]:8765", 8765, "http://[::1]:8765"},
+      {"[::1]:8765", 8765, "http://[::1]:8765"},         {"gallery.example:8080", 8080, "http://gallery.example:8080"},
   };
   for (const Origin& o : origins) EXPECT_EQ(WebGallery::originFor(o.listen, o.port), o.origin) << o.listen;
   EXPECT_TRUE(WebGallery::matches("\"a\"", "\"a\""));

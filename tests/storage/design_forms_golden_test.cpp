@@ -1,7 +1,8 @@
 // Guards against: a change to the design's field table (or to the code that walks it) that moves,
 // renames, drops or adds a member of the save file, of the saves printer, or of the kept
 // design of the autosave (the model printer's golden test drives the app's screen:
-// tests/app/storage/design_forms_golden_screen_test.cpp). The bytes that ship are kept under tests/data/golden/ and compared byte for byte.
+// tests/app/storage/design_forms_golden_screen_test.cpp). The bytes that ship are kept under tests/data/golden/ and
+// compared byte for byte.
 #include "editor/util_ItemInfo.h"
 #include "storage/DesignRecord.h"
 #include "storage/obj_autoSave.h"

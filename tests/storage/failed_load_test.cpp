@@ -77,8 +77,7 @@ TEST_F(FailedLoad, ABrokenPairIsKeptAsideOnceAndOutlivesTheNextSave) {
     const auto copies = kept(tmp);
     ASSERT_EQ(copies.size(), (hadSave ? 1u : 0u) + (brokenChk.empty() ? 0u : 1u));
     EXPECT_NE(first.error().find(tmp.file(copies.back())), std::string::npos) << "the path of the copy is told";
-    for (const auto& k : copies)
-      EXPECT_EQ(tmp.read(k), k.rfind(kSave + ".", 0) == 0 ? brokenSave : brokenChk) << k;
+    for (const auto& k : copies) EXPECT_EQ(tmp.read(k), k.rfind(kSave + ".", 0) == 0 ? brokenSave : brokenChk) << k;
     // The originals stay where they were, and a retry keeps no second copy.
     if (hadSave) {
       EXPECT_EQ(tmp.read(kSave), brokenSave);
@@ -115,12 +114,16 @@ TEST_F(FailedLoad, AFailedSaveLeavesNoPendingFilesAndIsNeverTakenUpLater) {
   struct Fault {
     const char* step;
     std::string name;
-  } faults[] = {{"write", kSave + ".new"}, {"flush", kSave + ".new"}, {"write", kChk + ".new"},
-                {"flush", kChk + ".new"}, {"rename", kSave}};
+  } faults[] = {{"write", kSave + ".new"},
+                {"flush", kSave + ".new"},
+                {"write", kChk + ".new"},
+                {"flush", kChk + ".new"},
+                {"rename", kSave}};
   for (const Fault& f : faults) {
     SCOPED_TRACE(std::string(f.step) + " " + f.name);
     tmp.write(kSave + ".new", "stale");  // left by an earlier cut save
-    DataDir::setFaultHook([&](std::string_view step, std::string_view name) { return !(step == f.step && name == f.name); });
+    DataDir::setFaultHook(
+        [&](std::string_view step, std::string_view name) { return !(step == f.step && name == f.name); });
     put(1, sampleRecord(10002, 3));
     EXPECT_FALSE(S::saveData(dir));
     DataDir::setFaultHook({});

@@ -123,7 +123,8 @@ TEST_F(SaveFile, ReaderLooksMembersUpByKey) {
   std::string text = "{ \"extra\": 1";
   std::vector<std::pair<std::string, Json>> members;
   for (auto& [k, v] : ordered.items()) members.emplace_back(k, v);
-  for (auto it = members.rbegin(); it != members.rend(); ++it) text += ",\n \"" + it->first + "\" : " + it->second.dump();
+  for (auto it = members.rbegin(); it != members.rend(); ++it)
+    text += ",\n \"" + it->first + "\" : " + it->second.dump();
   text += "}";
   writePair(tmp, text);
   ASSERT_TRUE(restart(tmp));

@@ -49,10 +49,10 @@ class AppScreen : public ::testing::Test {
   struct Options {
     std::string scene = "S_Main";  // the first scene
     int width = 540, height = 960;
-    int32_t tutorial = 2;  // util_SaveData::g_TtrEnd at the start: 0 shows the tutorial, 2 has it done
-    bool initSaveData = false;  // load (or create) the save files before the first scene, as the title screen does
+    int32_t tutorial = 2;          // util_SaveData::g_TtrEnd at the start: 0 shows the tutorial, 2 has it done
+    bool initSaveData = false;     // load (or create) the save files before the first scene, as the title screen does
     std::optional<int64_t> clock;  // a pinned local time, or the running clock
-    int settleFrames = 1;  // frames stepped after the first scene loads
+    int settleFrames = 1;          // frames stepped after the first scene loads
   };
 
  protected:
@@ -73,8 +73,8 @@ class AppScreen : public ::testing::Test {
     if (!keepData) tmp.clear();
     resetAppState(options_.clock);
     util_SaveData::g_TtrEnd = options_.tutorial;
-    engine_ = std::make_unique<Engine>(EngineOptions{
-        .headless = true, .width = options_.width, .height = options_.height, .dataDir = tmp.path()});
+    engine_ = std::make_unique<Engine>(
+        EngineOptions{.headless = true, .width = options_.width, .height = options_.height, .dataDir = tmp.path()});
     registerScenes(*engine_);
     if (options_.initSaveData) {
       ASSERT_TRUE(util_SaveData::initData()) << util_SaveData::lastError();

@@ -31,8 +31,8 @@ inline void expectGolden(const std::string& name, const std::string& bytes) {
   size_t at = 0;
   while (at < want.size() && at < bytes.size() && want[at] == bytes[at]) ++at;
   const auto around = [at](const std::string& s) { return s.substr(at < 40 ? 0 : at - 40, 100); };
-  ADD_FAILURE() << name << " differs from its golden file at byte " << at << " (lengths " << bytes.size()
-                << " and " << want.size() << ")\n  made: " << around(bytes) << "\n  kept: " << around(want);
+  ADD_FAILURE() << name << " differs from its golden file at byte " << at << " (lengths " << bytes.size() << " and "
+                << want.size() << ")\n  made: " << around(bytes) << "\n  kept: " << around(want);
 }
 
 inline std::string readGolden(const std::string& name) {

@@ -35,7 +35,8 @@ inline std::vector<InkPoint> inkOf(Engine& e, Object& o, int threshold = 60) {
     for (int x = 0; x < with->w; ++x) {
       const auto* a = static_cast<const uint8_t*>(with->pixels) + y * with->pitch + x * 4;
       const auto* b = static_cast<const uint8_t*>(without->pixels) + y * without->pitch + x * 4;
-      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > threshold) out.push_back({float(x), float(y)});
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > threshold)
+        out.push_back({float(x), float(y)});
     }
   SDL_FreeSurface(with);
   SDL_FreeSurface(without);

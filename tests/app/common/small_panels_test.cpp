@@ -38,7 +38,7 @@ TEST_F(SmallPanels, LinksOpenTheirSettingAndOnlyTheOtherAppsPanelStaysOpen) {
     std::function<void()> open;
     const char* panel;
     const char* control;
-    std::string url;   // empty: no link
+    std::string url;  // empty: no link
     bool staysOpen;
   } cases[] = {
       {[&] { main->m_obj_reviewPanel->showKetteiPanel(); }, "m_obj_reviewPanel", "onOK", s.reviewUrl, false},

@@ -143,7 +143,8 @@ TEST_F(Background, ThePlainPatternShowsOnlyTheColourLayerAndNoneStillShowsNoBack
   EXPECT_FALSE(panel().m_istoumei);
   EXPECT_TRUE(colourShown());
   // Everywhere the design leaves the screen free, the plain colour and nothing else.
-  for (Vec2 at : {Vec2{-600, 100}, Vec2{600, -100}, Vec2{0, 20}}) expectColour(pixelAt(*engine_, at), {0.2f, 0.6f, 0.4f, 1});
+  for (Vec2 at : {Vec2{-600, 100}, Vec2{600, -100}, Vec2{0, 20}})
+    expectColour(pixelAt(*engine_, at), {0.2f, 0.6f, 0.4f, 1});
   run("call go_Main.onBackcolor\ntap pattern_110001\ntap m_obj_backColorPanel/hidePanel");
   EXPECT_TRUE(panel().m_istoumei);
   EXPECT_FALSE(colourShown());

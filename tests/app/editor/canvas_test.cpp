@@ -6,10 +6,9 @@
 // jewel selected, while a colour field takes typed text, or behind a dialog; a colour field
 // being typed in that does not count as typing (the browser's on-screen keyboard) or still
 // does once its panel is hidden.
-#include "tests/app/editor/EditorFixture.h"
-
 #include "editor/EditorLayouts.h"
 #include "platform/ColorPicker.h"
+#include "tests/app/editor/EditorFixture.h"
 
 class Canvas : public EditorFixture {};
 
@@ -196,9 +195,9 @@ TEST_F(Canvas, DesktopKeysDriveTheSelectedJewel) {
     Vec2 pos;
     float scale, rotate;
   } cases[] = {
-      {SDLK_UP, {0, 5}, 1, 0},          {SDLK_DOWN, {0, -5}, 1, 0},       {SDLK_LEFT, {-5, 0}, 1, 0},
-      {SDLK_RIGHT, {5, 0}, 1, 0},       {SDLK_PLUS, {0, 0}, 1.02f, 0},    {SDLK_EQUALS, {0, 0}, 1.02f, 0},
-      {SDLK_KP_PLUS, {0, 0}, 1.02f, 0}, {SDLK_MINUS, {0, 0}, 0.98f, 0},   {SDLK_KP_MINUS, {0, 0}, 0.98f, 0},
+      {SDLK_UP, {0, 5}, 1, 0},           {SDLK_DOWN, {0, -5}, 1, 0},        {SDLK_LEFT, {-5, 0}, 1, 0},
+      {SDLK_RIGHT, {5, 0}, 1, 0},        {SDLK_PLUS, {0, 0}, 1.02f, 0},     {SDLK_EQUALS, {0, 0}, 1.02f, 0},
+      {SDLK_KP_PLUS, {0, 0}, 1.02f, 0},  {SDLK_MINUS, {0, 0}, 0.98f, 0},    {SDLK_KP_MINUS, {0, 0}, 0.98f, 0},
       {SDLK_LEFTBRACKET, {0, 0}, 1, -5}, {SDLK_RIGHTBRACKET, {0, 0}, 1, 5},
   };
   for (auto& c : cases) {

@@ -4,10 +4,10 @@
 // rebuild after another deletion or by a save; held buttons that do not repeat, repeat
 // before 0.4 s, do not speed up, or add a press on release; a delete zone that is not shown
 // while dragging or not lit exactly when the drop would delete.
-#include "tests/app/editor/EditorFixture.h"
 #include "platform/Button.h"
 #include "storage/DesignRecord.h"
 #include "storage/util_SaveData.h"
+#include "tests/app/editor/EditorFixture.h"
 
 namespace {
 
@@ -38,10 +38,8 @@ class EditorTools : public EditorFixture {
 TEST_F(EditorTools, DuplicateAddsAnOffsetCopyInsideTheBoxAndSelectsIt) {
   struct Case {
     Vec2 at, copy;
-  } cases[] = {{{0, 0}, {40, -40}},
-               {{790, 100}, {750, 60}},
-               {{-300, -1100}, {-260, -1060}},
-               {{780, -1090}, {740, -1050}}};
+  } cases[] = {
+      {{0, 0}, {40, -40}}, {{790, 100}, {750, 60}}, {{-300, -1100}, {-260, -1060}}, {{780, -1090}, {740, -1050}}};
   for (auto& c : cases) {
     pref_jewelItemPanel& original = addRecord(1.5f, 30, c.at, 100003);
     original.doColor({0.2f, 0.4f, 0.6f, 1});
@@ -112,7 +110,7 @@ TEST_F(EditorTools, ReorderSurvivesADeletionAndGoesIntoTheSaveFile) {
   std::vector<int32_t> ids;
   for (int i = 0; i < 5; ++i) ids.push_back(add(100000 + i).m_structJewel.itemAddID);
   canvas().setSelect(&view(0));
-  canvas().onFrontBtn();  // 1 2 3 4 0
+  canvas().onFrontBtn();         // 1 2 3 4 0
   canvas().setSelect(&view(4));  // the slot of jewel 4 now holds jewel 0
   EXPECT_EQ(canvas().selected()->m_structJewel.itemAddID, ids[0]);
   canvas().setSelect(&view(3));

@@ -3,8 +3,8 @@
 // the wheel to turning; the wheel over a palette list scaling a jewel instead of scrolling;
 // a pinch making more than one history step; finger taps not undoing or redoing; gestures
 // acting with no jewel selected or in preview.
-#include "tests/app/editor/EditorFixture.h"
 #include "platform/ScrollList.h"
+#include "tests/app/editor/EditorFixture.h"
 
 namespace {
 

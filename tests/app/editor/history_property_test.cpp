@@ -6,7 +6,6 @@
 #include <random>
 #include <sstream>
 
-#include "tests/app/editor/EditorFixture.h"
 #include "common/util/util.h"
 #include "editor/obj_backColorPanel.h"
 #include "platform/Button.h"
@@ -14,6 +13,7 @@
 #include "platform/core/PartsCatalogue.h"
 #include "storage/DesignRecord.h"
 #include "storage/util_SaveData.h"
+#include "tests/app/editor/EditorFixture.h"
 
 namespace {
 
@@ -77,9 +77,15 @@ class HistoryProperty : public EditorFixture {
         panel().doSelect(it.id, 10, it.colorType, it.scale);
         break;
       }
-      case 2: if (v) c.onDelBtn(); break;
-      case 3: if (v) dragTo(*v, {rnd(-300, 300), -420}); break;  // off the bottom
-      case 4: if (v) dragTo(*v, {rnd(-420, 420), rnd(0, 1100)}); break;
+      case 2:
+        if (v) c.onDelBtn();
+        break;
+      case 3:
+        if (v) dragTo(*v, {rnd(-300, 300), -420});
+        break;  // off the bottom
+      case 4:
+        if (v) dragTo(*v, {rnd(-420, 420), rnd(0, 1100)});
+        break;
       case 5: {
         void (obj_tiaraPanel::*ops[])() = {&obj_tiaraPanel::onupBtn, &obj_tiaraPanel::ondownBtn,
                                            &obj_tiaraPanel::onLeftBtn, &obj_tiaraPanel::onRightBtn};
@@ -122,7 +128,8 @@ class HistoryProperty : public EditorFixture {
         break;
       }
       case 13:
-        back().doSelectItem(parts.patterns[std::uniform_int_distribution<size_t>(0, parts.patterns.size() - 1)(rng)].id);
+        back().doSelectItem(
+            parts.patterns[std::uniform_int_distribution<size_t>(0, parts.patterns.size() - 1)(rng)].id);
         break;
       case 14: {
         if (rng() % 3) break;
@@ -144,14 +151,17 @@ class HistoryProperty : public EditorFixture {
         showPanel2(c, r);
         break;
       }
-      case 15: if (v) c.onDuplicateBtn(); break;
+      case 15:
+        if (v) c.onDuplicateBtn();
+        break;
       case 16: {
         void (obj_tiaraPanel::*ops[])() = {&obj_tiaraPanel::onForwardBtn, &obj_tiaraPanel::onBackwardBtn,
                                            &obj_tiaraPanel::onFrontBtn, &obj_tiaraPanel::onToBackBtn};
         if (v) (c.*ops[std::uniform_int_distribution<int>(0, 3)(rng)])();
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 };

@@ -3,11 +3,11 @@
 // reaching the history, or acting while preview is open; an undo that moves a colour picker;
 // the "Undo" notice missing after a clear or a drop on the delete zone, or staying up; a
 // history that grows past its bound or survives a reset; a load that cannot be undone.
-#include "tests/app/editor/EditorFixture.h"
 #include "common/panels/obj_undoNotice.h"
 #include "platform/Button.h"
 #include "platform/ColorPicker.h"
 #include "storage/DesignRecord.h"
+#include "tests/app/editor/EditorFixture.h"
 
 namespace {
 
@@ -33,7 +33,11 @@ TEST_F(History, OneStepPerGesture) {
     Fn gesture;
     size_t steps;
   } cases[] = {
-      {"five nudges in a row", [this] { for (int i = 0; i < 5; ++i) canvas().onupBtn(); }, 1},
+      {"five nudges in a row",
+       [this] {
+         for (int i = 0; i < 5; ++i) canvas().onupBtn();
+       },
+       1},
       {"nudges with a pause between",
        [this] {
          canvas().onupBtn();
@@ -41,7 +45,12 @@ TEST_F(History, OneStepPerGesture) {
          canvas().onupBtn();
        },
        2},
-      {"a nudge, then a scale", [this] { canvas().onupBtn(); canvas().onzoomBtn(); }, 2},
+      {"a nudge, then a scale",
+       [this] {
+         canvas().onupBtn();
+         canvas().onzoomBtn();
+       },
+       2},
       {"presses a little apart, each within the pause",
        [this] {
          for (int i = 0; i < 4; ++i) {
@@ -95,8 +104,8 @@ TEST_F(History, KeysAndButtonsUndoAndRedo) {
   struct Case {
     const char* line;
     float x;
-  } cases[] = {{"key ctrl+z", 0},    {"key ctrl+shift+z", 5}, {"key ctrl+Z", 0},
-               {"key ctrl+y", 5},    {"tap onUndoBtn", 0},    {"tap onRedoBtn", 5}};
+  } cases[] = {{"key ctrl+z", 0}, {"key ctrl+shift+z", 5}, {"key ctrl+Z", 0},
+               {"key ctrl+y", 5}, {"tap onUndoBtn", 0},    {"tap onRedoBtn", 5}};
   for (auto& c : cases) {
     run(std::string(c.line) + "\n");
     step();

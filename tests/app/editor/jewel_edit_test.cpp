@@ -4,9 +4,8 @@
 // edit that reaches the view but not the model slot or the canvas's list; a drop just above
 // the bottom bound deleting the jewel, or one below it not deleting it; a drag that ignores
 // the canvas's scale when turning the finger into a jewel-layer point.
-#include "tests/app/editor/EditorFixture.h"
-
 #include "platform/Pointer.h"
+#include "tests/app/editor/EditorFixture.h"
 
 class JewelEdit : public EditorFixture {};
 
@@ -60,15 +59,15 @@ TEST_F(JewelEdit, NudgesStayStrictlyInsideTheAsymmetricBox) {
     Op op;
     Vec2 expect;
   } cases[] = {
-      {{797, 0}, &pref_jewelItemPanel::onRightBtn, {797, 0}},   // 802 is outside
+      {{797, 0}, &pref_jewelItemPanel::onRightBtn, {797, 0}},  // 802 is outside
       {{797, 0}, &pref_jewelItemPanel::onLeftBtn, {792, 0}},
       {{-797, 0}, &pref_jewelItemPanel::onLeftBtn, {-797, 0}},
       {{-795, 0}, &pref_jewelItemPanel::onRightBtn, {-790, 0}},
-      {{0, 1330}, &pref_jewelItemPanel::onupBtn, {0, 1330}},     // 1335 >= 1332
-      {{0, 1326}, &pref_jewelItemPanel::onupBtn, {0, 1331}},     // above PosMaxY, still inside
-      {{0, -1108}, &pref_jewelItemPanel::ondownBtn, {0, -1108}}, // -1113 <= -1110
+      {{0, 1330}, &pref_jewelItemPanel::onupBtn, {0, 1330}},      // 1335 >= 1332
+      {{0, 1326}, &pref_jewelItemPanel::onupBtn, {0, 1331}},      // above PosMaxY, still inside
+      {{0, -1108}, &pref_jewelItemPanel::ondownBtn, {0, -1108}},  // -1113 <= -1110
       {{0, -1100}, &pref_jewelItemPanel::ondownBtn, {0, -1105}},
-      {{900, 0}, &pref_jewelItemPanel::onLeftBtn, {900, 0}},     // outside the box: stuck
+      {{900, 0}, &pref_jewelItemPanel::onLeftBtn, {900, 0}},  // outside the box: stuck
       {{0, -1120}, &pref_jewelItemPanel::onupBtn, {0, -1120}},
   };
   for (auto& c : cases) {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/app/editor/EditorFixture.h"
 #include "editor/obj_backColorPanel.h"
+#include "tests/app/editor/EditorFixture.h"
 
 namespace {
 

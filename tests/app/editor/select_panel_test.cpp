@@ -4,14 +4,14 @@
 // that drops the colours, misplaces the highlight or leaves stale colour buttons and layers;
 // the picker writing a colour other than the one being edited; jewel colours that do not
 // reach the selected jewel or the next one.
-#include "tests/app/editor/EditorFixture.h"
-
 #include "platform/core/PartsCatalogue.h"
+#include "tests/app/editor/EditorFixture.h"
 
 class SelectPanel : public EditorFixture {
  protected:
   void expectScreen(bool basePalette) {
-    for (const char* n : {"m_baseScrollView", "m_nextBtn", "m_obj_selectPanel/m_Indicatorcc"}) EXPECT_EQ(visible(n), basePalette) << n;
+    for (const char* n : {"m_baseScrollView", "m_nextBtn", "m_obj_selectPanel/m_Indicatorcc"})
+      EXPECT_EQ(visible(n), basePalette) << n;
     for (const char* n : {"m_jewelScrollView", "m_backBtn", "m_previewBtn"}) EXPECT_EQ(visible(n), !basePalette) << n;
     for (const char* n : {"m_zoomBtn", "m_pannBtn", "m_upBtn", "m_downBtn"}) EXPECT_FALSE(visible(n)) << n;
     EXPECT_TRUE(visible("m_colorBtn1"));

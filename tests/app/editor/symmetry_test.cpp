@@ -5,15 +5,16 @@
 // misses the centre line or a mirror place, snaps from too far, ignores Alt, or shows no guide.
 #include <cmath>
 
-#include "tests/app/editor/EditorFixture.h"
 #include "storage/DesignRecord.h"
+#include "tests/app/editor/EditorFixture.h"
 
 namespace {
 
 // Positions pass through the design view's transform, so they come back within a rounding.
 ::testing::AssertionResult at(Vec2 got, Vec2 want) {
   if (std::fabs(got.x - want.x) <= 0.01f && std::fabs(got.y - want.y) <= 0.01f) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "at (" << got.x << ", " << got.y << "), not (" << want.x << ", " << want.y << ")";
+  return ::testing::AssertionFailure() << "at (" << got.x << ", " << got.y << "), not (" << want.x << ", " << want.y
+                                       << ")";
 }
 
 class Symmetry : public EditorFixture {
@@ -144,8 +145,8 @@ TEST_F(Symmetry, DragsSnapToTheCentreLineAndToMirrorPlaces) {
   struct Case {
     Vec2 drop, landed;
     bool alt, guide;
-  } cases[] = {{{10, 500}, {0, 500}, false, true},      {{-24, 300}, {0, 300}, false, true},
-               {{30, 300}, {30, 300}, false, false},    {{-290, 210}, {-300, 200}, false, true},
+  } cases[] = {{{10, 500}, {0, 500}, false, true},       {{-24, 300}, {0, 300}, false, true},
+               {{30, 300}, {30, 300}, false, false},     {{-290, 210}, {-300, 200}, false, true},
                {{-250, 210}, {-250, 210}, false, false}, {{10, 500}, {10, 500}, true, false},
                {{-290, 210}, {-290, 210}, true, false}};
   addRecord(1, 0, {300, 200});

@@ -102,7 +102,8 @@ class ScriptedServer {
   // A signed reply with `errorstatus`: `extra` (JSON members, each followed by a comma) then the server's check key.
   static std::string signedReply(const std::string& extra, int64_t time = 1'700'000'100, int errorstatus = 0) {
     const std::string key = md5Hex(std::to_string(time) + util_Net::g_uuid + Settings::active().checkKey);
-    return "{\"errorstatus\":" + std::to_string(errorstatus) + "," + extra + "\"chkKey\":\"" + key + "\",\"sendtime\":" + std::to_string(time) + "}";
+    return "{\"errorstatus\":" + std::to_string(errorstatus) + "," + extra + "\"chkKey\":\"" + key +
+           "\",\"sendtime\":" + std::to_string(time) + "}";
   }
 
  private:

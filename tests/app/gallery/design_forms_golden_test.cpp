@@ -1,7 +1,7 @@
 // Guards against: a change to the design's field table (or to the code that walks it) that moves,
 // renames, drops or adds a field of the upload form, or that reads a list reply's design into
-// other record fields than before, or that changes the gallery's printer. The upload body is compared byte for byte with its golden
-// file; the list reply read is the server's own golden reply.
+// other record fields than before, or that changes the gallery's printer. The upload body is compared byte for byte
+// with its golden file; the list reply read is the server's own golden reply.
 #include "platform/HttpClient.h"
 #include "tests/app/gallery/GalleryFixture.h"
 #include "tests/support/Golden.h"
@@ -56,8 +56,9 @@ TEST_F(DesignFormsGolden, ListReplyEntryIsReadIntoTheRecordFields) {
   for (int j = 0; j < 2; ++j) {
     const saveJewelInfo& w = r.structJewelArr[size_t(j)];
     // The server's values in wire order: itemID, itemColortype, scale, rotate, posX, posY, colours.
-    const int32_t got[] = {w.itemID,       w.itemColortype, w.scale,        w.rotate,       w.posX,         w.posY,
-                           w.itemColor1_r, w.itemColor1_g,  w.itemColor1_b, w.itemColor2_r, w.itemColor2_g, w.itemColor2_b};
+    const int32_t got[] = {w.itemID,       w.itemColortype, w.scale,        w.rotate,
+                           w.posX,         w.posY,          w.itemColor1_r, w.itemColor1_g,
+                           w.itemColor1_b, w.itemColor2_r,  w.itemColor2_g, w.itemColor2_b};
     for (int k = 0; k < 12; ++k) EXPECT_EQ(got[k], 1000 * (j + 1) + k) << "jewel " << j << " value " << k;
   }
   EXPECT_EQ(page.items[1].jitemCnt, 0);

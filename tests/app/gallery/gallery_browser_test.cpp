@@ -40,7 +40,7 @@ TEST_F(Browser, AListReplyFillsTheRecordsAndTheEntries) {
 TEST_F(Browser, PageTextAndPageButtons) {
   struct Case {
     int64_t ttlCnt;
-    int onPage;  // designs on the page
+    int onPage;    // designs on the page
     bool goRight;  // then turn to the next page, answered with the rest
     const char* pageText;
     bool left, right;

@@ -41,15 +41,41 @@ TEST_F(Upload, TheFormCarriesTheBaseAndTheCanvasListInOrder) {
                           jewel(100004, 1.25f, 90, {0, -0.00001f}, {0, 0, 0, 1}, {1, 1, 1, 1})};
   const FormFields f = obj_sharePanel::designForm(canvas());
   const FormFields expected = {
-      {"baseID", "10002"},         {"basecolorType", "3"},      {"baseColor1_r", "100000"}, {"baseColor1_g", "0"},
-      {"baseColor1_b", "50000"},   {"baseColor2_r", "899"},     {"baseColor2_g", "25000"},  {"baseColor2_b", "75000"},
-      {"baseColor3_r", "10000"},   {"baseColor3_g", "20000"},   {"baseColor3_b", "30000"},  {"jitemCnt", "2"},
-      {"jwitemID0", "100003"},     {"jwitemColortype0", "2"},   {"jwscale0", "50000"},      {"jwrotate0", "-1250000"},
-      {"jwposX0", "-1250000"},     {"jwposY0", "30000000"},     {"jwitemColor1_r0", "100000"}, {"jwitemColor1_g0", "0"},
-      {"jwitemColor1_b0", "899"},  {"jwitemColor2_r0", "20000"}, {"jwitemColor2_g0", "40000"}, {"jwitemColor2_b0", "60000"},
-      {"jwitemID1", "100004"},     {"jwitemColortype1", "2"},   {"jwscale1", "125000"},     {"jwrotate1", "9000000"},
-      {"jwposX1", "0"},            {"jwposY1", "-1"},           {"jwitemColor1_r1", "0"},   {"jwitemColor1_g1", "0"},
-      {"jwitemColor1_b1", "0"},    {"jwitemColor2_r1", "100000"}, {"jwitemColor2_g1", "100000"},
+      {"baseID", "10002"},
+      {"basecolorType", "3"},
+      {"baseColor1_r", "100000"},
+      {"baseColor1_g", "0"},
+      {"baseColor1_b", "50000"},
+      {"baseColor2_r", "899"},
+      {"baseColor2_g", "25000"},
+      {"baseColor2_b", "75000"},
+      {"baseColor3_r", "10000"},
+      {"baseColor3_g", "20000"},
+      {"baseColor3_b", "30000"},
+      {"jitemCnt", "2"},
+      {"jwitemID0", "100003"},
+      {"jwitemColortype0", "2"},
+      {"jwscale0", "50000"},
+      {"jwrotate0", "-1250000"},
+      {"jwposX0", "-1250000"},
+      {"jwposY0", "30000000"},
+      {"jwitemColor1_r0", "100000"},
+      {"jwitemColor1_g0", "0"},
+      {"jwitemColor1_b0", "899"},
+      {"jwitemColor2_r0", "20000"},
+      {"jwitemColor2_g0", "40000"},
+      {"jwitemColor2_b0", "60000"},
+      {"jwitemID1", "100004"},
+      {"jwitemColortype1", "2"},
+      {"jwscale1", "125000"},
+      {"jwrotate1", "9000000"},
+      {"jwposX1", "0"},
+      {"jwposY1", "-1"},
+      {"jwitemColor1_r1", "0"},
+      {"jwitemColor1_g1", "0"},
+      {"jwitemColor1_b1", "0"},
+      {"jwitemColor2_r1", "100000"},
+      {"jwitemColor2_g1", "100000"},
       {"jwitemColor2_b1", "100000"},
   };
   EXPECT_EQ(f, expected);
@@ -106,11 +132,11 @@ TEST_F(Upload, EveryCompletedAttemptReportsItsOutcomeAndStartsTheWait) {
 
 TEST_F(Upload, TheWaitText) {
   struct Case {
-    int64_t saved;  // relative to now
+    int64_t saved;     // relative to now
     const char* text;  // nullptr: the upload panel opens
   } cases[] = {
-      {-1, "59:57"},  {-3597, "00:01"}, {-3598, nullptr}, {-(3598 - 545), "09:05"}, {-(3598 - 630), "10:30"},
-      {100, "01:38"},  // the clock was set back: remaining 3698 s, shown modulo one hour
+      {-1, "59:57"},    {-3597, "00:01"}, {-3598, nullptr}, {-(3598 - 545), "09:05"}, {-(3598 - 630), "10:30"},
+      {100, "01:38"},    // the clock was set back: remaining 3698 s, shown modulo one hour
       {-kNow, nullptr},  // never uploaded (0)
   };
   for (const Case& c : cases) {
@@ -120,7 +146,8 @@ TEST_F(Upload, TheWaitText) {
     run("call go_Main.onNetworkUpload\n");
     if (c.text) {
       EXPECT_FALSE(visible("m_obj_sharePanel"));
-      EXPECT_EQ(text("m_uploadTimeKakuninPanel/m_expText"), std::string("Please wait\nuntil the next upload\n") + c.text);
+      EXPECT_EQ(text("m_uploadTimeKakuninPanel/m_expText"),
+                std::string("Please wait\nuntil the next upload\n") + c.text);
     } else {
       EXPECT_TRUE(visible("m_obj_sharePanel"));
       EXPECT_FALSE(visible("m_uploadTimeKakuninPanel"));

@@ -143,8 +143,7 @@ TEST_F(ShareActions, APictureThatCannotBeWrittenIsReportedAndNothingIsShared) {
     if (c.transparent) transparentBackground();
     if (c.faultHook)
       DataDir::setFaultHook([](std::string_view step, std::string_view name) { return name != "image.png"; });
-    else
-      tmp.write("image.png/in-the-way", "x");  // a folder where the picture should go
+    else tmp.write("image.png/in-the-way", "x");  // a folder where the picture should go
     run(std::string("call go_Main.") + c.op + "\nwait 0.2");
     DataDir::setFaultHook({});
     EXPECT_TRUE(handed.empty());

@@ -39,10 +39,9 @@ TEST_F(ShareSheetTest, SavingToPicturesNeverOverwrites) {
 }
 
 TEST_F(ShareSheetTest, FileUrlsEscapeWhatAUrlCannotCarry) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/a/image.png", "file:///a/image.png"},
-      {"/my pics/#1%.png", "file:///my%20pics/%231%25.png"},
-      {"/\xC3\xA9.png", "file:///%C3%A9.png"}};
+  const std::pair<std::string, std::string> cases[] = {{"/a/image.png", "file:///a/image.png"},
+                                                       {"/my pics/#1%.png", "file:///my%20pics/%231%25.png"},
+                                                       {"/\xC3\xA9.png", "file:///%C3%A9.png"}};
   for (auto& [path, url] : cases) EXPECT_EQ(ShareSheet::fileUrl(path), url);
 }
 

@@ -33,7 +33,9 @@ class EditorTest : public lumitest::AppScreen {
     util_SaveData::g_saveCnt = util_SaveData::countExist(util_SaveData::nowMaxSaveCnt);
     ASSERT_TRUE(util_SaveData::saveData()) << util_SaveData::lastError();
   }
-  std::string files() { return tmp.read(util_SaveData::FILENAME_SAVEDATA) + "|" + tmp.read(util_SaveData::FILENAME_CHK); }
+  std::string files() {
+    return tmp.read(util_SaveData::FILENAME_SAVEDATA) + "|" + tmp.read(util_SaveData::FILENAME_CHK);
+  }
 };
 
 }  // namespace storagetest

@@ -98,8 +98,8 @@ TEST_F(DesignRecord, LoadReplacesTheModelWithTheRecordInLowSlots) {
 
   EXPECT_EQ(M::g_baseID, 10005);
   EXPECT_EQ(M::g_basecolorType, 2);
-  EXPECT_EQ(M::g_baseColor2, (Color{fromFixed(rec.baseColor2_r), fromFixed(rec.baseColor2_g),
-                                    fromFixed(rec.baseColor2_b), 0.4f}));
+  EXPECT_EQ(M::g_baseColor2,
+            (Color{fromFixed(rec.baseColor2_r), fromFixed(rec.baseColor2_g), fromFixed(rec.baseColor2_b), 0.4f}));
   EXPECT_EQ(M::m_nowItemCnt, 3);
   for (int i = 0; i < M::MAXItemCnt; ++i) EXPECT_EQ(M::g_objsExist[size_t(i)], i < 3) << i;
   for (int i = 0; i < 3; ++i) {
@@ -110,7 +110,8 @@ TEST_F(DesignRecord, LoadReplacesTheModelWithTheRecordInLowSlots) {
     EXPECT_EQ(j.scale, fromFixed(w.scale));
     EXPECT_EQ(j.pos, (Vec2{fromFixed(w.posX), fromFixed(w.posY)}));
     EXPECT_EQ(j.rotate, fromFixed(w.rotate));
-    EXPECT_EQ(j.itemColor1, (Color{fromFixed(w.itemColor1_r), fromFixed(w.itemColor1_g), fromFixed(w.itemColor1_b), 1}));
+    EXPECT_EQ(j.itemColor1,
+              (Color{fromFixed(w.itemColor1_r), fromFixed(w.itemColor1_g), fromFixed(w.itemColor1_b), 1}));
     EXPECT_EQ(j.itemColor2.a, 1.0f);
     EXPECT_EQ(j.indexPos, i);
     EXPECT_EQ(j.itemAddID, nextId + i);
@@ -138,8 +139,8 @@ TEST_F(DesignRecord, PreviewDrawsTheRecordWithoutTouchingTheModel) {
   EXPECT_FALSE(probe.m_base2->activeSelf());
   EXPECT_FALSE(probe.m_base3->activeSelf());
   EXPECT_NE(probe.m_img_base1->spritePath().find("tiara/base/10001_1"), std::string::npos);
-  EXPECT_EQ(probe.m_img_base3->tint, (Color{fromFixed(rec.baseColor3_r), fromFixed(rec.baseColor3_g),
-                                            fromFixed(rec.baseColor3_b), 1}));
+  EXPECT_EQ(probe.m_img_base3->tint,
+            (Color{fromFixed(rec.baseColor3_r), fromFixed(rec.baseColor3_g), fromFixed(rec.baseColor3_b), 1}));
   ASSERT_EQ(probe.m_listJewel.size(), 4u);
   EXPECT_EQ(probe.m_listJewel[0].itemColor2.r, fromFixed(40)) << "the second colour is previewed";
   const auto shown = views(probe);

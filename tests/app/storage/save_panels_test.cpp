@@ -102,7 +102,8 @@ TEST_F(SavePanels, LoadReplacesTheDesignAndShowsItInPreview) {
   for (int j = 0; j < 3; ++j) {
     const saveJewelInfo &a = copy.structJewelArr[size_t(j)], &b = original.structJewelArr[size_t(j)];
     EXPECT_EQ(a.itemID, b.itemID);
-    for (auto [x, y] : {std::pair{a.posX, b.posX}, {a.posY, b.posY}, {a.scale, b.scale}, {a.itemColor1_g, b.itemColor1_g}})
+    for (auto [x, y] :
+         {std::pair{a.posX, b.posX}, {a.posY, b.posY}, {a.scale, b.scale}, {a.itemColor1_g, b.itemColor1_g}})
       EXPECT_LE(std::abs(x - y), 1) << j;
   }
   EXPECT_LE(std::abs(copy.baseColor2_b - original.baseColor2_b), 1);
@@ -166,8 +167,7 @@ TEST_F(SavePanels, AFailedWriteShowsSaveFailedAndKeepsMarksAndFiles) {
   struct Case {
     const char* what;
     std::vector<std::string> taps;
-  } cases[] = {{"save", {"onSave", "doSave"}},
-               {"delete", {"onLoad", "m_pref_loadItemPanel0/onDelItem", "delItem2"}}};
+  } cases[] = {{"save", {"onSave", "doSave"}}, {"delete", {"onLoad", "m_pref_loadItemPanel0/onDelItem", "delItem2"}}};
   for (const Case& c : cases) {
     main->m_obj_msgPanel->hidePanl();
     for (const std::string& t : c.taps) ASSERT_TRUE(tap(t)) << c.what << ": " << t;

@@ -65,7 +65,8 @@ class TestArt {
   // (4 wide) whose white stroke (12 wide) reaches well past its geometry. Jewel 11: white in
   // its left half and, outside its viewBox, further left.
   TestArt() {
-    dir_ = std::filesystem::temp_directory_path() / ("lumi-art-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lumi-art-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
     std::filesystem::create_directories(dir_ / "tiara/base");
     std::filesystem::create_directories(dir_ / "tiara/jewel");
     for (int base = 1; base <= 3; ++base) {
@@ -73,9 +74,14 @@ class TestArt {
       for (int layer = 1; layer <= base; ++layer)
         write("tiara/base/" + std::to_string(base) + "_" + std::to_string(layer) + ".svg",
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1500\" height=\"1100\" viewBox=\"0 0 1500 1100\">"
-              "<rect x=\"0\" y=\"" + std::to_string(300 * (layer - 1)) + "\" width=\"1500\" height=\"300\" fill=\"#ffffff\"/></svg>");
+              "<rect x=\"0\" y=\"" +
+                  std::to_string(300 * (layer - 1)) + "\" width=\"1500\" height=\"300\" fill=\"#ffffff\"/></svg>");
     }
-    catalogue.jewels = {{7, 1, 1.0f, "corner"}, {8, 1, 1.0f, "half"}, {9, 1, 1.0f, "gradients"}, {10, 1, 1.0f, "bar"}, {11, 1, 1.0f, "overflowing"}};
+    catalogue.jewels = {{7, 1, 1.0f, "corner"},
+                        {8, 1, 1.0f, "half"},
+                        {9, 1, 1.0f, "gradients"},
+                        {10, 1, 1.0f, "bar"},
+                        {11, 1, 1.0f, "overflowing"}};
     write("tiara/jewel/11.svg",
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
           "<rect x=\"-80\" y=\"0\" width=\"160\" height=\"160\" fill=\"#ffffff\"/></svg>");
@@ -91,13 +97,14 @@ class TestArt {
     write("tiara/jewel/8.svg",
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
           "<rect x=\"0\" y=\"0\" width=\"160\" height=\"160\" fill=\"#ffffff\" fill-opacity=\"0.5\"/></svg>");
-    write("tiara/jewel/9.svg",
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
-          "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" "
-          "stop-color=\"#ff0000\"/></linearGradient><linearGradient id=\"h\"><stop offset=\"0\" stop-color=\"#0000ff\"/>"
-          "<stop offset=\"1\" stop-color=\"#0000ff\"/></linearGradient></defs>"
-          "<rect x=\"0\" y=\"0\" width=\"80\" height=\"160\" fill=\"url(#g)\"/>"
-          "<rect x=\"80\" y=\"0\" width=\"80\" height=\"160\" fill=\"url(#h)\"/></svg>");
+    write(
+        "tiara/jewel/9.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
+        "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" "
+        "stop-color=\"#ff0000\"/></linearGradient><linearGradient id=\"h\"><stop offset=\"0\" stop-color=\"#0000ff\"/>"
+        "<stop offset=\"1\" stop-color=\"#0000ff\"/></linearGradient></defs>"
+        "<rect x=\"0\" y=\"0\" width=\"80\" height=\"160\" fill=\"url(#g)\"/>"
+        "<rect x=\"80\" y=\"0\" width=\"80\" height=\"160\" fill=\"url(#h)\"/></svg>");
   }
   ~TestArt() {
     std::error_code ec;

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string_view>
 #include <set>
+#include <string_view>
 
 #include "server/picture/DesignSvg.h"
 #include "server/picture/SvgRaster.h"
@@ -76,8 +76,8 @@ TEST_F(DesignSvgTest, JewelsLandWhereTheAppPutsThem) {
     const Pixels p = draw(d, library);
     ASSERT_EQ(p.width, kW) << c.what;
     const Drawing::Jewel& j = d.jewels[0];
-    const auto [wx, wy] = landing(j, 20, 20);       // the middle of the white corner
-    const auto [cx, cy] = landing(j, 140, 140);     // the opposite corner, clear
+    const auto [wx, wy] = landing(j, 20, 20);    // the middle of the white corner
+    const auto [cx, cy] = landing(j, 140, 140);  // the opposite corner, clear
     const auto white = p.at(int(wx), int(wy)), clear = p.at(int(cx), int(cy));
     EXPECT_EQ(rgba(white), "255,255,255,255") << c.what << " at " << wx << "," << wy;
     EXPECT_EQ(clear[3], 0) << c.what << " at " << cx << "," << cy;
@@ -224,7 +224,8 @@ TEST_F(DesignSvgTest, ThePreviewShowsOnlyTheFrameOnItsGround) {
   EXPECT_EQ(rgba(p.at(left - 5, 315)), "247,243,238,255") << "outside the frame: ground only";
   const auto inside = p.at(left + 5, 315);  // the half-white jewel over the ground
   const int expected[4] = {251, 249, 247, 255};
-  for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(inside[size_t(ch)], expected[ch], 1) << "inside the frame: " << rgba(inside);
+  for (int ch = 0; ch < 4; ++ch)
+    EXPECT_NEAR(inside[size_t(ch)], expected[ch], 1) << "inside the frame: " << rgba(inside);
   EXPECT_EQ(rgba(p.at(600, 50)), "255,255,255,255") << "the base's first band";
 }
 
