@@ -157,6 +157,27 @@ with open(os.environ["LUMI_BENCH_ROWS"], "a") as fh:
 PY
 }
 
+# Ours against nginx, plain and gzip, REPEATS interleaved runs of each, then one row per
+# encoding. Results go to $work/{ours,nginx}-TAG-{0,1}.txt, which the caller has emptied.
+#   paired_rows NAME LABEL TAG OURS_URL OURS_LUA_PREFIX NGINX_URL GOAL
+paired_rows() {
+  local name=$1 label=$2 tag=$3 ours=$4 lua=$5 theirs=$6 goal=$7 rep gz enc
+  echo "== $name: $label vs nginx, plain and gzip, $REPEATS x $DURATION each, interleaved" >&2
+  for rep in $(seq 1 "$REPEATS"); do
+    for gz in 0 1; do
+      timed_run "$ours" "$lua-$gz.lua" "$work/ours-$tag-$gz.txt" "$server_pid"
+      timed_run "$theirs" "$work/static-$gz.lua" "$work/nginx-$tag-$gz.txt" "$nginx_pid"
+    done
+  done
+  for gz in 0 1; do
+    enc=plain
+    [ $gz = 1 ] && enc=gzip
+    emit_rows "$name" "$label $enc, 10k designs" "$work/ours-$tag-$gz.txt" "$work/nginx-$tag-$gz.txt" "$goal" 2.0
+    echo "-- $name $label $enc: ours (requests rps p50 p99 non2xx sockerr cpu_us/req), then nginx" >&2
+    cat "$work/ours-$tag-$gz.txt" "$work/nginx-$tag-$gz.txt" >&2
+  done
+}
+
 bench_backend() { # name db_url rps_goal png_rps_goal
   local name=$1 db=$2 goal=$3
   echo "== $name: seeding $DESIGNS designs" >&2
@@ -214,26 +235,10 @@ CONF
     [ $gz = 1 ] && enc=gzip
     write_lua "$work/list-$gz.lua" POST "$work/list.body" $gz
     write_lua "$work/static-$gz.lua" GET - $gz
-    : >"$work/ours-$gz.txt"
-    : >"$work/nginx-$gz.txt"
+    : >"$work/ours-list-$gz.txt"
+    : >"$work/nginx-list-$gz.txt"
   done
-  echo "== $name: list vs nginx, plain and gzip, $REPEATS x $DURATION each, interleaved" >&2
-  local rep
-  for rep in $(seq 1 "$REPEATS"); do
-    for gz in 0 1; do
-      timed_run "$url" "$work/list-$gz.lua" "$work/ours-$gz.txt" "$server_pid"
-      timed_run "http://127.0.0.1:$NGINX_PORT/list.json" "$work/static-$gz.lua" "$work/nginx-$gz.txt" "$nginx_pid"
-    done
-  done
-  for gz in 0 1; do
-    enc=plain
-    [ $gz = 1 ] && enc=gzip
-    emit_rows "$name" "list $enc, 10k designs" "$work/ours-$gz.txt" "$work/nginx-$gz.txt" "$goal" 2.0
-    echo "-- $name $enc: ours (requests rps p50 p99 non2xx sockerr cpu_us/req)" >&2
-    cat "$work/ours-$gz.txt" >&2
-    echo "-- $name $enc: nginx" >&2
-    cat "$work/nginx-$gz.txt" >&2
-  done
+  paired_rows "$name" "list" "list" "$url" "$work/list" "http://127.0.0.1:$NGINX_PORT/list.json" "$goal"
 
   # The web gallery's first page (24 designs, trending) from the same page cache, against
   # nginx serving the page just fetched, plain and gzip, the same way.
@@ -246,20 +251,7 @@ CONF
     : >"$work/ours-page-$gz.txt"
     : >"$work/nginx-page-$gz.txt"
   done
-  echo "== $name: web gallery page vs nginx, plain and gzip, $REPEATS x $DURATION each, interleaved" >&2
-  for rep in $(seq 1 "$REPEATS"); do
-    for gz in 0 1; do
-      timed_run "$page" "$work/static-$gz.lua" "$work/ours-page-$gz.txt" "$server_pid"
-      timed_run "http://127.0.0.1:$NGINX_PORT/gallery.html" "$work/static-$gz.lua" "$work/nginx-page-$gz.txt" "$nginx_pid"
-    done
-  done
-  for gz in 0 1; do
-    enc=plain
-    [ $gz = 1 ] && enc=gzip
-    emit_rows "$name" "web gallery page $enc, 10k designs" "$work/ours-page-$gz.txt" "$work/nginx-page-$gz.txt" "$goal" 2.0
-    echo "-- $name web gallery page $enc: ours, then nginx" >&2
-    cat "$work/ours-page-$gz.txt" "$work/nginx-page-$gz.txt" >&2
-  done
+  paired_rows "$name" "web gallery page" "page" "$page" "$work/static" "http://127.0.0.1:$NGINX_PORT/gallery.html" "$goal"
 
   bench_pictures "$name" "$4"
 
