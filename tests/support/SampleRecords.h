@@ -3,9 +3,24 @@
 // apart, so a value read into or written from the wrong member shows.
 #include <cstdint>
 
+#include "editor/structJewel.h"
 #include "storage/saveItemInfo.h"
 
 namespace lumitest {
+
+// A placed jewel with the values a test names; its slot and edit id are left at 0.
+inline structJewel sampleJewel(int32_t id, int32_t colorType, float scale, float rotate, Vec2 pos, Color c1,
+                               Color c2 = {0, 0, 0, 0}) {
+  structJewel j;
+  j.itemID = id;
+  j.itemColortype = colorType;
+  j.scale = scale;
+  j.rotate = rotate;
+  j.pos = pos;
+  j.itemColor1 = c1;
+  j.itemColor2 = c2;
+  return j;
+}
 
 // A design whose every field differs from the others: base colours from 1000 * seed + 11 on,
 // jewels of the catalogue from 100000 on, each value a step apart.

@@ -10,6 +10,7 @@
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "tests/support/AppScreen.h"
+#include "tests/support/SampleRecords.h"
 
 class EditorFixture : public lumitest::AppScreen {
  protected:
@@ -32,13 +33,7 @@ class EditorFixture : public lumitest::AppScreen {
   }
   // A jewel shown from a record, so a test can start it at any scale, angle or place.
   pref_jewelItemPanel& addRecord(float scale, float rotate, Vec2 pos, int itemID = 100000) {
-    structJewel r;
-    r.itemID = itemID;
-    r.itemColortype = 1;
-    r.scale = scale;
-    r.rotate = rotate;
-    r.pos = pos;
-    r.itemColor1 = {1, 1, 1, 1};
+    structJewel r = lumitest::sampleJewel(itemID, 1, scale, rotate, pos, {1, 1, 1, 1});
     canvas().addItem(r);
     return *canvas().selected();
   }

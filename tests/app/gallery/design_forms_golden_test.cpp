@@ -5,6 +5,7 @@
 #include "platform/HttpClient.h"
 #include "tests/app/gallery/GalleryFixture.h"
 #include "tests/support/Golden.h"
+#include "tests/support/SampleRecords.h"
 
 using namespace gallerytest;
 
@@ -12,14 +13,7 @@ namespace {
 class DesignFormsGolden : public GalleryTest {};
 
 structJewel jewel(int32_t id, int32_t colorType, float scale, float rotate, Vec2 pos, Color c1, Color c2) {
-  structJewel j;
-  j.itemID = id;
-  j.itemColortype = colorType;
-  j.scale = scale;
-  j.rotate = rotate;
-  j.pos = pos;
-  j.itemColor1 = c1;
-  j.itemColor2 = c2;
+  structJewel j = lumitest::sampleJewel(id, colorType, scale, rotate, pos, c1, c2);
   j.indexPos = 41;   // not sent
   j.itemAddID = 42;  // not sent
   return j;

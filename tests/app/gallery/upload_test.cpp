@@ -6,6 +6,7 @@
 // upload right after a deletion losing the other jewels.
 #include "editor/util_ItemInfo.h"
 #include "tests/app/gallery/GalleryFixture.h"
+#include "tests/support/SampleRecords.h"
 
 using namespace gallerytest;
 
@@ -13,15 +14,7 @@ namespace {
 class Upload : public GalleryTest {
  protected:
   structJewel jewel(int32_t id, float scale, float rotate, Vec2 pos, Color c1, Color c2) {
-    structJewel j;
-    j.itemID = id;
-    j.itemColortype = 2;
-    j.scale = scale;
-    j.rotate = rotate;
-    j.pos = pos;
-    j.itemColor1 = c1;
-    j.itemColor2 = c2;
-    return j;
+    return lumitest::sampleJewel(id, 2, scale, rotate, pos, c1, c2);
   }
   int64_t savedUploadTime() {
     Json j = Json::parse(tmp.read("prefs.json"), nullptr, false);
