@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "server/DesignPath.h"
+#include "server/EntityTag.h"
 #include "server/Gzip.h"
 
 namespace {
@@ -88,21 +89,6 @@ std::string WebGallery::originFor(const std::string& listen, int port) {
   return "http://" + host + ":" + std::to_string(port);
 }
 
-bool WebGallery::matches(const std::string& ifNoneMatch, const std::string& etag) {
-  std::string_view rest = ifNoneMatch;
-  while (!rest.empty()) {
-    const size_t comma = rest.find(',');
-    std::string_view tag = rest.substr(0, comma);
-    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-    while (!tag.empty() && (tag.front() == ' ' || tag.front() == '\t')) tag.remove_prefix(1);
-    while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t')) tag.remove_suffix(1);
-    if (tag == "*") return true;
-    if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
-    if (tag == etag) return true;
-  }
-  return false;
-}
-
 Result<std::shared_ptr<const ListingCache::Entry>> WebGallery::encode(std::string html, int64_t version) const {
   auto e = std::make_shared<ListingCache::Entry>();
   e->version = version;
@@ -121,7 +107,7 @@ HttpReply WebGallery::serve(const HttpRequest& req, const std::shared_ptr<const 
   r.contentType = kHtml;
   pageHeaders(r, "public, max-age=" + std::to_string(maxAge));
   r.headers.emplace_back("ETag", etag);
-  if (matches(req.header("If-None-Match"), etag)) {
+  if (EntityTag::matches(req.header("If-None-Match"), etag)) {
     r.status = 304;
     return r;
   }

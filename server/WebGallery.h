@@ -47,8 +47,6 @@ class WebGallery {
   // "http://ADDRESS:PORT" for a listen address and the port bound: what the pages link to when
   // no public origin is set. An unspecified address (0.0.0.0, ::) becomes loopback.
   static std::string originFor(const std::string& listen, int port);
-  // Whether an If-None-Match value names `etag` (or is "*"); weak tags compare by their value.
-  static bool matches(const std::string& ifNoneMatch, const std::string& etag);
 
  private:
   HttpReply serve(const HttpRequest& req, const std::shared_ptr<const ListingCache::Entry>& page, int maxAge) const;

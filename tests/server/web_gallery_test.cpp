@@ -19,6 +19,7 @@
 #include <regex>
 #include <set>
 
+#include "server/EntityTag.h"
 #include "server/GalleryPages.h"
 #include "server/Gzip.h"
 #include "server/HtmlWriter.h"
@@ -456,11 +457,11 @@ TEST(WebGalleryOriginTest, OriginsAndTags) {
       {"[::1]:8765", 8765, "http://[::1]:8765"},         {"gallery.example:8080", 8080, "http://gallery.example:8080"},
   };
   for (const Origin& o : origins) EXPECT_EQ(WebGallery::originFor(o.listen, o.port), o.origin) << o.listen;
-  EXPECT_TRUE(WebGallery::matches("\"a\"", "\"a\""));
-  EXPECT_TRUE(WebGallery::matches(" \"b\" ,\t\"a\" ", "\"a\""));
-  EXPECT_FALSE(WebGallery::matches("\"a-gz\"", "\"a\""));
-  EXPECT_FALSE(WebGallery::matches("", "\"a\""));
-  EXPECT_FALSE(WebGallery::matches("a", "\"a\""));
+  EXPECT_TRUE(EntityTag::matches("\"a\"", "\"a\""));
+  EXPECT_TRUE(EntityTag::matches(" \"b\" ,\t\"a\" ", "\"a\""));
+  EXPECT_FALSE(EntityTag::matches("\"a-gz\"", "\"a\""));
+  EXPECT_FALSE(EntityTag::matches("", "\"a\""));
+  EXPECT_FALSE(EntityTag::matches("a", "\"a\""));
 }
 
 }  // namespace
