@@ -103,11 +103,17 @@ done
 field "$app" Depends | grep -q 'libsdl2' || fail "the app does not depend on SDL2: $(field "$app" Depends)"
 field "$app" Depends | grep -q 'fonts-dejavu-core' || fail "the app does not depend on its fonts"
 
-listing() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
+# Each package's file list goes to a file once: `grep -q` on a pipe stops reading early, and under
+# pipefail the writer's SIGPIPE would turn a match into a failure.
+list_of() {
+  local list="$work/$(basename "$1").list"
+  [ -f "$list" ] || dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|' >"$list"
+  echo "$list"
+}
 expect_in() {
   local p=$1
   shift
-  for f in "$@"; do listing "$p" | grep -qx "$f" || fail "$(basename "$p") lacks $f"; done
+  for f in "$@"; do grep -qxF "$f" "$(list_of "$p")" || fail "$(basename "$p") lacks $f"; done
 }
 expect_in "$app" /usr/bin/lumitrove /usr/share/applications/lumitrove.desktop \
   /usr/share/icons/hicolor/256x256/apps/lumitrove.png /usr/share/icons/hicolor/scalable/apps/lumitrove.svg \
@@ -121,7 +127,7 @@ for p in "$app" "$server" "$data"; do
   [ "$(field "$p" Description | head -n 1)" != "$(field "$p" Description | sed -n 2p | sed 's/^ //')" ] ||
     fail "$name repeats its synopsis"
 done
-if listing "$app" | grep -q '^/usr/share/lumitrove/' || listing "$server" | grep -q '^/usr/share/lumitrove/'; then
+if grep -q '^/usr/share/lumitrove/' "$(list_of "$app")" "$(list_of "$server")"; then
   fail "the shared files belong to lumitrove-data alone"
 fi
 
