@@ -1,8 +1,10 @@
 #include "storage/DesignForms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "storage/RecordFields.h"
@@ -12,24 +14,39 @@ namespace {
 using designfields::Form;
 namespace rf = recordfields;
 
-// One member `<prefix><name>":<value>` in a single append: a save holds thousands of these
-// short members, where four checked appends each cost more than the digits.
-void appendMember(std::string& out, std::string_view prefix, std::string_view name, int64_t v) {
-  char buf[128];
-  if (prefix.size() + name.size() + 24 > sizeof buf) {
-    out.append(prefix).append(name).append("\":");
-    DesignForms::appendInt(out, v);
-    return;
-  }
-  char* p = buf;
-  std::memcpy(p, prefix.data(), prefix.size());
-  p += prefix.size();
-  std::memcpy(p, name.data(), name.size());
-  p += name.size();
-  *p++ = '"';
-  *p++ = ':';
-  p = std::to_chars(p, buf + sizeof buf, v).ptr;
-  out.append(buf, p);
+// A save holds about a thousand members a design, `<prefix><name>":<value>`, so they are written
+// through a pointer into a buffer sized for the longest: a checked append per piece costs more
+// than the digits. The `<name>":` pieces of a form are made once.
+struct SaveKeys {
+  std::vector<std::string> design, jewel;
+  size_t longest = 0;
+};
+
+const SaveKeys& saveKeys() {
+  static const SaveKeys keys = [] {
+    SaveKeys k;
+    for (size_t row : designfields::designOrder(Form::kSaveFile))
+      k.design.push_back(std::string(designfields::kDesign[row].saveFile.name) + "\":");
+    for (size_t row : designfields::jewelOrder(Form::kSaveFile))
+      k.jewel.push_back(std::string(designfields::kJewel[row].saveFile.name) + "\":");
+    for (const auto* list : {&k.design, &k.jewel})
+      for (const std::string& key : *list) k.longest = std::max(k.longest, key.size());
+    return k;
+  }();
+  return keys;
+}
+
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// `,"si<k>` or `,"si<k>JW<j>`.
+std::string_view prefixOf(char (&buf)[40], int32_t k, int j) {
+  char* p = put(buf, ",\"si");
+  p = std::to_chars(p, buf + sizeof buf, k).ptr;
+  if (j >= 0) p = std::to_chars(put(p, "JW"), buf + sizeof buf, j).ptr;
+  return {buf, size_t(p - buf)};
 }
 
 }  // namespace
@@ -69,18 +86,30 @@ int64_t DesignForms::ListReader::big(const std::string& key) {
 }
 
 void DesignForms::appendSaveMembers(std::string& out, int32_t k, const saveItemInfo& rec) {
-  std::string prefix = ",\"si";
-  appendInt(prefix, k);
-  for (size_t row : designfields::designOrder(Form::kSaveFile))
-    appendMember(out, prefix, designfields::kDesign[row].saveFile.name, rf::get(rec, rf::kDesign[row]));
+  const SaveKeys& keys = saveKeys();
+  char prefixBuf[40];
+  // The prefix, the key and a 64-bit value's 20 digits and sign.
+  const size_t longest = sizeof prefixBuf + keys.longest + 21;
+  const size_t members = keys.design.size() + size_t(saveItemInfo::kJewelSlots) * keys.jewel.size();
+  std::unique_ptr<char[]> buf(new char[members * longest]);  // not zeroed: every byte used is written
+  char* p = buf.get();
+  const auto write = [&p](std::string_view prefix, const std::string& key, int64_t v) {
+    p = put(put(p, prefix), key);
+    p = std::to_chars(p, p + 21, v).ptr;
+  };
+  std::string_view prefix = prefixOf(prefixBuf, k, -1);
+  const auto& designRows = designfields::designOrder(Form::kSaveFile);
+  for (size_t i = 0; i < designRows.count; ++i)
+    write(prefix, keys.design[i], rf::get(rec, rf::kDesign[designRows.rows[i]]));
+  const auto& jewelRows = designfields::jewelOrder(Form::kSaveFile);
   const saveJewelInfo zero{};
   for (int j = 0; j < saveItemInfo::kJewelSlots; ++j) {
     const saveJewelInfo& jw = size_t(j) < rec.structJewelArr.size() ? rec.structJewelArr[size_t(j)] : zero;
-    std::string jp = prefix + "JW";
-    appendInt(jp, j);
-    for (size_t row : designfields::jewelOrder(Form::kSaveFile))
-      appendMember(out, jp, designfields::kJewel[row].saveFile.name, rf::get(jw, rf::kJewel[row]));
+    prefix = prefixOf(prefixBuf, k, j);
+    for (size_t i = 0; i < jewelRows.count; ++i)
+      write(prefix, keys.jewel[i], rf::get(jw, rf::kJewel[jewelRows.rows[i]]));
   }
+  out.append(buf.get(), p);
 }
 
 Status DesignForms::readSaveMembers(const Json& obj, int32_t k, saveItemInfo& rec, bool& exists) {

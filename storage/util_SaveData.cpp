@@ -144,7 +144,7 @@ Status util_SaveData::initData(const DataDir& dir, Preferences& prefs) {
 
 std::string util_SaveData::saveText(int32_t unixtime) {
   std::string out;
-  out.reserve(64 + size_t(countExist(MAXSaveCnt)) * 20000);
+  out.reserve(64 + size_t(countExist(MAXSaveCnt)) * 24000);  // a design of 100 jewels takes about 20 kB
   out += "{\"unixtime\":";
   DesignForms::appendInt(out, unixtime);
   int32_t k = 0;
