@@ -3,53 +3,118 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+namespace {
+// "2026-12-24T01:02:03Z ", made again only when the second changes.
+std::string_view stampNow() {
+  thread_local std::time_t last = -1;
+  thread_local char stamp[32];
+  thread_local size_t size = 0;
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  if (t != last) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    size = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &tm);
+    last = t;
+  }
+  return {stamp, size};
+}
+
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+}  // namespace
 
 Result<std::unique_ptr<AccessLog>> AccessLog::open(const std::string& target) {
   std::unique_ptr<AccessLog> log(new AccessLog());
   if (target.empty()) return log;
   if (target == "stderr") {
     log->fd_ = STDERR_FILENO;
-    return log;
+  } else {
+    log->fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log->fd_ < 0) return Error{"cannot open the access log " + target + ": " + std::strerror(errno)};
+    log->ownsFd_ = true;
   }
-  log->fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (log->fd_ < 0) return Error{"cannot open the access log " + target + ": " + std::strerror(errno)};
-  log->ownsFd_ = true;
+  log->flusher_ = std::thread([l = log.get()] { l->flushEvery(); });
   return log;
 }
 
 AccessLog::~AccessLog() {
+  if (flusher_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    flusher_.join();
+  }
+  writeOut(waiting_);
   if (ownsFd_) ::close(fd_);
 }
 
-void AccessLog::write(std::string_view line) {
-  if (fd_ < 0) return;
-  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char stamp[32];
-  const size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &tm);
-  std::string out;
-  out.reserve(n + line.size() + 1);
-  out.append(stamp, n).append(line) += '\n';
-  // A short write (a full disk) loses the rest of the line; the log is not worth a retry loop.
-  while (::write(fd_, out.data(), out.size()) < 0 && errno == EINTR) {
+void AccessLog::flushEvery() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    wake_.wait_for(lock, std::chrono::milliseconds(kFlushMillis));
+    if (waiting_.empty()) continue;
+    std::string out;
+    out.swap(waiting_);
+    lock.unlock();
+    writeOut(out);
+    lock.lock();
   }
+}
+
+void AccessLog::writeOut(const std::string& bytes) const {
+  // A short write (a full disk) loses the rest; the log is not worth a retry loop.
+  while (!bytes.empty() && ::write(fd_, bytes.data(), bytes.size()) < 0 && errno == EINTR) {
+  }
+}
+
+void AccessLog::add(std::string_view line, bool now) {
+  const std::string_view stamp = stampNow();
+  std::string out;
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.append(stamp).append(line) += '\n';
+    if (!now && waiting_.size() < kFlushBytes) return;
+    out.swap(waiting_);
+  }
+  writeOut(out);
 }
 
 void AccessLog::request(const std::string& method, const std::string& path, int status, size_t bytes, int64_t micros) {
   if (fd_ < 0) return;
-  char tail[64];
-  const int n =
-      std::snprintf(tail, sizeof tail, " %d %zuB %.3fms", status, bytes, static_cast<double>(micros) / 1000.0);
-  std::string line;
-  line.reserve(method.size() + path.size() + 1 + static_cast<size_t>(n));
-  line.append(method).append(" ").append(path).append(tail, static_cast<size_t>(n));
-  write(line);
+  // "<method> <path> <status> <bytes>B <ms>.<3 digits>ms"
+  char small[256];
+  std::string large;
+  const size_t most = method.size() + path.size() + 64;
+  char* begin = small;
+  if (most > sizeof small) {
+    large.resize(most);
+    begin = large.data();
+  }
+  char* p = put(put(put(begin, method), " "), path);
+  p = std::to_chars(put(p, " "), p + 16, status).ptr;
+  p = std::to_chars(put(p, " "), p + 24, bytes).ptr;
+  const int64_t ms = std::max<int64_t>(micros, 0) / 1000, frac = std::max<int64_t>(micros, 0) % 1000;
+  p = std::to_chars(put(p, "B "), p + 24, ms).ptr;
+  *p++ = '.';
+  *p++ = char('0' + frac / 100);
+  *p++ = char('0' + frac / 10 % 10);
+  *p++ = char('0' + frac % 10);
+  p = put(p, "ms");
+  add({begin, size_t(p - begin)}, false);
 }
 
-void AccessLog::note(const std::string& line) { write("note " + line); }
+void AccessLog::note(const std::string& line) {
+  if (fd_ < 0) return;
+  add("note " + line, true);
+}

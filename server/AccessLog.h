@@ -1,17 +1,26 @@
 #pragma once
 // One line per request: time, method, path without its query, status, reply bytes and
 // duration. It never holds form fields, so no device id or check key reaches it. Also takes
-// the server's notes on refused and failed requests. Safe to call from several threads: each
-// line goes out in one write(2) to a descriptor opened for appending, which the kernel keeps
-// whole, so no lock is held across the write.
+// the server's notes on refused and failed requests. Safe to call from several threads.
+// Request lines are gathered and written together at least every kFlushMillis (or once
+// kFlushBytes are waiting), so a request costs no write(2) of its own; a note goes out at once,
+// with the request lines before it. Each write goes to a descriptor opened for appending and
+// holds whole lines. What is waiting when the process is killed is lost; a normal exit writes it.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "platform/core/Result.h"
 
 class AccessLog {
  public:
+  static constexpr int kFlushMillis = 100;
+  static constexpr size_t kFlushBytes = 32 * 1024;
+
   // "stderr", "" (off) or a file appended to.
   static Result<std::unique_ptr<AccessLog>> open(const std::string& target);
   ~AccessLog();
@@ -23,8 +32,16 @@ class AccessLog {
 
  private:
   AccessLog() = default;
-  void write(std::string_view line);
+  // Adds a stamped line; writes what is waiting when `now` or when enough waits.
+  void add(std::string_view line, bool now);
+  void writeOut(const std::string& bytes) const;
+  void flushEvery();
 
   int fd_ = -1;  // -1: off
   bool ownsFd_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string waiting_;    // guarded by mutex_
+  bool stopping_ = false;  // guarded by mutex_
+  std::thread flusher_;
 };

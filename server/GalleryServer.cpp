@@ -31,7 +31,8 @@ HttpReply splicedReply(const HttpRequest& req, const GalleryService::Spliced& s,
 }
 
 HttpReply jsonReply(const HttpRequest& req, const GalleryService::Answer& answer) {
-  if (answer.spliced) return splicedReply(req, *answer.spliced, answer.text().size() >= kGzipFrom);
+  if (const auto& s = answer.spliced)
+    return splicedReply(req, *s, s->head.size() + s->page->bytes.size() + s->tail.size() >= kGzipFrom);
   HttpReply reply = HttpReply::text(answer.status, answer.body.dump());
   if (answer.status == 429) reply.headers.emplace_back("Retry-After", std::to_string(answer.retryAfter));
   if (reply.body->size() >= kGzipFrom && Gzip::accepted(req.header("Accept-Encoding"))) {

@@ -1,6 +1,8 @@
 #include "server/SqliteStore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 #include "server/DesignBlob.h"
@@ -8,10 +10,18 @@
 #include "server/TrendScore.h"
 
 namespace {
-// Rolls back unless committed.
+int64_t steadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Rolls back unless committed. A write transaction counts its commit in `commits`.
 class Transaction {
  public:
-  Transaction(SqliteConnection& c, bool write) : c_(c) { c_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+  explicit Transaction(SqliteConnection& c) : c_(c) { c_.exec("BEGIN"); }
+  Transaction(SqliteConnection& c, std::atomic<int64_t>& commits) : c_(c), commits_(&commits) {
+    c_.exec("BEGIN IMMEDIATE");
+  }
   ~Transaction() {
     if (!done_) try {
         c_.exec("ROLLBACK");
@@ -21,10 +31,12 @@ class Transaction {
   void commit() {
     c_.exec("COMMIT");
     done_ = true;
+    if (commits_) commits_->fetch_add(1);
   }
 
  private:
   SqliteConnection& c_;
+  std::atomic<int64_t>* commits_ = nullptr;
   bool done_ = false;
 };
 
@@ -128,7 +140,8 @@ std::vector<int64_t> idList(std::string_view list) {
 }  // namespace
 
 void SqliteStore::migrate(SqliteConnection& c) {
-  Transaction t(c, true);
+  std::atomic<int64_t> beforeAnyRead{0};  // migrations run before the store is shared
+  Transaction t(c, beforeAnyRead);
   c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
   int64_t version = 0;
   bool hasRow = false;
@@ -163,7 +176,7 @@ Result<std::unique_ptr<Store>> SqliteStore::open(const std::string& path, int co
 Result<Store::Registration> SqliteStore::registerDevice(const std::string& uuid, int64_t now) {
   return storeCall("registering a device", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, true);
+    Transaction t(*c, commits_);
     c->prepare("INSERT INTO devices (uuid, created_at) VALUES (?1, ?2) ON CONFLICT (uuid) DO NOTHING")
         .bindText(1, uuid)
         .bind(2, now)
@@ -212,7 +225,7 @@ Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, 
                                           const std::optional<Resume>& from) {
   return storeCall("listing designs", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, false);
+    Transaction t(*c);
     Page page;
     {
       auto q = c->prepare("SELECT n, version FROM listed_count");
@@ -265,7 +278,7 @@ Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::v
 Result<Store::Likers> SqliteStore::likers(const std::vector<int64_t>& infoNos, size_t maxEach) {
   return storeCall("reading who liked a page", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, false);
+    Transaction t(*c);
     Likers l;
     {
       auto q = c->prepare("SELECT version FROM listed_count");
@@ -289,6 +302,9 @@ Result<Store::Likers> SqliteStore::likers(const std::vector<int64_t>& infoNos, s
 }
 
 Result<int64_t> SqliteStore::listingVersion() {
+  // One read serves every thread for a moment (RecentVersion): a read takes the file locks.
+  const int64_t started = steadyMicros(), commits = commits_.load();
+  if (auto v = recentVersion_.recent(started, commits)) return *v;
   return storeCall("reading the listing version", [&] {
     auto c = pool_.acquire();
     // data_version moves when another connection (of this process or another) commits to the
@@ -297,12 +313,14 @@ Result<int64_t> SqliteStore::listingVersion() {
     // shows at the next call.
     SqliteConnection::Seen now{c->dataVersion(), c->totalChanges(), 0};
     SqliteConnection::Seen& seen = c->seen;
-    if (seen.dataVersion == now.dataVersion && seen.totalChanges == now.totalChanges) return seen.version;
-    auto q = c->prepare("SELECT version FROM listed_count");
-    if (!q.step()) throw std::runtime_error("the listing count row is missing");
-    now.version = q.int64(0);
-    seen = now;
-    return now.version;
+    if (seen.dataVersion != now.dataVersion || seen.totalChanges != now.totalChanges) {
+      auto q = c->prepare("SELECT version FROM listed_count");
+      if (!q.step()) throw std::runtime_error("the listing count row is missing");
+      now.version = q.int64(0);
+      seen = now;
+    }
+    recentVersion_.read(started, commits, seen.version);
+    return seen.version;
   });
 }
 
@@ -327,7 +345,7 @@ Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoN
   static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
   return storeCall(kWhat[static_cast<int>(kind)], [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, true);
+    Transaction t(*c, commits_);
     Target target;
     {
       auto q = c->prepare(
@@ -392,7 +410,7 @@ Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Des
                                                       int64_t lastAtMost) {
   return storeCall("storing an upload", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, true);
+    Transaction t(*c, commits_);
     c->prepare(
          "UPDATE devices SET last_upload_at = ?2 WHERE account_id = ?1 "
          "AND (last_upload_at IS NULL OR last_upload_at <= ?3)")
@@ -413,7 +431,7 @@ Result<int64_t> SqliteStore::insertDesign(int64_t account, const Design& d, int6
                                           int64_t downloads) {
   return storeCall("inserting a design", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, true);
+    Transaction t(*c, commits_);
     int64_t id = insert(*c, account, d, createdAt, likes, downloads);
     t.commit();
     return id;
@@ -423,7 +441,7 @@ Result<int64_t> SqliteStore::insertDesign(int64_t account, const Design& d, int6
 Status SqliteStore::insertDesigns(int64_t account, const std::vector<Seed>& seeds) {
   auto done = storeCall("inserting designs", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, true);
+    Transaction t(*c, commits_);
     for (const Seed& s : seeds) insert(*c, account, s.design, s.createdAt, s.likes, s.downloads);
     t.commit();
     return true;
@@ -457,7 +475,7 @@ static std::optional<bool> wasListed(SqliteConnection& c, int64_t infoNo) {
 Result<bool> SqliteStore::setHidden(int64_t infoNo, bool hidden) {
   return storeCall(hidden ? "hiding a design" : "restoring a design", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, true);
+    Transaction t(*c, commits_);
     auto listed = wasListed(*c, infoNo);
     if (!listed) return false;
     if (hidden) c->prepare("UPDATE designs SET hidden = 1 WHERE id = ?1").bind(1, infoNo).run();
@@ -471,7 +489,7 @@ Result<bool> SqliteStore::setHidden(int64_t infoNo, bool hidden) {
 Result<bool> SqliteStore::remove(int64_t infoNo) {
   return storeCall("deleting a design", [&] {
     auto c = pool_.acquire();
-    Transaction t(*c, true);
+    Transaction t(*c, commits_);
     auto listed = wasListed(*c, infoNo);
     if (!listed) return false;
     c->prepare("DELETE FROM likes WHERE design_id = ?1").bind(1, infoNo).run();

@@ -2,10 +2,12 @@
 // The Store on one SQLite file: WAL mode so listings read while an upload writes, a small pool
 // of connections (one per HTTP worker), writes in BEGIN IMMEDIATE transactions so two writers
 // never deadlock on a lock upgrade.
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "server/ConnectionPool.h"
+#include "server/RecentVersion.h"
 #include "server/SqliteConnection.h"
 #include "server/Store.h"
 
@@ -42,4 +44,6 @@ class SqliteStore : public Store {
                         int64_t downloads);
 
   ConnectionPool<SqliteConnection> pool_;
+  std::atomic<int64_t> commits_{0};  // write transactions committed through this store
+  RecentVersion recentVersion_{kVersionLagMicros};
 };

@@ -136,8 +136,11 @@ class Store {
   };
   virtual Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) = 0;
   // The listing version now, as cheaply as the backend can tell it: the default reads it;
-  // SQLite reads it only after a commit on the file since the last call (its own or anyone's).
+  // SQLite reads it only after a commit on the file since the last call (its own or anyone's),
+  // and one read serves every caller for up to kVersionLagMicros: a commit through this store
+  // is seen by the next call, one through another (another process) within that time.
   virtual Result<int64_t> listingVersion();
+  static constexpr int64_t kVersionLagMicros = 1000;
 
   // One listed design by its number, with the listing version read in the same snapshot; nullopt
   // when there is no such design or it is hidden. `key` holds the likes as its count.

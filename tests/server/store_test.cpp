@@ -5,11 +5,13 @@
 // shows a hidden or deleted design, reads another design's row, or tells a version from before
 // the write that changed the design; who liked a page's designs read out of order, with
 // another design's likes, or past the bound that keeps a cached page small; a listing version
-// read cheaply that misses a commit made on another connection (as by another process) or on
-// the same one.
+// read cheaply that misses a commit made on another connection (as by another process) for
+// longer than the lag it allows, or one made through the same store at all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "server/SqliteConnection.h"
 #include "tests/server/ServerHarness.h"
@@ -168,17 +170,19 @@ TEST_P(StoreTest, LikersAreBoundedAndTheCheapVersionFollowsEveryConnection) {
 
   // Each write, then the cheap version: asked twice before (so the second answer is the
   // remembered one on every pooled connection) and once after.
+  // A write elsewhere is asked about once the allowed lag has passed.
   struct Step {
     const char* what;
     std::function<void()> write;
+    bool elsewhere;
   };
   auto other = Store::open(db.url(), 1);
   ASSERT_TRUE(other) << other.error();
   const Step steps[] = {
-      {"a like on this store", [&] { ASSERT_TRUE(store.like(accounts[1], designs[2])); }},
-      {"a hide through another store", [&] { ASSERT_TRUE((*other)->setHidden(designs[1], true)); }},
-      {"a raw write of the version row", [&] { execSql(db, "UPDATE listed_count SET version = version + 5"); }},
-      {"an upload on this store", [&] { ASSERT_TRUE(store.insertDesign(accounts[2], d, 30, 0, 0)); }},
+      {"a like on this store", [&] { ASSERT_TRUE(store.like(accounts[1], designs[2])); }, false},
+      {"a hide through another store", [&] { ASSERT_TRUE((*other)->setHidden(designs[1], true)); }, true},
+      {"a raw write of the version row", [&] { execSql(db, "UPDATE listed_count SET version = version + 5"); }, true},
+      {"an upload on this store", [&] { ASSERT_TRUE(store.insertDesign(accounts[2], d, 30, 0, 0)); }, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -187,6 +191,7 @@ TEST_P(StoreTest, LikersAreBoundedAndTheCheapVersionFollowsEveryConnection) {
     step.write();
     const int64_t after = store.viewerState(0, {})->version;
     EXPECT_GT(after, before);
+    if (step.elsewhere) std::this_thread::sleep_for(std::chrono::microseconds(Store::kVersionLagMicros + 500));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(store.listingVersion().value(), after) << "call " << i;
   }
 }
