@@ -49,44 +49,50 @@ Result<std::unique_ptr<AccessLog>> AccessLog::open(const std::string& target) {
 AccessLog::~AccessLog() {
   if (flusher_.joinable()) {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(flusherMutex_);
       stopping_ = true;
     }
     wake_.notify_one();
     flusher_.join();
   }
-  writeOut(waiting_);
+  if (fd_ >= 0) writeAll();
   if (ownsFd_) ::close(fd_);
 }
 
 void AccessLog::flushEvery() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(flusherMutex_);
   while (!stopping_) {
     wake_.wait_for(lock, std::chrono::milliseconds(kFlushMillis));
-    if (waiting_.empty()) continue;
-    std::string out;
-    out.swap(waiting_);
     lock.unlock();
-    writeOut(out);
+    writeAll();
     lock.lock();
   }
 }
 
-void AccessLog::writeOut(const std::string& bytes) const {
+void AccessLog::writeOut(std::string_view bytes) const {
   // A short write (a full disk) loses the rest; the log is not worth a retry loop.
   while (!bytes.empty() && ::write(fd_, bytes.data(), bytes.size()) < 0 && errno == EINTR) {
   }
 }
 
-void AccessLog::add(std::string_view line, bool now) {
+void AccessLog::writeAll(std::string_view last) {
+  std::string out;
+  waiting_.forEach([&out](std::string& w) {
+    out += w;
+    w.clear();
+  });
+  out += last;
+  writeOut(out);
+}
+
+void AccessLog::add(std::string_view line) {
   const std::string_view stamp = stampNow();
   std::string out;
-  {
-    std::lock_guard lock(mutex_);
-    waiting_.append(stamp).append(line) += '\n';
-    if (!now && waiting_.size() < kFlushBytes) return;
-    out.swap(waiting_);
-  }
+  waiting_.withMine([&](std::string& w) {
+    if (w.capacity() < kFlushBytes) w.reserve(kFlushBytes + 1024);
+    w.append(stamp).append(line);
+    if (w.size() >= kFlushBytes) out.swap(w);
+  });
   writeOut(out);
 }
 
@@ -111,10 +117,11 @@ void AccessLog::request(const std::string& method, const std::string& path, int 
   *p++ = char('0' + frac / 10 % 10);
   *p++ = char('0' + frac % 10);
   p = put(p, "ms");
-  add({begin, size_t(p - begin)}, false);
+  *p++ = '\n';
+  add({begin, size_t(p - begin)});
 }
 
 void AccessLog::note(const std::string& line) {
   if (fd_ < 0) return;
-  add("note " + line, true);
+  writeAll(std::string(stampNow()) + "note " + line + '\n');
 }

@@ -2,10 +2,12 @@
 // One line per request: time, method, path without its query, status, reply bytes and
 // duration. It never holds form fields, so no device id or check key reaches it. Also takes
 // the server's notes on refused and failed requests. Safe to call from several threads.
-// Request lines are gathered and written together at least every kFlushMillis (or once
-// kFlushBytes are waiting), so a request costs no write(2) of its own; a note goes out at once,
-// with the request lines before it. Each write goes to a descriptor opened for appending and
-// holds whole lines. What is waiting when the process is killed is lost; a normal exit writes it.
+// Request lines are gathered per thread and written together at least every kFlushMillis (or
+// once kFlushBytes wait in one thread's share), so a request costs no write(2) and no lock that
+// another thread holds; a note goes out at once, with every request line before it. Each write
+// goes to a descriptor opened for appending and holds whole lines, so lines of different
+// threads may stand up to kFlushMillis out of order. What waits when the process is killed is
+// lost; a normal exit writes it.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "platform/core/Result.h"
+#include "server/ThreadShards.h"
 
 class AccessLog {
  public:
@@ -32,16 +35,18 @@ class AccessLog {
 
  private:
   AccessLog() = default;
-  // Adds a stamped line; writes what is waiting when `now` or when enough waits.
-  void add(std::string_view line, bool now);
-  void writeOut(const std::string& bytes) const;
+  // Adds a stamped line to the thread's share; writes that share when enough waits.
+  void add(std::string_view line);
+  // Writes every share, then `last`.
+  void writeAll(std::string_view last = {});
+  void writeOut(std::string_view bytes) const;
   void flushEvery();
 
   int fd_ = -1;  // -1: off
   bool ownsFd_ = false;
-  std::mutex mutex_;
+  ThreadShards<std::string> waiting_;
+  std::mutex flusherMutex_;
   std::condition_variable wake_;
-  std::string waiting_;    // guarded by mutex_
-  bool stopping_ = false;  // guarded by mutex_
+  bool stopping_ = false;  // guarded by flusherMutex_
   std::thread flusher_;
 };

@@ -179,7 +179,7 @@ std::string GalleryService::Answer::text() const {
 Result<std::optional<Store::Device>> GalleryService::findDevice(const std::string& uuid) {
   constexpr size_t kMaxKept = 100000;
   {
-    std::lock_guard lock(devicesMutex_);
+    std::shared_lock lock(devicesMutex_);
     auto it = usedDevices_.find(uuid);
     if (it != usedDevices_.end()) return std::optional<Store::Device>(it->second);
   }
@@ -399,7 +399,7 @@ bool GalleryService::listFromMemory(const FormBody& form) {
   const std::string* uuid = form.text("uuid");
   if (!uuid) return false;
   {
-    std::lock_guard lock(devicesMutex_);
+    std::shared_lock lock(devicesMutex_);
     if (!usedDevices_.contains(*uuid)) return false;
   }
   auto perPage = form.integer("PAGEITEMCNT", 1, 6);

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -172,7 +173,7 @@ class GalleryService {
   std::atomic<int64_t> limited_{0};  // rate-limit refusals since start, for the log
   std::atomic<int64_t> nextRemoval_{0};
   ListingCache listings_;
-  std::mutex devicesMutex_;
+  std::shared_mutex devicesMutex_;                              // read by every request, written once per device
   std::unordered_map<std::string, Store::Device> usedDevices_;  // bounded: cleared when full
   Store* replica_ = nullptr;
   std::mutex writersMutex_;

@@ -6,12 +6,15 @@ void ServerMetrics::observe(const std::string& route, int status, int64_t micros
   const double seconds = static_cast<double>(micros) / 1e6;
   size_t bucket = 0;
   while (bucket < kBuckets.size() && seconds > kBuckets[bucket]) ++bucket;
-  std::lock_guard lock(mutex_);
-  Route& r = routes_[route];
-  ++r.byStatus[status];
-  ++r.buckets[bucket];
-  ++r.count;
-  r.micros += micros;
+  routes_.withMine([&](Routes& routes) {
+    auto it = routes.find(route);
+    if (it == routes.end()) it = routes.emplace(route, Route{}).first;
+    Route& r = it->second;
+    ++r.byStatus[status];
+    ++r.buckets[bucket];
+    ++r.count;
+    r.micros += micros;
+  });
 }
 
 std::string ServerMetrics::quoted(const std::string& value) {
@@ -42,15 +45,24 @@ void ServerMetrics::describe(std::string& out, const std::string& name, const ch
 }
 
 void ServerMetrics::render(std::string& out) const {
-  std::lock_guard lock(mutex_);
+  Routes all;
+  routes_.forEach([&all](const Routes& routes) {
+    for (const auto& [route, r] : routes) {
+      Route& sum = all[route];
+      for (const auto& [status, n] : r.byStatus) sum.byStatus[status] += n;
+      for (size_t i = 0; i < r.buckets.size(); ++i) sum.buckets[i] += r.buckets[i];
+      sum.count += r.count;
+      sum.micros += r.micros;
+    }
+  });
   describe(out, "lumitrove_http_requests_total", "counter", "Requests answered, by route and HTTP status.");
-  for (const auto& [route, r] : routes_)
+  for (const auto& [route, r] : all)
     for (const auto& [status, n] : r.byStatus)
       sample(out, "lumitrove_http_requests_total",
              "route=" + quoted(route) + ",status=" + quoted(std::to_string(status)), static_cast<double>(n));
   describe(out, "lumitrove_http_request_duration_seconds", "histogram",
            "Time from a request's first header to its reply sent, by route.");
-  for (const auto& [route, r] : routes_) {
+  for (const auto& [route, r] : all) {
     const std::string label = "route=" + quoted(route);
     uint64_t cumulative = 0;
     for (size_t i = 0; i <= kBuckets.size(); ++i) {

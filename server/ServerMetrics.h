@@ -1,12 +1,14 @@
 #pragma once
 // Request counts by route and status, and latency histograms by route, in Prometheus text
 // format 0.0.4. Routes are the server's own registered paths (a closed set), so a client
-// cannot grow the table with made-up paths. Safe to call from several threads.
+// cannot grow the table with made-up paths. Safe to call from several threads: each counts in
+// a table of its own (ThreadShards), which the rendering adds up.
 #include <array>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "server/ThreadShards.h"
 
 class ServerMetrics {
  public:
@@ -33,6 +35,6 @@ class ServerMetrics {
     uint64_t count = 0;
     int64_t micros = 0;
   };
-  mutable std::mutex mutex_;
-  std::map<std::string, Route> routes_;
+  using Routes = std::map<std::string, Route, std::less<>>;
+  ThreadShards<Routes> routes_;
 };
