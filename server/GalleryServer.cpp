@@ -48,7 +48,8 @@ HttpReply jsonReply(const HttpRequest& req, const GalleryService::Answer& answer
 
 GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service, AccessLog& log)
     : config_(config),
-      web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage)),
+      web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage,
+                                        [&service] { return service.cheapVersion(); })),
       http_(config, log) {
   using Script = GalleryService::Answer (GalleryService::*)(const FormBody&, const std::string&);
   const std::pair<const char*, Script> routes[] = {
@@ -73,10 +74,10 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   // The web pages. Under "/d/" lie a design's page and its pictures; drawing one may take a
   // while, so that prefix is answered on a handler thread.
   if (!config.publicOrigin.empty()) web_->setOrigin(config.publicOrigin);
-  const auto pageThread = service.quickListing() ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler;
   WebGallery& web = *web_;
-  http_.route(
-      "GET", "/gallery", [&web](const HttpRequest& req) { return web.gallery(req); }, pageThread);
+  const auto gallery = [&web](const HttpRequest& req) { return web.gallery(req); };
+  if (service.quickListing()) http_.route("GET", "/gallery", gallery, HttpServer::Thread::kIo);
+  else http_.route("GET", "/gallery", gallery, [&web](const HttpRequest& req) { return web.galleryFromMemory(req); });
   http_.routePrefix("GET", "/d/", [this, &web](const HttpRequest& req) {
     if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
     if (pictures_)

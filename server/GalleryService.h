@@ -101,6 +101,9 @@ class GalleryService {
   // I/O thread although the database is across the network. Changes nothing; a write racing
   // with it costs list() one read.
   bool listFromMemory(const FormBody& form);
+  // The listing version when it costs no more than in-process work: SQLite's checked
+  // version, or the version the change notices keep; nullopt when only a read can tell.
+  std::optional<int64_t> cheapVersion();
 
   // Listings from this replica from now on (see above). Call before serving.
   void useReplica(Store& replica) { replica_ = &replica; }
@@ -155,9 +158,6 @@ class GalleryService {
   void wrote(int64_t account);
   // The listener's state now.
   ListingVersion::Link link() const;
-  // The listing version when it costs no more than in-process work: SQLite's checked
-  // version, or the version the change notices keep; nullopt when only a read can tell.
-  std::optional<int64_t> cheapVersion();
 
   // A cached page keeps who liked each design while each has at most this many likes.
   static constexpr size_t kMaxKeptLikers = 4096;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "server/DesignPath.h"
 #include "server/EntityTag.h"
@@ -68,11 +69,13 @@ HttpReply unavailable() {
 }
 }  // namespace
 
-WebGallery::WebGallery(Store& store, ListingCache& cache, const PartsCatalogue& catalogue, int64_t maxPage)
+WebGallery::WebGallery(Store& store, ListingCache& cache, const PartsCatalogue& catalogue, int64_t maxPage,
+                       VersionNow versionNow)
     : store_(store),
       cache_(cache),
       catalogue_(catalogue),
       maxPage_(maxPage),
+      versionNow_(std::move(versionNow)),
       pages_(std::make_unique<GalleryPages>("http://127.0.0.1", catalogue)) {}
 
 void WebGallery::setOrigin(std::string origin) {
@@ -130,13 +133,25 @@ HttpReply WebGallery::notFound() const {
   return r;
 }
 
+bool WebGallery::currentWithoutRead(const std::shared_ptr<const ListingCache::Entry>& entry) const {
+  if (!entry || !versionNow_) return false;
+  const auto v = versionNow_();
+  return v && *v == entry->version;
+}
+
+bool WebGallery::galleryFromMemory(const HttpRequest& req) const {
+  auto q = parseQuery(req.query, maxPage_);
+  return q && currentWithoutRead(cache_.find({q->sort, q->page, GalleryPages::kPerPage, ListingCache::Form::kWebPage}));
+}
+
 HttpReply WebGallery::gallery(const HttpRequest& req) {
   auto q = parseQuery(req.query, maxPage_);
   if (!q) return notFound();
   const ListingCache::Key key{q->sort, q->page, GalleryPages::kPerPage, ListingCache::Form::kWebPage};
+  auto entry = cache_.find(key);
+  if (currentWithoutRead(entry)) return serve(req, entry, kGalleryMaxAge);
   auto state = store_.viewerState(0, {});
   if (!state) return unavailable();
-  auto entry = cache_.find(key);
   if (entry && entry->version == state->version) return serve(req, entry, kGalleryMaxAge);
 
   const int64_t offset = (q->page - 1) * GalleryPages::kPerPage;
@@ -154,9 +169,10 @@ HttpReply WebGallery::gallery(const HttpRequest& req) {
 }
 
 HttpReply WebGallery::design(const HttpRequest& req, int64_t infoNo) {
+  auto entry = cache_.findDesign(infoNo);
+  if (currentWithoutRead(entry)) return serve(req, entry, kDesignMaxAge);
   auto state = store_.viewerState(0, {});
   if (!state) return unavailable();
-  auto entry = cache_.findDesign(infoNo);
   if (entry && entry->version == state->version) return serve(req, entry, kDesignMaxAge);
   auto found = store_.findListed(infoNo);
   if (!found) return unavailable();
