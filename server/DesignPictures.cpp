@@ -1,7 +1,9 @@
 #include "server/DesignPictures.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/core/Md5.h"
 #include "platform/core/TiaraFrame.h"
@@ -63,55 +65,104 @@ std::string DesignPictures::tagOf(const Design& design, Kind kind) const {
   return EntityTag::quoted(std::string(kKinds[int(kind)]) + "-" + md5Hex(what));
 }
 
-std::optional<HttpReply> DesignPictures::answer(const HttpRequest& req) {
-  if (auto id = DesignPath::parse(req.path, "/d/", ".svg")) return picture(*id, Kind::kSvg, req);
+std::optional<DesignPictures::Asked> DesignPictures::asked(const HttpRequest& req) {
+  if (auto id = DesignPath::parse(req.path, "/d/", ".svg")) return Asked{*id, Kind::kSvg};
   if (auto id = DesignPath::parse(req.path, "/d/", ".png"))
-    return picture(*id, req.query == "size=app" ? Kind::kAppSize : Kind::kPreview, req);
+    return Asked{*id, req.query == "size=app" ? Kind::kAppSize : Kind::kPreview};
   return std::nullopt;
 }
 
-HttpReply DesignPictures::picture(int64_t infoNo, Kind kind, const HttpRequest& req) {
-  auto found = store_.findListed(infoNo);
-  if (!found) return HttpReply::text(503, "", "text/plain");
-  if (!found.value()) return HttpReply::text(404, "", "text/plain");
-  const Design& design = found.value()->entry.design;
-  const std::string tag = tagOf(design, kind);
-  auto withHeaders = [&](HttpReply r) {
+std::optional<HttpReply> DesignPictures::answer(const HttpRequest& req) {
+  if (auto a = asked(req)) return picture(*a, req);
+  return std::nullopt;
+}
+
+bool DesignPictures::answersFromMemory(const HttpRequest& req) {
+  auto a = asked(req);
+  if (!a) return false;
+  auto tag = currentTag(*a);
+  return tag && kept(*a, *tag, req).has_value();
+}
+
+std::optional<std::string> DesignPictures::currentTag(Asked a) {
+  if (!versionNow_) return std::nullopt;
+  const auto now = versionNow_();
+  if (!now) return std::nullopt;
+  std::shared_lock lock(tagsMutex_);
+  auto it = tags_.find({a.infoNo, int(a.kind)});
+  if (it == tags_.end() || it->second.version != *now) return std::nullopt;
+  return it->second.tag;
+}
+
+void DesignPictures::remember(Asked a, int64_t version, const std::string& tag) {
+  if (!versionNow_) return;
+  constexpr size_t kMaxRemembered = 100000;
+  std::unique_lock lock(tagsMutex_);
+  if (tags_.size() >= kMaxRemembered) tags_.clear();
+  tags_[{a.infoNo, int(a.kind)}] = {version, tag};
+}
+
+std::string DesignPictures::keyOf(Asked a, bool gzip) {
+  static constexpr const char* kSuffix[] = {".svg", ".png", ".app.png"};
+  return std::to_string(a.infoNo) + kSuffix[int(a.kind)] + (a.kind == Kind::kSvg && gzip ? ".gz" : "");
+}
+
+std::optional<HttpReply> DesignPictures::kept(Asked a, const std::string& tag, const HttpRequest& req) {
+  if (EntityTag::matches(req.header("If-None-Match"), tag)) {
+    HttpReply r = HttpReply::text(304, "", "text/plain");
     r.headers.emplace_back("ETag", tag);
     r.headers.emplace_back("Cache-Control", kCacheControl);
     return r;
-  };
-  if (EntityTag::matches(req.header("If-None-Match"), tag)) return withHeaders(HttpReply::text(304, "", "text/plain"));
+  }
+  const bool gzip = a.kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"));
+  auto bytes = cache_.find(keyOf(a, gzip), tag);
+  if (!bytes) return std::nullopt;
+  return reply(a, tag, std::move(bytes), gzip);
+}
 
-  if (kind == Kind::kSvg) {
-    // Cheap to compose; kept compressed when the client takes gzip, which shrinks it ten-fold.
-    const bool gzip = Gzip::accepted(req.header("Accept-Encoding"));
-    const std::string key = std::to_string(infoNo) + (gzip ? ".svg.gz" : ".svg");
-    auto bytes = cache_.find(key, tag);
-    if (!bytes) {
-      std::string svg = DesignSvg::compose(drawingOf(design), art_);
-      if (gzip) {
-        auto zipped = Gzip::compress(svg);
-        if (!zipped) return HttpReply::text(500, "", "text/plain");
-        svg = std::move(zipped.value());
-      }
-      bytes = std::make_shared<const std::string>(std::move(svg));
-      cache_.put(key, tag, bytes);
-    }
-    HttpReply r = bytesReply(200, bytes, "image/svg+xml");
+HttpReply DesignPictures::reply(Asked a, const std::string& tag, std::shared_ptr<const std::string> bytes, bool gzip) {
+  HttpReply r = bytesReply(200, std::move(bytes), a.kind == Kind::kSvg ? "image/svg+xml" : "image/png");
+  if (a.kind == Kind::kSvg) {
     if (gzip) r.contentEncoding = "gzip";
     r.headers.emplace_back("Vary", "Accept-Encoding");
-    return withHeaders(std::move(r));
   }
+  r.headers.emplace_back("ETag", tag);
+  r.headers.emplace_back("Cache-Control", kCacheControl);
+  return r;
+}
 
-  const std::string key = std::to_string(infoNo) + (kind == Kind::kAppSize ? ".app.png" : ".png");
-  auto bytes = png(key, tag, design, kind);
+HttpReply DesignPictures::picture(Asked a, const HttpRequest& req) {
+  if (auto tag = currentTag(a))
+    if (auto r = kept(a, *tag, req)) return std::move(*r);
+  auto found = store_.findListed(a.infoNo);
+  if (!found) return HttpReply::text(503, "", "text/plain");
+  if (!found.value()) return HttpReply::text(404, "", "text/plain");
+  const Design& design = found.value()->entry.design;
+  const std::string tag = tagOf(design, a.kind);
+  remember(a, found.value()->version, tag);
+  if (auto r = kept(a, tag, req)) return std::move(*r);
+
+  // Not kept: drawn now (or composed, for the SVG) and kept.
+  const bool gzip = a.kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"));
+  if (a.kind == Kind::kSvg) {
+    // Cheap to compose; kept compressed when the client takes gzip, which shrinks it ten-fold.
+    std::string svg = DesignSvg::compose(drawingOf(design), art_);
+    if (gzip) {
+      auto zipped = Gzip::compress(svg);
+      if (!zipped) return HttpReply::text(500, "", "text/plain");
+      svg = std::move(zipped.value());
+    }
+    auto bytes = std::make_shared<const std::string>(std::move(svg));
+    cache_.put(keyOf(a, gzip), tag, bytes);
+    return reply(a, tag, std::move(bytes), gzip);
+  }
+  auto bytes = png(keyOf(a, false), tag, design, a.kind);
   if (!bytes) {
     HttpReply busy = HttpReply::text(503, "", "text/plain");
     busy.headers.emplace_back("Retry-After", "1");
     return busy;
   }
-  return withHeaders(bytesReply(200, bytes, "image/png"));
+  return reply(a, tag, std::move(bytes), false);
 }
 
 std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, const std::string& tag,

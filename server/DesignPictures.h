@@ -8,7 +8,10 @@
 // exactly one of these, answers 404. Every request looks the design up in the store, so a
 // design hidden by another server or by an operator is gone at once; each reply carries an
 // ETag made from what it shows (the design's parts, places and colours, the art, the picture
-// kind) and answers 304 to a matching If-None-Match.
+// kind) and answers 304 to a matching If-None-Match. Following the version, a design's tag is
+// remembered with the listing version it was read at, and while the version is still that one
+// (known without a read: see GalleryService::cheapVersion) a kept picture is answered without
+// looking the design up; any write to the gallery makes the next request look it up again.
 //
 // PNGs are kept in a PictureCache under that tag, so a design whose row changed is drawn anew
 // and one that did not is never drawn twice: requests for a picture that is being drawn wait
@@ -19,12 +22,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <shared_mutex>
 #include <string>
+#include <utility>
 
 #include "server/HttpServer.h"
 #include "server/Store.h"
@@ -45,10 +51,17 @@ class DesignPictures {
   static constexpr const char* kCacheControl = "public, max-age=300";
 
   DesignPictures(Store& store, ArtLibrary art, Options options);
+  // The listing version when it is known without a read (nullopt: look the design up); set
+  // before serving.
+  using VersionNow = std::function<std::optional<int64_t>()>;
+  void followVersion(VersionNow versionNow) { versionNow_ = std::move(versionNow); }
 
   // The reply to a GET of a picture path; nullopt when the path is not one (so that other pages
   // under /d/ can answer it).
   std::optional<HttpReply> answer(const HttpRequest& req);
+  // Whether answer() would reply from memory alone (a kept picture or a 304, its design
+  // unchanged since it was looked up), so that it may run on an I/O thread. Changes nothing.
+  bool answersFromMemory(const HttpRequest& req);
 
   // A stored design as the app would draw it.
   static Drawing drawingOf(const Design& design);
@@ -59,7 +72,20 @@ class DesignPictures {
 
  private:
   enum class Kind { kSvg, kPreview, kAppSize };
-  HttpReply picture(int64_t infoNo, Kind kind, const HttpRequest& req);
+  struct Asked {
+    int64_t infoNo;
+    Kind kind;
+  };
+  static std::optional<Asked> asked(const HttpRequest& req);
+  HttpReply picture(Asked a, const HttpRequest& req);
+  // The reply from the picture cache or a 304, for a design of tag `tag`; nullopt when the
+  // picture is not kept.
+  std::optional<HttpReply> kept(Asked a, const std::string& tag, const HttpRequest& req);
+  static HttpReply reply(Asked a, const std::string& tag, std::shared_ptr<const std::string> bytes, bool gzip);
+  static std::string keyOf(Asked a, bool gzip);
+  // The tag remembered for the design, if the listing version is still the one it was read at.
+  std::optional<std::string> currentTag(Asked a);
+  void remember(Asked a, int64_t version, const std::string& tag);
   std::string tagOf(const Design& design, Kind kind) const;
   // The PNG for `key` at `tag`: from the cache, from a drawing under way, or drawn now; null
   // when no place to draw came free in time or the drawing failed.
@@ -74,6 +100,13 @@ class DesignPictures {
   std::chrono::milliseconds renderWait_;
   std::atomic<int64_t> rendered_{0};
   using Drawn = std::shared_future<std::shared_ptr<const std::string>>;
+  VersionNow versionNow_;
+  struct Remembered {
+    int64_t version;
+    std::string tag;
+  };
+  std::shared_mutex tagsMutex_;
+  std::map<std::pair<int64_t, int>, Remembered> tags_;  // bounded: cleared when full
   std::mutex drawingMutex_;
   std::map<std::string, Drawn> drawing_;  // by key and tag, while being drawn
 };

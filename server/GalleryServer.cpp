@@ -48,6 +48,7 @@ HttpReply jsonReply(const HttpRequest& req, const GalleryService::Answer& answer
 
 GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service, AccessLog& log)
     : config_(config),
+      service_(service),
       web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage,
                                         [&service] { return service.cheapVersion(); })),
       http_(config, log) {
@@ -78,12 +79,18 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   const auto gallery = [&web](const HttpRequest& req) { return web.gallery(req); };
   if (service.quickListing()) http_.route("GET", "/gallery", gallery, HttpServer::Thread::kIo);
   else http_.route("GET", "/gallery", gallery, [&web](const HttpRequest& req) { return web.galleryFromMemory(req); });
-  http_.routePrefix("GET", "/d/", [this, &web](const HttpRequest& req) {
-    if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
-    if (pictures_)
-      if (auto reply = pictures_->answer(req)) return std::move(*reply);
-    return web.notFound();
-  });
+  http_.routePrefix(
+      "GET", "/d/",
+      [this, &web](const HttpRequest& req) {
+        if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
+        if (pictures_)
+          if (auto reply = pictures_->answer(req)) return std::move(*reply);
+        return web.notFound();
+      },
+      [this, &web](const HttpRequest& req) {
+        if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.designFromMemory(*infoNo);
+        return pictures_ && pictures_->answersFromMemory(req);
+      });
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());
@@ -129,4 +136,7 @@ void GalleryServer::serveSite(const StaticSite& site) {
 }
 
 // The "/d/" route, a longer prefix than the site's "/", hands the picture paths to them.
-void GalleryServer::servePictures(DesignPictures& pictures) { pictures_ = &pictures; }
+void GalleryServer::servePictures(DesignPictures& pictures) {
+  pictures_ = &pictures;
+  pictures.followVersion([&service = service_] { return service.cheapVersion(); });
+}

@@ -44,6 +44,7 @@ class GalleryServer {
 
  private:
   const ServerConfig& config_;
+  GalleryService& service_;
   std::unique_ptr<WebGallery> web_;  // before http_: its handlers use it until http_ is gone
   DesignPictures* pictures_ = nullptr;
   ServerMetrics metrics_;

@@ -334,21 +334,36 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // While reading, the deadline cancels the read (and a request begun gets its 408); while
-  // writing, it drops the connection.
+  // writing, it drops the connection. Arming only moves the deadline: the one timer is set
+  // again only for a nearer deadline, and when it fires before a later one it waits on, so a
+  // keep-alive connection's requests cost no timer operations of their own.
   void arm(int seconds, bool writing) {
-    ++generation_;
     timedOut_ = false;
-    timer_.expires_after(std::chrono::seconds(seconds));
-    timer_.async_wait([self = shared_from_this(), gen = generation_, writing](error_code ec) {
-      if (ec || gen != self->generation_) return;
+    writing_ = writing;
+    deadline_ = Clock::now() + std::chrono::seconds(seconds);
+    if (!timerSet_ || deadline_ < timerAt_) setTimer();
+  }
+  void disarm() { deadline_ = Clock::time_point::max(); }
+  void setTimer() {
+    timerSet_ = true;
+    timerAt_ = deadline_;
+    timer_.expires_at(timerAt_);
+    timer_.async_wait([self = shared_from_this(), gen = ++generation_](error_code ec) {
+      if (gen != self->generation_) return;  // set again for a nearer deadline, or closed
+      self->timerSet_ = false;
+      if (ec || self->deadline_ == Clock::time_point::max()) return;
+      if (Clock::now() < self->deadline_) return self->setTimer();
       self->timedOut_ = true;
       error_code ignored;
-      if (writing) self->socket_.close(ignored);
+      if (self->writing_) self->socket_.close(ignored);
       else self->socket_.cancel(ignored);
     });
   }
-  void disarm() {
+  // Lets go of the timer's hold on the session at once.
+  void stopTimer() {
+    disarm();
     ++generation_;
+    timerSet_ = false;
     timer_.cancel();
   }
 
@@ -375,7 +390,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Counted out before the client can see the close: a client at its cap that reconnects at
   // once must find its slot free, not wait for the last pending handler to let go.
   void close() {
-    disarm();
+    stopTimer();
     error_code ignored;
     countOut();
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
@@ -399,10 +414,12 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const std::string> body_;
   std::string before_, after_;
   std::chrono::steady_clock::time_point start_{};
-  uint64_t generation_ = 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline_ = Clock::time_point::max(), timerAt_{};
+  uint64_t generation_ = 0;  // of the timer's wait; an older wait's completion is ignored
   size_t drained_ = 0;
   int served_ = 0, status_ = 0;
-  bool timedOut_ = false, keepAlive_ = true, busy_ = false, countedOut_ = false;
+  bool timedOut_ = false, keepAlive_ = true, busy_ = false, countedOut_ = false, writing_ = false, timerSet_ = false;
 };
 
 void HttpServer::Impl::accept() {
@@ -475,6 +492,10 @@ void HttpServer::route(const std::string& method, const std::string& path, Handl
 void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler, Thread thread) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
   impl_->routes.push_back({method, prefix, true, std::move(handler), thread == Thread::kIo});
+}
+void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick) {
+  assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
+  impl_->routes.push_back({method, prefix, true, std::move(handler), false, std::move(quick)});
 }
 void HttpServer::onError(ErrorReply reply) { impl_->errorReply = std::move(reply); }
 void HttpServer::observe(Observer observer) {

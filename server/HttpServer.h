@@ -76,6 +76,7 @@ class HttpServer {
   void route(const std::string& method, const std::string& path, Handler handler, Quick quick);
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler,
                    Thread thread = Thread::kHandler);
+  void routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick);
   void onError(ErrorReply reply);
   void observe(Observer observer);
 

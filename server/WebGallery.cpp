@@ -144,6 +144,8 @@ bool WebGallery::galleryFromMemory(const HttpRequest& req) const {
   return q && currentWithoutRead(cache_.find({q->sort, q->page, GalleryPages::kPerPage, ListingCache::Form::kWebPage}));
 }
 
+bool WebGallery::designFromMemory(int64_t infoNo) const { return currentWithoutRead(cache_.findDesign(infoNo)); }
+
 HttpReply WebGallery::gallery(const HttpRequest& req) {
   auto q = parseQuery(req.query, maxPage_);
   if (!q) return notFound();

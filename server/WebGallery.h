@@ -49,6 +49,8 @@ class WebGallery {
   bool galleryFromMemory(const HttpRequest& req) const;
   // GET /d/<infoNo>
   HttpReply design(const HttpRequest& req, int64_t infoNo);
+  // Whether design() would answer from the cache alone, as galleryFromMemory().
+  bool designFromMemory(int64_t infoNo) const;
   // The page for an unknown path under the gallery's own.
   HttpReply notFound() const;
 

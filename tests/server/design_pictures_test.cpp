@@ -1,5 +1,6 @@
 // Guards the drawings of designs over HTTP against: a hidden, deleted or unknown design drawn,
-// or one hidden by another server still served from the cache; a path that is not exactly one
+// or one hidden by another server still served from the cache once the change is known (the
+// change notice, or SQLite's next read of the listing version); a path that is not exactly one
 // design's (a leading zero, a sign, another ending, a trailing slash) answered, or taken by the
 // browser app's catch-all; the wrong type or size of picture; a missing ETag or Cache-Control,
 // a matching If-None-Match not answered 304; a picture drawn again when nothing changed, or
@@ -9,6 +10,7 @@
 // must pass the drawings, their tags and 304s through.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -166,22 +168,31 @@ TEST_P(DesignPicturesTest, TagsRevalidateAndTheCacheFollowsTheStoredDesign) {
   ASSERT_TRUE(unzipped) << unzipped.error();
   EXPECT_EQ(*unzipped, svgReply->body);
 
-  // Another server (or an operator command) hides the design: gone at once, cache or not.
+  // Another server (or an operator command) hides the design: gone, cache or not, once this
+  // server knows the listing version moved (PostgreSQL's notice, SQLite's next read of it).
+  server->service().followChanges(server->dbUrl());
   {
     auto other = Store::open(server->dbUrl(), 1);
     ASSERT_TRUE(other) << other.error();
     ASSERT_TRUE((*other)->setHidden(id, true).value());
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (get(png)->status != 404 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(get(png)->status, 404);
   EXPECT_EQ(get(png, {{"If-None-Match", tag}})->status, 404);
+  // Through this server's own store: at once.
   ASSERT_TRUE(server->store().setHidden(id, false).value());
   auto restored = get(png);
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->status, 200);
   EXPECT_EQ(restored->get_header_value("ETag"), tag) << "the same design, the same picture";
 
-  // The stored design changes under the server: a new tag, drawn anew, the old tag stale.
-  execSql("UPDATE designs SET base_color_type = 1 WHERE id = " + std::to_string(id));
+  // The stored design changes under the server, as every write does with the listing version
+  // raised: a new tag, drawn anew, the old tag stale.
+  execSql("UPDATE designs SET base_color_type = 1 WHERE id = " + std::to_string(id) +
+          "; UPDATE listed_count SET version = version + 1");
+  std::this_thread::sleep_for(std::chrono::microseconds(Store::kVersionLagMicros + 500));
   const int64_t before = server->pictures().rendered();
   auto changed = get(png, {{"If-None-Match", tag}});
   ASSERT_TRUE(changed);
