@@ -226,12 +226,25 @@ GalleryService::Answer GalleryService::refused(const Refusal& r) {
   return a;
 }
 
+void GalleryService::markUsed(const char* script, const Caller& caller) {
+  if (caller.device.used) return;
+  auto marked = store_.markUsed(caller.device.accountId, clock_());
+  if (!marked) note(std::string(script) + ": " + marked.error());
+}
+
 GalleryService::Answer GalleryService::succeed(const char* script, const Caller& caller, Json extra) {
-  if (!caller.device.used) {
-    auto marked = store_.markUsed(caller.device.accountId, clock_());
-    if (!marked) note(std::string(script) + ": " + marked.error());
-  }
+  markUsed(script, caller);
   return {reply(DetailCode::kSuccess, caller.uuid, std::move(extra))};
+}
+
+GalleryService::Answer GalleryService::succeedSpliced(const char* script, const Caller& caller,
+                                                      std::shared_ptr<const ListingCache::Entry> page,
+                                                      const std::vector<bool>& liked) {
+  markUsed(script, caller);
+  Answer a;
+  a.spliced =
+      Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(page), ListReply::tail(liked)};
+  return a;
 }
 
 void GalleryService::removeUnusedDevices(int64_t now) {
@@ -348,10 +361,7 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     if (auto v = cheapVersion(); v && *v == entry->version) {
       ++cacheHits_;
       std::vector<bool> liked = *entry->likedBy(account);
-      Answer a = succeed(script, caller);
-      a.spliced =
-          Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
-      return a;
+      return succeedSpliced(script, caller, std::move(entry), liked);
     }
   }
   // Both reads of one listing go to the same database, so the page and the version agree.
@@ -389,10 +399,7 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     liked.clear();
     for (const auto& l : result->designs) liked.push_back(l.likedByViewer);
   }
-  Answer a = succeed(script, caller);
-  a.spliced =
-      Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(entry), ListReply::tail(liked)};
-  return a;
+  return succeedSpliced(script, caller, std::move(entry), liked);
 }
 
 bool GalleryService::listFromMemory(const FormBody& form) {
@@ -434,10 +441,7 @@ GalleryService::Answer GalleryService::item(const FormBody& form, const std::str
   }
   auto encoded = ListReply::encode(page);
   if (!encoded) return {refuse(script, DetailCode::kDataError, encoded.error(), caller.uuid)};
-  Answer a = succeed(script, caller);
-  a.spliced = Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(encoded.value()),
-                      ListReply::tail(liked)};
-  return a;
+  return succeedSpliced(script, caller, std::move(encoded.value()), liked);
 }
 
 GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,

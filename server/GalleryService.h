@@ -142,6 +142,11 @@ class GalleryService {
   Answer refused(const Refusal& r);
   // The success reply; the first one of a device also marks it used.
   Answer succeed(const char* script, const Caller& caller, Json extra = Json::object());
+  // The same for a reply spliced around a shared page: its head carries the status and the
+  // signature, its tail the caller's likes of the page's designs.
+  Answer succeedSpliced(const char* script, const Caller& caller, std::shared_ptr<const ListingCache::Entry> page,
+                        const std::vector<bool>& liked);
+  void markUsed(const char* script, const Caller& caller);
   Answer action(const FormBody& form, const char* script, const std::string& client,
                 const std::function<Result<Store::Action>(int64_t account, int64_t infoNo)>& op);
   void note(const std::string& line);

@@ -1,6 +1,6 @@
 #include "server/RecentVersion.h"
 
-std::optional<int64_t> RecentVersion::recent(int64_t nowMicros, int64_t writes) const {
+std::optional<int64_t> RecentVersion::recent(int64_t nowMicros, int64_t writes) {
   const uint64_t before = sequence_.load(std::memory_order_acquire);
   if (before == 0 || (before & 1) != 0) return std::nullopt;
   const int64_t at = at_.load(std::memory_order_relaxed);
@@ -8,7 +8,12 @@ std::optional<int64_t> RecentVersion::recent(int64_t nowMicros, int64_t writes) 
   const int64_t version = version_.load(std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_acquire);
   if (sequence_.load(std::memory_order_relaxed) != before) return std::nullopt;
-  if (seenWrites != writes || nowMicros < at || nowMicros - at >= reuseMicros_) return std::nullopt;
+  if (seenWrites != writes || nowMicros < at || nowMicros - at >= 2 * reuseMicros_) return std::nullopt;
+  if (nowMicros - at < reuseMicros_) return version;
+  // Due for a read: one caller is told to make it, the others meanwhile keep this one.
+  int64_t since = refreshingSince_.load(std::memory_order_relaxed);
+  if (nowMicros - since < reuseMicros_) return version;
+  if (refreshingSince_.compare_exchange_strong(since, nowMicros, std::memory_order_relaxed)) return std::nullopt;
   return version;
 }
 

@@ -45,5 +45,5 @@ class SqliteStore : public Store {
 
   ConnectionPool<SqliteConnection> pool_;
   std::atomic<int64_t> commits_{0};  // write transactions committed through this store
-  RecentVersion recentVersion_{kVersionLagMicros};
+  RecentVersion recentVersion_{kVersionLagMicros / 4};  // a read lasts far less than the rest
 };
