@@ -1,5 +1,6 @@
 # Starts and stops a private PostgreSQL cluster on a loopback port for tests and benchmarks.
-# Source it, then call pg_start; it sets LUMI_PG_URL. Works as root (runs the server as the
+# Source it, then call pg_start; it sets LUMI_PG_URL. The port is $LUMI_PG_PORT, else the first
+# free one from 55432. Works as root (runs the server as the
 # postgres user) and as an ordinary user.
 pg_bindir() {
   local d
@@ -11,7 +12,12 @@ pg_bindir() {
 pg_start() {
   local bin port
   bin=$(pg_bindir)
-  port=${LUMI_PG_PORT:-55432}
+  port=${LUMI_PG_PORT:-}
+  if [ -z "$port" ]; then
+    # The first port from 55432 that nothing listens on: another run may hold the first.
+    port=55432
+    while (: </dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
+  fi
   PG_DIR=$(mktemp -d /tmp/lumi-pg.XXXXXX)
   PG_RUN=""
   if [ "$(id -u)" -eq 0 ]; then
