@@ -5,8 +5,9 @@
 //                              server's own light ground
 //   GET /d/<id>.png?size=app   the frame at the app's canvas size (1500 x 1100), transparent
 // Only listed designs are drawn: a hidden, deleted or unknown one, or a path that is not
-// exactly one of these, answers 404. Every request looks the design up in the store, so a
-// design hidden by another server or by an operator is gone at once; each reply carries an
+// exactly one of these, answers 404. A request looks the design up in the store unless nothing
+// in the gallery changed since it last did (below), so a design hidden by another server or by
+// an operator is gone as soon as this server knows the listing moved; each reply carries an
 // ETag made from what it shows (the design's parts, places and colours, the art, the picture
 // kind) and answers 304 to a matching If-None-Match. Following the version, a design's tag is
 // remembered with the listing version it was read at, and while the version is still that one
