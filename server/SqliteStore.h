@@ -44,6 +44,6 @@ class SqliteStore : public Store {
                         int64_t downloads);
 
   ConnectionPool<SqliteConnection> pool_;
-  std::atomic<int64_t> commits_{0};  // write transactions committed through this store
+  std::atomic<int64_t> commits_{0};                     // write transactions committed through this store
   RecentVersion recentVersion_{kVersionLagMicros / 4};  // a read lasts far less than the rest
 };
