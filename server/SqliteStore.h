@@ -44,6 +44,9 @@ class SqliteStore : public Store {
                         int64_t downloads);
 
   ConnectionPool<SqliteConnection> pool_;
-  std::atomic<int64_t> commits_{0};                     // write transactions committed through this store
-  RecentVersion recentVersion_{kVersionLagMicros / 4};  // a read lasts far less than the rest
+  // Write transactions committed through this store: a read of the version that began before
+  // the last of them is not shared (RecentVersion). A read takes far less than a quarter of
+  // the lag, so twice the reuse time and a read stay within it.
+  std::atomic<int64_t> commits_{0};
+  RecentVersion recentVersion_{kVersionLagMicros / 4};
 };
