@@ -108,12 +108,7 @@ std::string DesignPictures::keyOf(Asked a, bool gzip) {
 }
 
 std::optional<HttpReply> DesignPictures::kept(Asked a, const std::string& tag, const HttpRequest& req) {
-  if (EntityTag::matches(req.header("If-None-Match"), tag)) {
-    HttpReply r = HttpReply::text(304, "", "text/plain");
-    r.headers.emplace_back("ETag", tag);
-    r.headers.emplace_back("Cache-Control", kCacheControl);
-    return r;
-  }
+  if (EntityTag::matches(req.header("If-None-Match"), tag)) return tagged(HttpReply::text(304, "", "text/plain"), tag);
   const bool gzip = a.kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"));
   auto bytes = cache_.find(keyOf(a, gzip), tag);
   if (!bytes) return std::nullopt;
@@ -126,6 +121,10 @@ HttpReply DesignPictures::reply(Asked a, const std::string& tag, std::shared_ptr
     if (gzip) r.contentEncoding = "gzip";
     r.headers.emplace_back("Vary", "Accept-Encoding");
   }
+  return tagged(std::move(r), tag);
+}
+
+HttpReply DesignPictures::tagged(HttpReply r, const std::string& tag) {
   r.headers.emplace_back("ETag", tag);
   r.headers.emplace_back("Cache-Control", kCacheControl);
   return r;

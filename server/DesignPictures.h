@@ -83,6 +83,8 @@ class DesignPictures {
   // picture is not kept.
   std::optional<HttpReply> kept(Asked a, const std::string& tag, const HttpRequest& req);
   static HttpReply reply(Asked a, const std::string& tag, std::shared_ptr<const std::string> bytes, bool gzip);
+  // `r` with the picture's ETag and Cache-Control.
+  static HttpReply tagged(HttpReply r, const std::string& tag);
   static std::string keyOf(Asked a, bool gzip);
   // The tag remembered for the design, if the listing version is still the one it was read at.
   std::optional<std::string> currentTag(Asked a);

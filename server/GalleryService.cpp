@@ -171,11 +171,6 @@ void GalleryService::note(const std::string& line) {
   if (log_) log_(line);
 }
 
-std::string GalleryService::Answer::text() const {
-  if (!spliced) return body.dump();
-  return spliced->head + spliced->page->bytes + spliced->tail;
-}
-
 Result<std::optional<Store::Device>> GalleryService::findDevice(const std::string& uuid) {
   constexpr size_t kMaxKept = 100000;
   {

@@ -67,9 +67,6 @@ class GalleryService {
     int status = 200;
     int64_t retryAfter = 0;          // seconds; sent with status 429
     std::optional<Spliced> spliced;  // set for a listing that succeeded; then body is unused
-
-    // The whole JSON text.
-    std::string text() const;
   };
 
   // `log` receives one line per refused or failed request: a reason, never an id or key.
@@ -178,7 +175,8 @@ class GalleryService {
   std::atomic<int64_t> limited_{0};  // rate-limit refusals since start, for the log
   std::atomic<int64_t> nextRemoval_{0};
   ListingCache listings_;
-  std::shared_mutex devicesMutex_;                              // read by every request, written once per device
+  // Read by every request, written once per device.
+  std::shared_mutex devicesMutex_;
   std::unordered_map<std::string, Store::Device> usedDevices_;  // bounded: cleared when full
   Store* replica_ = nullptr;
   std::mutex writersMutex_;

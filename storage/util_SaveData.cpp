@@ -200,7 +200,8 @@ Status util_SaveData::saveData(const DataDir& dir) {
   };
   // The digest is taken on another thread while this one writes and flushes the text: the
   // flush waits for the disk longer than the digest takes. Every file step stays on this
-  // thread, in the same order.
+  // thread, in the same order. A future of std::async waits for its thread when it goes, so
+  // `text` outlives the digest on every path.
   std::future<std::string> digest;
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   try {
@@ -208,14 +209,10 @@ Status util_SaveData::saveData(const DataDir& dir) {
   } catch (const std::system_error&) {  // no thread to be had: taken below
   }
 #endif
-  const auto check = [&] { return digest.valid() ? digest.get() : checkText(text); };
   // Two flushed files and one directory sync: a load verifies every pair, so the staged
   // files need no temporary names of their own.
-  if (Status st = dir.stageText(saveNew, text); !st) {
-    (void)check();  // the digest reads `text`
-    return failed(st);
-  }
-  if (Status st = dir.stageText(chkNew, check()); !st) return failed(st);
+  if (Status st = dir.stageText(saveNew, text); !st) return failed(st);
+  if (Status st = dir.stageText(chkNew, digest.valid() ? digest.get() : checkText(text)); !st) return failed(st);
   // Commit point: from here on a load finds the new table, through the mixed pair if need be.
   if (Status st = dir.rename(saveNew, FILENAME_SAVEDATA); !st) return failed(st);
   (void)dir.rename(chkNew, FILENAME_CHK);
