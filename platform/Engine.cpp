@@ -50,8 +50,10 @@ Engine::Engine(EngineOptions options)
     if (shipped) options_.assetRoot = shipped.value();
   }
   dataDir_ = DataDir(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
-  (void)dataDir_.ensureExists();
-  (void)prefs_.open(dataDir_);  // a corrupt preferences file starts from defaults
+  if (Status made = dataDir_.ensureExists(); !made)
+    storageFailed(made.error(), "Designs cannot be kept: the data folder cannot be created.");
+  // A corrupt preferences file starts from defaults; the log says so.
+  if (Status read = prefs_.open(dataDir_); !read) SDL_Log("%s", read.error().c_str());
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   window_ = std::make_unique<WindowLoop>(*this, options_);
   renderer_ = std::make_unique<Renderer>(window_->sdlRenderer(), options_.assetRoot);
@@ -66,11 +68,22 @@ Engine::~Engine() {
   if (root_) destroyTree(std::move(root_));
   for (auto& t : tasks_) t.handle.destroy();
   tasks_.clear();
-  (void)prefs_.flush();
+  (void)savePrefs();  // logged; nobody is left to show it to
   audio_.reset();
   renderer_.reset();
   window_.reset();
   g_current = nullptr;
+}
+
+Status Engine::savePrefs() {
+  Status saved = prefs_.flush();
+  if (!saved) storageFailed(saved.error(), "Settings cannot be kept: the preferences cannot be written.");
+  return saved;
+}
+
+void Engine::storageFailed(const std::string& why, const std::string& forUser) {
+  SDL_Log("%s", why.c_str());
+  storageProblem_ = forUser;
 }
 
 void Engine::registerScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }

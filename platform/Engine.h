@@ -122,6 +122,12 @@ class Engine {
   AlbumPicker& albumPicker() { return *albumPicker_; }
   const DataDir& dataDir() const { return dataDir_; }
   Preferences& prefs() { return prefs_; }
+  // Writes the preferences to their file; a failure is logged and kept as storageProblem().
+  Status savePrefs();
+  // The latest failure to create the data folder or to write the preferences ("" while there
+  // was none), in words for the user (the log has the path and the system's reason): the app
+  // shows it in its message panel.
+  const std::string& storageProblem() const { return storageProblem_; }
   // Drops pictures that no image uses any more.
   void releaseUnusedAssets() { sprites().releaseUnused(); }
   Color clearColor{0.1f, 0.08f, 0.14f, 1};
@@ -158,6 +164,7 @@ class Engine {
   void destroyTree(std::unique_ptr<Object> obj);
   void buildScene(const std::string& name);
   bool ownerAlive(Component* owner, const std::weak_ptr<void>& life) const;
+  void storageFailed(const std::string& why, const std::string& forUser);  // the log gets `why`, with its path
 
   EngineOptions options_;
   std::unique_ptr<WindowLoop> window_;
@@ -168,6 +175,7 @@ class Engine {
   Clipboard clipboard_;
   DataDir dataDir_;
   Preferences prefs_;
+  std::string storageProblem_;
   std::unique_ptr<ShareSheet> shareSheet_;
   std::unique_ptr<AlbumPicker> albumPicker_;
 
