@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev postgresql librsvg2-dev libcairo2-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  curl wrk nginx-light openssl xvfb xdotool
+  curl wrk nginx-light openssl xvfb xdotool openbox x11-utils
   clang-14 libclang-rt-14-dev clang clang-tidy clang-format
   dpkg-dev file desktop-file-utils
 )
