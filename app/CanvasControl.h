@@ -46,7 +46,7 @@ class CanvasControl : public Component {
   static constexpr float kLandscapeHeight = 1760;
   static constexpr float kStageHalfWidth = 600;
   static constexpr float kPortraitStageY0 = -90, kPortraitStageY1 = 916;
-  static constexpr float kLandscapeStageY0 = -150, kLandscapeStageY1 = 950;
+  static constexpr float kLandscapeStageY0 = -200, kLandscapeStageY1 = 920;
 
   // The arrangement of an output of w x h pixels, and where a placed point goes in it.
   static Frame frameFor(int w, int h, bool landscapeAllowed);

@@ -132,8 +132,7 @@ void buildPreview(Object& root, go_Main& main) {
   for (auto& it : items)
     ui::button(group, it.name, {it.x, it.y}, {kTouchSide, kTouchSide}, "", it.icon, c, it.name, Style::Icon);
   constexpr float kBottom = -290;
-  ui::button(group, "onBackPREVIEWBtn", {-330, kBottom}, {640, kTouchSide}, "Back to editor", "ui/back", c,
-             "onBackPREVIEWBtn");
+  touchButton(group, "onBackPREVIEWBtn", {-330, kBottom}, 640, "Back to editor", "ui/back", c, "onBackPREVIEWBtn");
   // onShare hides this panel while the picture is taken and shows it again; the editor's top
   // bar uses onShare2, which leaves the screen as it is.
   ui::button(group, "onShare", {400, kBottom}, {420, kTouchSide}, "Share", "ui/share", c, "onShare", Style::Secondary);
