@@ -356,8 +356,7 @@ Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
 Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
   static constexpr const char* kRecord[] = {
       "INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
-      "INSERT INTO reports (design_id, account_id, created_at) VALUES (?1, ?2, CAST(strftime('%s', 'now') AS "
-      "INTEGER)) ON CONFLICT DO NOTHING",
+      "INSERT INTO reports (design_id, account_id, created_at) VALUES (?1, ?2, unixepoch()) ON CONFLICT DO NOTHING",
       "INSERT INTO downloads (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING"};
   static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
   return storeCall(kWhat[static_cast<int>(kind)], [&] {
