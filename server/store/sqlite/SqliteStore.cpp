@@ -183,10 +183,14 @@ Result<Store::Registration> SqliteStore::registerDevice(const std::string& uuid,
         .run();
     Registration r;
     r.created = c->changes() > 0;
-    auto q = c->prepare("SELECT account_id FROM devices WHERE uuid = ?1");
-    q.bindText(1, uuid);
-    if (!q.step()) throw std::runtime_error("the device row vanished");
-    r.accountId = q.int64(0);
+    {
+      // Reset before the commit: a statement that still holds a row keeps its read open past
+      // the commit, and while any is open the log can never be checkpointed and started over.
+      auto q = c->prepare("SELECT account_id FROM devices WHERE uuid = ?1");
+      q.bindText(1, uuid);
+      if (!q.step()) throw std::runtime_error("the device row vanished");
+      r.accountId = q.int64(0);
+    }
     t.commit();
     return r;
   });
