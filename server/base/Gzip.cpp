@@ -41,9 +41,14 @@ Result<Gzip::Segment> Gzip::segment(std::string_view data) {
   s.deflated.resize(z.total_out);
   deflateEnd(&z);
   if (!whole) return Error{"gzip: deflate did not take the whole segment"};
-  s.crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  s.crc = crc32(data);
   s.size = data.size();
   return s;
+}
+
+uint32_t Gzip::crc32(std::string_view data) {
+  return static_cast<uint32_t>(
+      ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 namespace {
