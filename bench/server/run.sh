@@ -326,7 +326,7 @@ PY
 
 pg_start >/dev/null
 if [ "${BENCH_ONLY:-}" != growth ]; then
-  bench_backend SQLite "sqlite:$work/bench.db" 0.7 0.3
+  bench_backend SQLite "sqlite:$work/bench.db" 0.85 0.3
   bench_backend PostgreSQL "$LUMI_PG_URL" 0.5 0.2
 fi
 if [ -n "$GROWTH" ]; then
