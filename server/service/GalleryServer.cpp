@@ -12,14 +12,16 @@ namespace {
 constexpr size_t kGzipFrom = 256;
 
 // A spliced listing is sent as its per-caller head and tail around the shared page bytes,
-// plain or gzip; neither is copied or compressed per request.
+// plain or gzip; neither is copied or compressed per request (a page is compressed once, when
+// the first caller that accepts gzip asks for it).
 HttpReply splicedReply(const HttpRequest& req, const GalleryService::Spliced& s, bool worthGzip) {
   HttpReply reply;
   const auto& page = s.page;
-  if (worthGzip && Gzip::accepted(req.header("Accept-Encoding"))) {
-    Gzip::Frame f = Gzip::frame(s.head, page->gzip, s.tail);
+  const Gzip::Segment* zipped = worthGzip && Gzip::accepted(req.header("Accept-Encoding")) ? page->gzip() : nullptr;
+  if (zipped) {
+    Gzip::Frame f = Gzip::frame(s.head, *zipped, s.tail);
     reply.before = std::move(f.before);
-    reply.body = std::shared_ptr<const std::string>(page, &page->gzip.deflated);
+    reply.body = std::shared_ptr<const std::string>(page, &zipped->deflated);
     reply.after = std::move(f.after);
     reply.contentEncoding = "gzip";
   } else {

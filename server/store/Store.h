@@ -53,6 +53,7 @@ class Store {
     Design design;
     int64_t likes = 0;
     int64_t downloads = 0;
+    int64_t owner = 0;  // the uploading account
     bool likedByViewer = false;
   };
   struct Page {
