@@ -55,6 +55,7 @@ void extendScriptRunner(ScriptRunner& runner) {
 
 int runApp(int argc, char** argv) {
   CLI::App cli{"Lumitrove, the tiara designer"};
+  cli.set_version_flag("--version", std::string("lumitrove ") + LUMI_VERSION);
   std::string settingsPath, server, dataDir, script, size, assets;
   bool headless = false;
   int64_t openDesign = 0;

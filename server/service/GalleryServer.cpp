@@ -51,6 +51,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       service_(service),
       web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage,
                                         [&service] { return service.cheapVersion(); })),
+      siteMap_(std::make_unique<SiteMap>(service.store(), *web_)),
       http_(config, log) {
   using Script = GalleryService::Answer (GalleryService::*)(const FormBody&, const std::string&);
   const std::pair<const char*, Script> routes[] = {
@@ -91,6 +92,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
         if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.designFromMemory(*infoNo);
         return pictures_ && pictures_->answersFromMemory(req);
       });
+  siteMap_->serve(http_);
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());
