@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -81,7 +82,8 @@ Engine::Engine(EngineOptions options)
     if (shipped) options_.assetRoot = shipped.value();
   }
   dataDir_ = DataDir(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
-  (void)dataDir_.ensureExists();
+  // The app runs on without it (each save then says it failed); the command line says why.
+  if (Status made = dataDir_.ensureExists(); !made) std::cerr << "lumitrove: " << made.error() << std::endl;
   (void)prefs_.open(dataDir_);  // a corrupt preferences file starts from defaults
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (options_.headless) {
