@@ -6,7 +6,8 @@
 //
 // For search engines, /robots.txt and the sitemap (SiteMap).
 //
-// For operators, GET routes that win over the browser app's files: /healthz (the process
+// For operators, the moderation console under /admin (Console), and GET routes that win over the
+// browser app's files: /healthz (the process
 // answers), /readyz (each database answers: 200 while the primary does, 503 otherwise, with a
 // JSON body saying which database is in what state) and /metrics (Prometheus text; only for
 // the clients in metricsFrom, 404 for the rest).
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/core/Result.h"
+#include "server/console/Console.h"
 #include "server/http/AccessLog.h"
 #include "server/http/HttpServer.h"
 #include "server/operations/ServerMetrics.h"
@@ -51,6 +53,7 @@ class GalleryServer {
   std::unique_ptr<WebGallery> web_;   // before http_: its handlers use it until http_ is gone
   std::unique_ptr<SiteMap> siteMap_;  // as web_
   DesignPictures* pictures_ = nullptr;
+  Console console_;
   ServerMetrics metrics_;
   HttpServer http_;
 };

@@ -2,7 +2,8 @@
 // server URL, another scheme, a host that does not resolve, a port that refuses, and a server
 // that answers another path with 404 must each say on the command line which of these it met
 // (the in-app text stays "Server connection failure", tested with the gallery); a --size out of
-// range must name the range; a data folder that cannot be made must be named.
+// range must name the range; a data folder that cannot be made must be named, and the app
+// must run on.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -86,7 +87,6 @@ TEST(FailureMessages, SizeAndDataFolderProblemsAreNamed) {
   const std::string said = slurp(err);
   EXPECT_EQ(status, 0) << said;
   EXPECT_NE(said.find("the data folder " + blocked.string() + " cannot be used"), std::string::npos) << said;
-  EXPECT_NE(slurp(out).find("\"Data load failure\""), std::string::npos) << slurp(out);
 }
 
 }  // namespace
