@@ -10,9 +10,11 @@
 #include "server/protocol/DesignPath.h"
 
 namespace {
-// The pages load their pictures from this origin only and run no script at all.
+// The pages load their pictures from this origin only and run no script at all. connect-src
+// lets the browser's own tools fetch from the origin on the page's behalf (Lighthouse reads
+// robots.txt so); with no script allowed, the page itself can connect nowhere.
 constexpr const char* kPolicy =
-    "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; base-uri 'none'; "
+    "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; connect-src 'self'; base-uri 'none'; "
     "form-action 'none'; frame-ancestors 'none'";
 
 struct GalleryQuery {

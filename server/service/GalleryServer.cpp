@@ -53,6 +53,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       service_(service),
       web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage,
                                         [&service] { return service.cheapVersion(); })),
+      siteMap_(std::make_unique<SiteMap>(service.store(), *web_)),
       console_(config, service.store(), service.clock()),
       http_(config, log) {
   console_.install(http_);
@@ -95,6 +96,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
         if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.designFromMemory(*infoNo);
         return pictures_ && pictures_->answersFromMemory(req);
       });
+  siteMap_->serve(http_);
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());

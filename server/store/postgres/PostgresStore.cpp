@@ -158,6 +158,8 @@ const std::pair<const char*, const char*> kStatements[] = {
      "SELECT pg_is_in_recovery(), CASE WHEN NOT pg_is_in_recovery() "
      "OR COALESCE(pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()) <= pg_last_wal_replay_lsn() THEN 0 "
      "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8"},
+    {"listed_numbers", "SELECT id FROM designs WHERE id BETWEEN $1::bigint AND $2::bigint AND hidden = 0 ORDER BY id"},
+    {"highest_number", "SELECT coalesce(max(id), 0) FROM designs"},
     {"add_operator", "INSERT INTO operators (name, password_hash) VALUES ($1::text, $2::text) ON CONFLICT DO NOTHING"},
     {"set_operator_password", "UPDATE operators SET password_hash = $2::text WHERE name = $1::text"},
     {"remove_operator", "DELETE FROM operators WHERE name = $1::text"},
@@ -447,6 +449,24 @@ Result<std::optional<Store::Found>> PostgresStore::findListed(int64_t infoNo) {
     auto rows = w.exec_prepared("find_listed", infoNo);
     if (rows.empty()) return std::nullopt;
     return Found{listedRow(rows[0]), rows[0][6].as<int64_t>()};
+  });
+}
+
+Result<std::vector<int64_t>> PostgresStore::listedNumbers(int64_t first, int64_t last) {
+  return pgCall("listing the design numbers", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    std::vector<int64_t> numbers;
+    for (const auto& row : w.exec_prepared("listed_numbers", first, last)) numbers.push_back(row[0].as<int64_t>());
+    return numbers;
+  });
+}
+
+Result<int64_t> PostgresStore::highestNumber() {
+  return pgCall("reading the highest design number", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    return w.exec_prepared1("highest_number")[0].as<int64_t>();
   });
 }
 

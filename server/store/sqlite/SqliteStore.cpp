@@ -358,6 +358,27 @@ Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
   });
 }
 
+Result<std::vector<int64_t>> SqliteStore::listedNumbers(int64_t first, int64_t last) {
+  return storeCall("listing the design numbers", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT id FROM designs WHERE id BETWEEN ?1 AND ?2 AND hidden = 0 ORDER BY id");
+    q.bind(1, first);
+    q.bind(2, last);
+    std::vector<int64_t> numbers;
+    while (q.step()) numbers.push_back(q.int64(0));
+    return numbers;
+  });
+}
+
+Result<int64_t> SqliteStore::highestNumber() {
+  return storeCall("reading the highest design number", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT coalesce(max(id), 0) FROM designs");
+    q.step();
+    return q.int64(0);
+  });
+}
+
 Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
   static constexpr const char* kRecord[] = {
       "INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
