@@ -169,13 +169,10 @@ void buildMainScene(Object& root) {
 
   main.m_obj_backColorPanel =
       buildBackColorPanel(root, backLayers, backdrop.get<Image>()->handleAs<Image>()).handleAs<obj_backColorPanel>();
-  // The edit history records the background too, and the palette follows an undo.
+  // The edit history records the background too.
   canvas.m_backPanel = main.m_obj_backColorPanel;
   main.m_obj_backColorPanel->m_noteEdit = [c = canvas.handleAs<obj_tiaraPanel>()](DesignHistory::Kind k) {
     if (c) c->noteEdit(k);
-  };
-  canvas.m_onRestored = [s = select.handleAs<obj_selectPanel>()] {
-    if (s) s->designRestored();
   };
 
   main.m_obj_gamePanel = buildGamePanel(root, "m_obj_gamePanel").handleAs<obj_gamePanel>();

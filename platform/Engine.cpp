@@ -560,6 +560,7 @@ bool Engine::runWindow(const std::function<bool()>& until) {
     const auto spent = Clock::now() - now;
     if (spent < kFrame) std::this_thread::sleep_for(kFrame - spent);
   }
+  leaving();
   return false;
 }
 

@@ -24,11 +24,10 @@ class HistoryProperty : public EditorFixture {
   // Everything undo must give back: the model (but the colour of the next jewel, which
   // belongs to the picker), the canvas's list in drawing order, and the background.
   std::string state() {
-    canvas().ensureJewelViews();
     Json j = util_ItemInfo::toJson();
     j.erase("jewelColor1");
     Json list = Json::array();
-    for (const structJewel& e : canvas().m_listJewel)
+    for (const structJewel& e : canvas().jewels())
       list.push_back({e.itemAddID, e.indexPos, e.itemID, e.scale, e.pos.x, e.pos.y, e.rotate, e.itemColor1.r,
                       e.itemColor1.g, e.itemColor1.b, e.itemColor1.a});
     j["list"] = list;
@@ -209,8 +208,8 @@ TEST_F(HistoryProperty, FiveHundredRandomEditsUndoToTheFirstDesignAndRedoToTheLa
   EXPECT_FALSE(canvas().history()->redo());
   // The views follow the list: one per jewel, in list order.
   auto vs = views(canvas());
-  ASSERT_EQ(vs.size(), canvas().m_listJewel.size());
-  for (size_t i = 0; i < vs.size(); ++i) EXPECT_EQ(vs[i]->m_structJewel.itemAddID, canvas().m_listJewel[i].itemAddID);
+  ASSERT_EQ(vs.size(), canvas().jewels().size());
+  for (size_t i = 0; i < vs.size(); ++i) EXPECT_EQ(vs[i]->m_structJewel.itemAddID, canvas().jewels()[i].itemAddID);
 }
 
 }  // namespace
