@@ -22,6 +22,18 @@
 
 namespace {
 
+// Clicks through the title screen to the jewel palette and places the first jewel.
+constexpr const char* kFirstJewel = R"(wait-until visible onStart 10
+print where onStart
+wait-until visible m_obj_selectPanel 10
+print where m_nextBtn
+wait-until visible m_jewelScrollView 10
+wait 0.3
+print where jewel_100000
+wait-until visible jewel_slot0 10
+wait 0.3
+)";
+
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -177,16 +189,7 @@ TEST_F(Window, AnIdleWindowDrawsNothingAndStillRunsItsTimersOnTime) {
 TEST_F(Window, AMouseDragIsUndoneByCtrlZAndTheJewelIsBackWhereItWasOnScreen) {
   AppRunner dirs("window-undo");
   // Each "print bounds jewel_slot0" is a cue: the first for the drag, the second for Ctrl+Z.
-  const std::string script = R"(wait-until visible onStart 10
-print where onStart
-wait-until visible m_obj_selectPanel 10
-print where m_nextBtn
-wait-until visible m_jewelScrollView 10
-wait 0.3
-print where jewel_100000
-wait-until visible jewel_slot0 10
-wait 0.3
-print bounds jewel_slot0
+  const std::string script = std::string(kFirstJewel) + R"(print bounds jewel_slot0
 wait 3
 print bounds jewel_slot0
 wait 2
@@ -239,16 +242,7 @@ TEST_F(Window, TheKeptDesignHoldsTheLastEditAfterAnIdlePauseAndAQuitRightAfterAD
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
     AppRunner dirs(sig == SIGTERM ? "window-autosave-term" : "window-autosave-int");
-    const std::string script = R"(wait-until visible onStart 10
-print where onStart
-wait-until visible m_obj_selectPanel 10
-print where m_nextBtn
-wait-until visible m_jewelScrollView 10
-wait 0.3
-print where jewel_100000
-wait-until visible jewel_slot0 10
-wait 0.3
-print where jewel_100001
+    const std::string script = std::string(kFirstJewel) + R"(print where jewel_100001
 wait-until visible jewel_slot1 10
 print bounds jewel_slot1
 wait 100
