@@ -17,7 +17,7 @@ for f in lumitrove.js lumitrove.wasm lumitrove.data; do
   names[$f]=$name
 done
 cp "$root"/web/shell/icons/*.png "$site/icons/"
-cp "$root/web/shell/manifest.webmanifest" "$root/web/shell/app.js" "$site/"
+cp "$root/web/shell/manifest.webmanifest" "$root/web/shell/app.js" "$root/web/shell/offline.html" "$site/"
 # The service worker's cache is named after everything it holds, so any change replaces it.
 version=$(find "$site" "$root/web/shell" -type f -print0 | sort -z | xargs -0 cat | sha256sum | cut -c1-12)
 for f in index.html sw.js; do

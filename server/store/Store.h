@@ -184,12 +184,24 @@ class Store {
   virtual Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) = 0;
 
   // Stores the design unless the device's last accepted upload is less than `minInterval`
-  // seconds before `now` (or after it: a clock set back does not open the gate).
-  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval);
+  // seconds before `now` (or after it: a clock set back does not open the gate). `source` is
+  // the design it was made from (a remix), kept only when a design of that number exists
+  // (listed or hidden); 0 for none.
+  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval, int64_t source = 0);
   // One transaction: stores the design, posted at `now`, if the device's last accepted upload
   // is unset or at or before `lastAtMost`, and records `now` as its last; in one conditional
   // statement, so two servers cannot both let a device in.
-  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) = 0;
+  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost,
+                                            int64_t source) = 0;
+
+  // Where a design came from and what was made from it: the source's number (0: none, or it was
+  // deleted) and whether it is listed; the listed remixes, newest first, at most `maxRemixes`.
+  struct Lineage {
+    int64_t source = 0;
+    bool sourceListed = false;
+    std::vector<int64_t> remixes;
+  };
+  virtual Result<Lineage> lineage(int64_t infoNo, int maxRemixes) = 0;
   // Stores a design as given, with no interval; for seeding benchmarks and tests.
   virtual Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                        int64_t downloads) = 0;

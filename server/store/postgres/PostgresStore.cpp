@@ -79,6 +79,9 @@ const char* const kMigrations[] = {
        ALTER TABLE reports ADD COLUMN created_at BIGINT NOT NULL DEFAULT 0;
        ALTER TABLE devices ADD COLUMN uploads_blocked BOOLEAN NOT NULL DEFAULT false;
        CREATE INDEX designs_of_device ON designs (account_id, id DESC);)",
+    // Remixes: the design an upload was made from.
+    R"(ALTER TABLE designs ADD COLUMN source_id BIGINT;
+       CREATE INDEX designs_remixes ON designs (source_id, id DESC) WHERE source_id IS NOT NULL AND hidden = 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -192,6 +195,12 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"restore_device",
      "UPDATE designs SET hidden = 0, report_base = report_cnt WHERE account_id = $1::bigint AND hidden <> 0"},
     {"block_uploads", "UPDATE devices SET uploads_blocked = $2::boolean WHERE account_id = $1::bigint"},
+    {"set_source",
+     "UPDATE designs SET source_id = (SELECT id FROM designs WHERE id = $2::bigint) WHERE id = $1::bigint"},
+    {"source_of",
+     "SELECT s.id, s.hidden = 0 FROM designs d JOIN designs s ON s.id = d.source_id WHERE d.id = $1::bigint"},
+    {"remixes_of",
+     "SELECT id FROM designs WHERE source_id = $1::bigint AND hidden = 0 ORDER BY id DESC LIMIT $2::bigint"},
     {"counts",
      "SELECT (SELECT count(*) FROM devices), (SELECT count(*) FROM designs), "
      "(SELECT count(*) FROM designs WHERE hidden <> 0), (SELECT count(*) FROM likes), "
@@ -477,13 +486,14 @@ Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t inf
 }
 
 Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
-                                                        int64_t lastAtMost) {
+                                                        int64_t lastAtMost, int64_t source) {
   return pgCall("storing an upload", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     Upload u;
     if (w.exec_prepared0("claim_upload", account, now, lastAtMost).affected_rows() == 0) return u;
     u.infoNo = insert(w, account, d, now, 0, 0);
+    if (source > 0) w.exec_prepared0("set_source", u.infoNo, source);
     u.accepted = true;
     w.commit();
     return u;
@@ -752,5 +762,18 @@ Result<bool> PostgresStore::setUploadsBlocked(int64_t account, bool blocked) {
     const bool done = w.exec_prepared0("block_uploads", account, blocked).affected_rows() > 0;
     w.commit();
     return done;
+  });
+}
+
+Result<Store::Lineage> PostgresStore::lineage(int64_t infoNo, int maxRemixes) {
+  return pgCall("reading a design's remixes", [&] {
+    auto c = pool_.acquire();
+    pqxx::read_transaction w(*c);
+    Lineage l;
+    auto source = w.exec_prepared("source_of", infoNo);
+    if (!source.empty()) l = {source[0][0].as<int64_t>(), source[0][1].as<bool>(), {}};
+    for (const auto& row : w.exec_prepared("remixes_of", infoNo, static_cast<int64_t>(maxRemixes)))
+      l.remixes.push_back(row[0].as<int64_t>());
+    return l;
   });
 }

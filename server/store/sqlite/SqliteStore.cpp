@@ -97,6 +97,9 @@ const char* const kMigrations[] = {
        ALTER TABLE reports ADD COLUMN created_at INTEGER NOT NULL DEFAULT 0;
        ALTER TABLE devices ADD COLUMN uploads_blocked INTEGER NOT NULL DEFAULT 0;
        CREATE INDEX designs_of_device ON designs (account_id, id DESC);)",
+    // Remixes: the design an upload was made from.
+    R"(ALTER TABLE designs ADD COLUMN source_id INTEGER;
+       CREATE INDEX designs_remixes ON designs (source_id, id DESC) WHERE source_id IS NOT NULL AND hidden = 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 
@@ -353,8 +356,7 @@ Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
 Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
   static constexpr const char* kRecord[] = {
       "INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
-      "INSERT INTO reports (design_id, account_id, created_at) VALUES (?1, ?2, CAST(strftime('%s', 'now') AS "
-      "INTEGER)) ON CONFLICT DO NOTHING",
+      "INSERT INTO reports (design_id, account_id, created_at) VALUES (?1, ?2, unixepoch()) ON CONFLICT DO NOTHING",
       "INSERT INTO downloads (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING"};
   static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
   return storeCall(kWhat[static_cast<int>(kind)], [&] {
@@ -420,8 +422,8 @@ int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& 
   return id;
 }
 
-Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
-                                                      int64_t lastAtMost) {
+Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now, int64_t lastAtMost,
+                                                      int64_t source) {
   return storeCall("storing an upload", [&] {
     auto c = pool_.acquire();
     Transaction t(*c, commits_);
@@ -435,6 +437,11 @@ Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Des
     Upload u;
     if (c->changes() == 0) return u;
     u.infoNo = insert(*c, account, d, now, 0, 0);
+    if (source > 0)
+      c->prepare("UPDATE designs SET source_id = (SELECT id FROM designs WHERE id = ?2) WHERE id = ?1")
+          .bind(1, u.infoNo)
+          .bind(2, source)
+          .run();
     u.accepted = true;
     t.commit();
     return u;
@@ -763,5 +770,23 @@ Result<bool> SqliteStore::setUploadsBlocked(int64_t account, bool blocked) {
         .bind(2, static_cast<int64_t>(blocked ? 1 : 0))
         .run();
     return c->changes() > 0;
+  });
+}
+
+Result<Store::Lineage> SqliteStore::lineage(int64_t infoNo, int maxRemixes) {
+  return storeCall("reading a design's remixes", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c);
+    Lineage l;
+    {
+      auto q =
+          c->prepare("SELECT s.id, s.hidden = 0 FROM designs d JOIN designs s ON s.id = d.source_id WHERE d.id = ?1");
+      q.bind(1, infoNo);
+      if (q.step()) l = {q.int64(0), q.int64(1) != 0, {}};
+    }
+    auto q = c->prepare("SELECT id FROM designs WHERE source_id = ?1 AND hidden = 0 ORDER BY id DESC LIMIT ?2");
+    q.bind(1, infoNo).bind(2, static_cast<int64_t>(maxRemixes));
+    while (q.step()) l.remixes.push_back(q.int64(0));
+    return l;
   });
 }
