@@ -125,6 +125,10 @@ DesignHistory::Step DesignHistory::diff(const DesignState& a, const DesignState&
     s.twinsBefore = a.twins;
     s.twinsAfter = b.twins;
   }
+  if (a.remixSource != b.remixSource) {
+    s.sourceBefore = a.remixSource;
+    s.sourceAfter = b.remixSource;
+  }
   const auto inA = indexById(a.jewels), inB = indexById(b.jewels);
   std::vector<int32_t> commonA, commonB;
   for (size_t i = 0; i < a.jewels.size(); ++i) {
@@ -155,6 +159,7 @@ DesignState DesignHistory::across(const DesignState& from, const Step& step, boo
   if (step.baseBefore) to.base = toBefore ? *step.baseBefore : *step.baseAfter;
   if (step.backBefore) to.back = toBefore ? *step.backBefore : *step.backAfter;
   if (step.twinsBefore) to.twins = toBefore ? *step.twinsBefore : *step.twinsAfter;
+  if (step.sourceBefore) to.remixSource = toBefore ? *step.sourceBefore : *step.sourceAfter;
   auto& list = to.jewels;
   // Jewels that exist only on this side go; changed ones take the other side's record.
   std::unordered_map<int32_t, const JewelDiff*> byId;

@@ -35,6 +35,7 @@ struct DesignState {
   Back back;
   std::vector<structJewel> jewels;
   TwinPairs twins;
+  int64_t remixSource = 0;  // DesignModel::remixSource
 };
 
 class DesignHistory {
@@ -91,7 +92,10 @@ class DesignHistory {
     std::optional<DesignState::Base> baseBefore, baseAfter;
     std::optional<DesignState::Back> backBefore, backAfter;
     std::optional<TwinPairs> twinsBefore, twinsAfter;  // only when the links changed
-    bool empty() const { return jewels.empty() && orderBefore.empty() && !baseBefore && !backBefore && !twinsBefore; }
+    std::optional<int64_t> sourceBefore, sourceAfter;  // only when the remix source changed
+    bool empty() const {
+      return jewels.empty() && orderBefore.empty() && !baseBefore && !backBefore && !twinsBefore && !sourceBefore;
+    }
   };
   static Step diff(const DesignState& a, const DesignState& b);
   // The state on the other side of a step, from the state on this side.

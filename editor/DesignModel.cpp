@@ -145,6 +145,7 @@ void DesignModel::clear() {
   M::m_nowItemCnt = 0;
   order_.clear();
   twins_.clear();
+  remixSource_ = 0;
   notify({DesignChange::Kind::Cleared});
 }
 
@@ -168,7 +169,8 @@ void DesignModel::move(int32_t from, int32_t to) {
 }
 
 void DesignModel::replace(const DesignBase& base, const std::vector<structJewel>& jewels, const TwinPairs& twins,
-                          bool fromRecord) {
+                          bool fromRecord, int64_t remixSource) {
+  remixSource_ = remixSource;
   M::g_baseID = base.id;
   M::g_basecolorType = base.colorType;
   M::g_baseColor1 = base.c1;

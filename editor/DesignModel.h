@@ -69,6 +69,10 @@ class DesignModel {
   // The edit id of a jewel's twin while both exist, or 0.
   int32_t twinOf(int32_t editId) const;
   TwinPairs twins() const;
+  // The gallery number of the design this one was made from (it was downloaded, then changed),
+  // or 0: an upload credits it as its source. A design from a save slot has none (the save
+  // file does not keep it); the autosave and the history do.
+  int64_t remixSource() const { return remixSource_; }
 
   // ---- writing: each tells the listeners ----
   void setBase(int32_t id, int32_t colorType);
@@ -88,7 +92,8 @@ class DesignModel {
   void move(int32_t from, int32_t to);
   // The whole design at once: the jewels in drawing order (each in its indexPos slot), their
   // links. Slots not named are taken out of use and keep their records.
-  void replace(const DesignBase& base, const std::vector<structJewel>& jewels, const TwinPairs& twins, bool fromRecord);
+  void replace(const DesignBase& base, const std::vector<structJewel>& jewels, const TwinPairs& twins, bool fromRecord,
+               int64_t remixSource = 0);
   // The state at process start: base 10000 with its colours, no jewels, no links.
   void reset();
 
@@ -108,6 +113,7 @@ class DesignModel {
   void notify(const DesignChange& c);
   std::vector<int32_t> order_;                  // slots in drawing order (reconciled on read)
   std::unordered_map<int32_t, int32_t> twins_;  // edit id -> twin's edit id, both ways
+  int64_t remixSource_ = 0;
   std::vector<std::pair<Handle<Component>, Listener>> listeners_;
   int notifying_ = 0;
 };

@@ -380,6 +380,7 @@ DesignState obj_tiaraPanel::captureState() {
   if (m_backPanel) st.back = m_backPanel->layers();
   st.jewels = model().jewels();
   st.twins = model().twins();
+  st.remixSource = model().remixSource();
   return st;
 }
 
@@ -387,7 +388,7 @@ void obj_tiaraPanel::restoreState(const DesignState& st) {
   const pref_jewelItemPanel* sel = selected();
   const int32_t selectedID = sel ? sel->m_structJewel.itemAddID : 0;
   if (m_backPanel) m_backPanel->restoreLayers(st.back);
-  model().replace(st.base, st.jewels, m_symmetry ? st.twins : TwinPairs{}, false);
+  model().replace(st.base, st.jewels, m_symmetry ? st.twins : TwinPairs{}, false, st.remixSource);
   if (pref_jewelItemPanel* again = viewOf(selectedID)) setSelect(again);
   else show(m_moveBtnPanel, false);
 }

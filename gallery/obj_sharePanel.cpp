@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/util/util.h"
+#include "editor/DesignModel.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
 #include "storage/DesignForms.h"
@@ -36,7 +37,11 @@ void obj_sharePanel::shareSub() { run(startUpdateData()); }
 FormFields obj_sharePanel::designForm(const obj_tiaraPanel& canvas) {
   saveItemInfo record;
   fillRecord(record, canvas);
-  return DesignForms::uploadFields(record);
+  FormFields form = DesignForms::uploadFields(record);
+  // A design made from one downloaded from the gallery credits it.
+  if (const int64_t source = DesignModel::current().remixSource(); source > 0)
+    form.emplace_back(designfields::kRemixSourceField, std::to_string(source));
+  return form;
 }
 
 Task obj_sharePanel::startUpdateData() {

@@ -134,8 +134,9 @@ bool showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
   std::vector<structJewel> jewels;
   for (int32_t i = 0; i < record.jitemCnt; ++i)
     jewels.push_back(jewelOf(record.structJewelArr[size_t(i)], i, canvas.m_addItemID++));
-  // The canvas's views, the palette and the twin links follow the model.
-  DesignModel::current().replace(base, jewels, {}, true);
+  // The canvas's views, the palette and the twin links follow the model. A design from the
+  // gallery (its record has a number) becomes the source of what is made of it.
+  DesignModel::current().replace(base, jewels, {}, true, record.infoNo);
   M::m_nowItemCnt = record.jitemCnt;
   canvas.showPanelSub();
   return true;

@@ -33,6 +33,7 @@ std::string obj_autoSave::currentText() const {
   if (!m_obj_tiaraPanel) return {};
   saveItemInfo rec;
   fillRecord(rec, *m_obj_tiaraPanel);
+  rec.infoNo = DesignModel::current().remixSource();  // what a restore makes it the source again
   return textOf(rec);
 }
 
@@ -75,6 +76,8 @@ std::string obj_autoSave::textOf(const saveItemInfo& r) {
             {"basecolorType", r.basecolorType},
             {"baseColors", DesignForms::valuesOf(r)},
             {"jewels", jewels}};
+  // The design it remixes, by its gallery number; a file from before remixes has none.
+  if (r.infoNo > 0) j["source"] = r.infoNo;
   return j.dump();
 }
 
@@ -86,6 +89,8 @@ Result<saveItemInfo> obj_autoSave::parse(const std::string& text) {
     r.isExist = 1;
     r.baseID = j.at("baseID").get<int32_t>();
     r.basecolorType = j.at("basecolorType").get<int32_t>();
+    if (j.contains("source")) r.infoNo = j.at("source").get<int64_t>();
+    if (r.infoNo < 0) return Error{"the kept design's source is not a design number"};
     if (Status st = DesignForms::setValues(r, j.at("baseColors").get<std::vector<int32_t>>()); !st)
       return Error{"the kept design's base colours are " + st.error()};
     const Json& jewels = j.at("jewels");

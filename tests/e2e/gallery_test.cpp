@@ -1,10 +1,14 @@
 // Guards against: an upload the real server refuses or stores wrongly, a gallery that cannot
 // read the real server's list, a like or download the server does not count, and a downloaded
 // design that differs from the one posted (base, jewel parts, places, sizes, turns, colours);
-// a like button offered on one's own design, whose like the server would not count.
+// a like button offered on one's own design, whose like the server would not count; a design
+// made from a downloaded one posted without crediting it, or credited on neither design page.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <regex>
 
 #include "AppRunner.h"
 #include "ServerProcess.h"
@@ -34,6 +38,15 @@ void expectClose(const Json& a, const Json& b, const std::string& where) {
   } else {
     EXPECT_EQ(a, b) << where;
   }
+}
+
+// A web page of the server, through curl as a browser would fetch it.
+std::string fetch(const std::string& url) {
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(("curl -s " + url).c_str(), "r"), pclose);
+  std::string out;
+  char buf[4096];
+  while (p && !feof(p.get())) out.append(buf, fread(buf, 1, sizeof buf, p.get()));
+  return out;
 }
 
 }  // namespace
@@ -121,4 +134,51 @@ TEST(Gallery, ADesignPostedOnOneDeviceIsLikedAndDownloadedOnAnother) {
   const Json* count = find(own, "text");
   ASSERT_TRUE(count) << own.out;
   EXPECT_EQ((*count)["text"], "1");
+}
+
+TEST(Gallery, ARemixOfADownloadedDesignCreditsItOnBothPages) {
+  AppRunner poster("remix-poster");
+  AppRunner remixer("remix-remixer");
+  ServerProcess server(poster.workDir());
+  ASSERT_TRUE(server.accepting()) << "lumitrove-server did not start";
+  const std::string url = "--server " + server.url();
+  const std::string post =
+      "call go_Main.onNetworkUpload\ntap m_obj_sharePanel/onShare\nwait 2.5\nprint text m_obj_msgPanel/m_expText\n";
+
+  auto posted = poster.run(
+      "wait 0.5\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\n"
+      "tap jewel_100000\n" +
+          post,
+      url);
+  ASSERT_EQ(posted.exitCode, 0) << posted.err;
+  ASSERT_NE(posted.out.find("share success"), std::string::npos) << posted.out;
+
+  // Downloaded, changed (a jewel more) and posted again from the other device.
+  auto remixed = remixer.run(
+      "wait 0.5\ntap onStart\nwait 0.3\ncall go_Main.onNetwork\nwait 1.5\n"
+      "tap m_pref_networkPanel0/onSelectSW\ntap m_obj_networkPanel/selectItem2\nwait 1.5\n"
+      "tap m_swBack\nwait 0.3\ncall go_Main.onBackPREVIEWBtn\nwait 0.5\ncall obj_selectPanel.onNextBtn\nwait 0.2\ntap "
+      "jewel_100007\nprint "
+      "model\n" +
+          post,
+      url);
+  ASSERT_EQ(remixed.exitCode, 0) << remixed.err;
+  ASSERT_NE(remixed.out.find("share success"), std::string::npos) << remixed.out;
+  const Json* model = find(remixed, "jewels");
+  ASSERT_TRUE(model) << remixed.out;
+  ASSERT_EQ((*model)["jewels"].size(), 2u) << "the downloaded design was not changed";
+
+  const std::string site = server.url().substr(0, server.url().size() - std::string("tiara/").size());
+  const std::string gallery = fetch(site + "gallery");
+  std::vector<std::string> ids;
+  static const std::regex card(R"re(<a class="card" href="/d/(\d+)">)re");
+  for (auto it = std::sregex_iterator(gallery.begin(), gallery.end(), card); it != std::sregex_iterator(); ++it)
+    ids.push_back((*it)[1]);
+  ASSERT_EQ(ids.size(), 2u) << gallery;
+  const std::string& remix = ids[0];  // newest first
+  const std::string& original = ids[1];
+  EXPECT_NE(fetch(site + "d/" + remix).find("Remix of <a href=\"/d/" + original + "\">#" + original), std::string::npos)
+      << "the remix does not link to its source";
+  EXPECT_NE(fetch(site + "d/" + original).find("<a href=\"/d/" + remix + "\">#" + remix + "</a>"), std::string::npos)
+      << "the source does not list its remix";
 }

@@ -4,14 +4,17 @@
 // question asked during the tutorial, twice in one process, or for a file that holds the
 // design already shown; the reset throwing the design away for good (deleting the file, no
 // question at the next start); the tutorial's end leaving the file behind; a kept file that
-// cannot be read taking the editor down, or overwritten without a copy and without a word.
+// cannot be read taking the editor down, or overwritten without a copy and without a word; the
+// gallery design a design was made from lost by a restore or kept through an undo of its load.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/go_Main.h"
+#include "editor/DesignModel.h"
 #include "editor/obj_backColorPanel.h"
 #include "editor/obj_selectPanel.h"
+#include "storage/DesignRecord.h"
 #include "storage/obj_autoSave.h"
 #include "tests/support/AppScreen.h"
 
@@ -120,3 +123,24 @@ TEST_F(AutoSaveRules, TheTutorialsEndDeletesItAndAnUnreadableFileIsCopiedAsideAn
 }
 
 }  // namespace
+
+TEST_F(AutoSaveRules, ARemixSourceOutlivesARestoreAndFollowsUndo) {
+  panel().doSelect(100000, 10, 1, 1.0f);
+  wait(1.1f);
+  saveItemInfo downloaded = obj_autoSave::parse(keptText()).value();
+  downloaded.infoNo = 42;  // as a gallery entry carries it
+  ASSERT_TRUE(showPanel2(canvas(), downloaded));
+  EXPECT_EQ(DesignModel::current().remixSource(), 42);
+  wait(1.1f);
+  EXPECT_EQ(obj_autoSave::parse(keptText()).value().infoNo, 42);
+
+  restart();
+  ASSERT_TRUE(tap("m_restorePanel/onYes"));
+  EXPECT_EQ(DesignModel::current().remixSource(), 42) << "the restore lost the source";
+  saveItemInfo fromSlot = downloaded;
+  fromSlot.infoNo = 0;  // the save file keeps no gallery number
+  ASSERT_TRUE(showPanel2(canvas(), fromSlot));
+  EXPECT_EQ(DesignModel::current().remixSource(), 0);
+  canvas().onUndoBtn();
+  EXPECT_EQ(DesignModel::current().remixSource(), 42) << "the undo of a load kept the loaded design's source";
+}
