@@ -24,7 +24,7 @@
 
 namespace {
 constexpr SvgRaster::Ground kGround{0xF7, 0xF3, 0xEE};
-constexpr size_t kRasterBytes = size_t(96) << 20;
+constexpr size_t kRasterBytes = size_t(160) << 20;
 
 std::vector<Drawing> seeded(const PartsCatalogue& cat, int count) {
   std::mt19937 rng(7);

@@ -23,7 +23,9 @@ class ArtRasters {
     std::shared_ptr<cairo_surface_t> surface;  // ARGB32; null when the art paints nothing there
     int x = 0, y = 0;                          // its top-left pixel in the whole raster
   };
-  static constexpr int kMinJewelSide = 32, kMaxJewelSide = 2048;
+  // A jewel drawn larger than the largest side is magnified from it: all the jewels at every
+  // side up to 512 take about 70 MiB, and one more side would take 220 MiB more.
+  static constexpr int kMinJewelSide = 32, kMaxJewelSide = 512;
 
   ArtRasters(const ArtLibrary& art, size_t maxBytes) : art_(art), maxBytes_(maxBytes) {}
 

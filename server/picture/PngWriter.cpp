@@ -1,24 +1,39 @@
 #include "server/picture/PngWriter.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
-void append(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-void flush(png_structp) {}
-
 bool opaque(const unsigned char* data, int width, int height, int stride) {
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
-    for (int x = 0; x < width; ++x)
-      if ((row[x] >> 24) != 255) return false;
+    uint32_t all = 0xff000000u;
+    for (int x = 0; x < width; ++x) all &= row[x];
+    if (all != 0xff000000u) return false;
   }
   return true;
 }
+
+void be32(std::string& out, uint32_t v) {
+  const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  out.append(b, 4);
+}
+
+// A chunk: length, type, data, and the CRC of type and data.
+void chunk(std::string& out, const char* type, const void* data, size_t length) {
+  be32(out, uint32_t(length));
+  const size_t from = out.size();
+  out.append(type, 4);
+  out.append(static_cast<const char*>(data), length);
+  be32(out, uint32_t(libdeflate_crc32(0, out.data() + from, length + 4)));
+}
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
 }  // namespace
 
 Result<std::string> PngWriter::encode(cairo_surface_t* surface) {
@@ -29,44 +44,47 @@ Result<std::string> PngWriter::encode(cairo_surface_t* surface) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (!data || width < 1 || height < 1) return Error{"the picture is empty"};
   const bool rgb = opaque(data, width, height, stride);
-  const int channels = rgb ? 3 : 4;
+  const size_t channels = rgb ? 3 : 4, rowBytes = 1 + size_t(width) * channels;
 
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return Error{"no memory for the PNG encoder"};
-  png_infop info = png_create_info_struct(png);
-  std::vector<unsigned char> row(size_t(width) * size_t(channels));
-  // libpng reports errors by longjmp: nothing with a destructor may be made past this point.
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return Error{"the picture cannot be encoded as PNG"};
-  }
-  png_set_write_fn(png, &out, append, flush);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
+  // The filtered rows: each a filter byte (1, Sub) and each byte less the one a pixel before.
+  std::vector<unsigned char> raw(rowBytes * size_t(height));
   for (int y = 0; y < height; ++y) {
     const auto* src = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
-    unsigned char* dst = row.data();
-    for (int x = 0; x < width; ++x, dst += channels) {
-      const uint32_t p = src[x];
-      const uint32_t a = p >> 24;
+    unsigned char* dst = raw.data() + rowBytes * size_t(y);
+    *dst++ = 1;
+    uint32_t pr = 0, pg = 0, pb = 0, pa = 0;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = src[x], a = p >> 24;
       uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
       if (a != 255 && a != 0) {  // straight colour from premultiplied, rounded
         r = (r * 255 + a / 2) / a;
         g = (g * 255 + a / 2) / a;
         b = (b * 255 + a / 2) / a;
       }
-      dst[0] = static_cast<unsigned char>(r);
-      dst[1] = static_cast<unsigned char>(g);
-      dst[2] = static_cast<unsigned char>(b);
-      if (!rgb) dst[3] = static_cast<unsigned char>(a);
+      dst[0] = static_cast<unsigned char>(r - pr);
+      dst[1] = static_cast<unsigned char>(g - pg);
+      dst[2] = static_cast<unsigned char>(b - pb);
+      if (!rgb) dst[3] = static_cast<unsigned char>(a - pa);
+      dst += channels;
+      pr = r, pg = g, pb = b, pa = a;
     }
-    png_write_row(png, row.data());
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  // One compressor per thread, made on first use: making one costs more than a small picture.
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(1));
+  if (!compressor) return Error{"no memory for the PNG encoder"};
+  std::vector<unsigned char> zipped(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+  const size_t zippedBytes =
+      libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), zipped.data(), zipped.size());
+  if (zippedBytes == 0) return Error{"the picture cannot be encoded as PNG"};
+
+  std::string out = "\x89PNG\r\n\x1a\n";
+  out.reserve(zippedBytes + 64);
+  std::string header;
+  be32(header, uint32_t(width));
+  be32(header, uint32_t(height));
+  header += {8, char(rgb ? 2 : 6), 0, 0, 0};  // 8 bits a channel, RGB or RGBA, deflate, no interlace
+  chunk(out, "IHDR", header.data(), header.size());
+  chunk(out, "IDAT", zipped.data(), zippedBytes);
+  chunk(out, "IEND", nullptr, 0);
   return out;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// A cairo image surface (ARGB32, premultiplied) as PNG bytes, written for speed: the fastest
-// zlib level and one cheap row filter, which on these pictures (flat grounds, smooth art)
-// cost a few per cent in size against the default and a fraction of the time. A surface whose
-// every pixel is opaque is written without an alpha channel.
+// A cairo image surface (ARGB32, premultiplied) as PNG bytes, written for speed: every row
+// with the Sub filter and the whole image compressed at libdeflate's fastest level in one
+// call, which on these pictures (flat grounds, smooth art) is several times faster than
+// libpng over zlib for a few per cent more bytes. A surface whose every pixel is opaque is
+// written without an alpha channel.
 #include <cairo.h>
 
 #include <string>
