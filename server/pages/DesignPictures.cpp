@@ -1,6 +1,7 @@
 #include "server/pages/DesignPictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/core/TiaraFrame.h"
 #include "server/base/Gzip.h"
 #include "server/http/EntityTag.h"
+#include "server/picture/DesignRaster.h"
 #include "server/picture/DesignSvg.h"
 #include "server/protocol/DesignPath.h"
 #include "server/store/DesignBlob.h"
@@ -34,9 +36,10 @@ HttpReply bytesReply(int status, std::shared_ptr<const std::string> body, const 
 DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
     : store_(store),
       art_(std::move(art)),
+      rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
-      slots_(rendersFor(options.renders)),
-      renderWait_(options.renderWait) {}
+      lane_({rendersFor(options.renders), options.queue ? options.queue : 16 * size_t(rendersFor(options.renders)),
+             options.renderWait}) {}
 
 Drawing DesignPictures::drawingOf(const Design& design) {
   Drawing d;
@@ -57,31 +60,47 @@ Drawing DesignPictures::drawingOf(const Design& design) {
   return d;
 }
 
-std::string DesignPictures::tagOf(const Design& design, Kind kind) const {
-  static constexpr const char* kKinds[] = {"svg", "preview", "app"};
+std::string DesignPictures::tagOf(const Design& design, Asked a) const {
+  static constexpr const char* kKinds[] = {"svg", "preview", "app", "w"};
+  const std::string kind = kKinds[int(a.kind)] + (a.kind == Kind::kWidth ? std::to_string(a.width) : "");
   // The picture depends on nothing but these; a second server with the same art agrees.
-  const std::string what = std::string(kKinds[int(kind)]) + '|' + art_.digest() + '|' + std::to_string(design.baseId) +
-                           '|' + std::to_string(design.baseColorType) + '|' + DesignBlob::encode(design);
-  return EntityTag::quoted(std::string(kKinds[int(kind)]) + "-" + md5Hex(what));
+  const std::string what = kind + '|' + art_.digest() + '|' + std::to_string(design.baseId) + '|' +
+                           std::to_string(design.baseColorType) + '|' + DesignBlob::encode(design);
+  return EntityTag::quoted(kind + "-" + md5Hex(what));
 }
 
 std::optional<DesignPictures::Asked> DesignPictures::asked(const HttpRequest& req) {
   if (auto id = DesignPath::parse(req.path, "/d/", ".svg")) return Asked{*id, Kind::kSvg};
-  if (auto id = DesignPath::parse(req.path, "/d/", ".png"))
-    return Asked{*id, req.query == "size=app" ? Kind::kAppSize : Kind::kPreview};
+  if (auto id = DesignPath::parse(req.path, "/d/", ".png")) {
+    if (req.query == "size=app") return Asked{*id, Kind::kAppSize};
+    for (int w : kWidths)
+      if (req.query == "w=" + std::to_string(w)) return Asked{*id, Kind::kWidth, w};
+    return Asked{*id, Kind::kPreview};
+  }
   return std::nullopt;
 }
 
-std::optional<HttpReply> DesignPictures::answer(const HttpRequest& req) {
-  if (auto a = asked(req)) return picture(*a, req);
-  return std::nullopt;
+HttpReply DesignPictures::busy() {
+  HttpReply r = HttpReply::text(503, "", "text/plain");
+  r.headers.emplace_back("Retry-After", "1");
+  return r;
 }
 
-bool DesignPictures::answersFromMemory(const HttpRequest& req) {
+bool DesignPictures::defer(const HttpRequest& req, HttpServer::Respond& respond) {
   auto a = asked(req);
   if (!a) return false;
+  // Each of the two gets its own copy of the reply's way back; the lane runs exactly one.
+  if (!lane_.submit([this, a = *a, req, respond] { respond(picture(a, req)); }, [respond] { respond(busy()); }))
+    respond(busy());
+  return true;
+}
+
+std::optional<HttpReply> DesignPictures::fromMemory(const HttpRequest& req) {
+  auto a = asked(req);
+  if (!a) return std::nullopt;
   auto tag = currentTag(*a);
-  return tag && kept(*a, *tag, req).has_value();
+  if (!tag) return std::nullopt;
+  return kept(*a, *tag, req);
 }
 
 std::optional<std::string> DesignPictures::currentTag(Asked a) {
@@ -89,7 +108,7 @@ std::optional<std::string> DesignPictures::currentTag(Asked a) {
   const auto now = versionNow_();
   if (!now) return std::nullopt;
   std::shared_lock lock(tagsMutex_);
-  auto it = tags_.find({a.infoNo, int(a.kind)});
+  auto it = tags_.find({a.infoNo, rememberedKind(a)});
   if (it == tags_.end() || it->second.version != *now) return std::nullopt;
   return it->second.tag;
 }
@@ -99,12 +118,13 @@ void DesignPictures::remember(Asked a, int64_t version, const std::string& tag) 
   constexpr size_t kMaxRemembered = 100000;
   std::unique_lock lock(tagsMutex_);
   if (tags_.size() >= kMaxRemembered) tags_.clear();
-  tags_[{a.infoNo, int(a.kind)}] = {version, tag};
+  tags_[{a.infoNo, rememberedKind(a)}] = {version, tag};
 }
 
 std::string DesignPictures::keyOf(Asked a, bool gzip) {
-  static constexpr const char* kSuffix[] = {".svg", ".png", ".app.png"};
-  return std::to_string(a.infoNo) + kSuffix[int(a.kind)] + (a.kind == Kind::kSvg && gzip ? ".gz" : "");
+  static constexpr const char* kSuffix[] = {".svg", ".png", ".app.png", ".w"};
+  return std::to_string(a.infoNo) + kSuffix[int(a.kind)] + (a.kind == Kind::kWidth ? std::to_string(a.width) : "") +
+         (a.kind == Kind::kSvg && gzip ? ".gz" : "");
 }
 
 std::optional<HttpReply> DesignPictures::kept(Asked a, const std::string& tag, const HttpRequest& req) {
@@ -137,7 +157,7 @@ HttpReply DesignPictures::picture(Asked a, const HttpRequest& req) {
   if (!found) return HttpReply::text(503, "", "text/plain");
   if (!found.value()) return HttpReply::text(404, "", "text/plain");
   const Design& design = found.value()->entry.design;
-  const std::string tag = tagOf(design, a.kind);
+  const std::string tag = tagOf(design, a);
   remember(a, found.value()->version, tag);
   if (auto r = kept(a, tag, req)) return std::move(*r);
 
@@ -155,17 +175,13 @@ HttpReply DesignPictures::picture(Asked a, const HttpRequest& req) {
     cache_.put(keyOf(a, gzip), tag, bytes);
     return reply(a, tag, std::move(bytes), gzip);
   }
-  auto bytes = png(keyOf(a, false), tag, design, a.kind);
-  if (!bytes) {
-    HttpReply busy = HttpReply::text(503, "", "text/plain");
-    busy.headers.emplace_back("Retry-After", "1");
-    return busy;
-  }
+  auto bytes = png(keyOf(a, false), tag, design, a);
+  if (!bytes) return HttpReply::text(500, "", "text/plain");
   return reply(a, tag, std::move(bytes), false);
 }
 
 std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, const std::string& tag,
-                                                       const Design& design, Kind kind) {
+                                                       const Design& design, Asked a) {
   if (auto hit = cache_.find(key, tag)) return hit;
   const std::string flight = key + ' ' + tag;
   std::promise<std::shared_ptr<const std::string>> promise;
@@ -184,14 +200,7 @@ std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, c
     answer();
   };
   try {
-    std::shared_ptr<const std::string> bytes;
-    if (slots_.try_acquire_for(renderWait_)) {
-      struct Release {
-        std::counting_semaphore<>& s;
-        ~Release() { s.release(); }
-      } release{slots_};
-      bytes = draw(design, kind);
-    }
+    std::shared_ptr<const std::string> bytes = draw(design, a);
     if (bytes) cache_.put(key, tag, bytes);
     finish([&] { promise.set_value(bytes); });
     return bytes;
@@ -201,11 +210,14 @@ std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, c
   }
 }
 
-std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, Kind kind) {
-  const std::string svg = DesignSvg::compose(drawingOf(design), art_);
-  auto png = kind == Kind::kAppSize
-                 ? SvgRaster::png(svg, int(TiaraFrame::kWidth), int(TiaraFrame::kHeight), std::nullopt)
-                 : SvgRaster::png(svg, kPreviewWidth, kPreviewHeight, kPreviewGround);
+std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, Asked a) {
+  const Drawing drawing = drawingOf(design);
+  auto png =
+      a.kind == Kind::kPreview ? DesignRaster::png(drawing, rasters_, kPreviewWidth, kPreviewHeight, kPreviewGround)
+      : a.kind == Kind::kWidth
+          ? DesignRaster::png(drawing, rasters_, a.width,
+                              int(std::lround(a.width * TiaraFrame::kHeight / TiaraFrame::kWidth)), std::nullopt)
+          : DesignRaster::png(drawing, rasters_, int(TiaraFrame::kWidth), int(TiaraFrame::kHeight), std::nullopt);
   if (!png) return nullptr;
   ++rendered_;
   return std::make_shared<const std::string>(std::move(png.value()));

@@ -21,8 +21,8 @@ std::shared_ptr<cairo_surface_t> owned(cairo_surface_t* s) { return {s, cairo_su
 ArtRasters::Raster rasterise(const ArtLibrary::Art& art, double w, double h, int width, int height,
                              const RsvgRectangle& viewport) {
   const std::string doc =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-      svgNumber(w) + "\" height=\"" + svgNumber(h) + "\" viewBox=\"0 0 " + svgNumber(w) + " " + svgNumber(h) +
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" + svgNumber(w) +
+      "\" height=\"" + svgNumber(h) + "\" viewBox=\"0 0 " + svgNumber(w) + " " + svgNumber(h) +
       "\" preserveAspectRatio=\"none\">" + art.fragment + "</svg>";
   ArtRasters::Raster out;
   std::unique_ptr<RsvgHandle, GObjectFree> handle(
@@ -84,8 +84,8 @@ std::optional<ArtRasters::Raster> ArtRasters::jewel(int id, int side) {
   if (auto kept = find(key)) return kept;
   const ArtLibrary::Art* art = art_.jewel(id);
   if (!art) return std::nullopt;
-  const Raster r = rasterise(*art, TiaraFrame::kJewelSide, TiaraFrame::kJewelSide, side, side,
-                             {0, 0, double(side), double(side)});
+  const Raster r =
+      rasterise(*art, TiaraFrame::kJewelSide, TiaraFrame::kJewelSide, side, side, {0, 0, double(side), double(side)});
   keep(key, r);
   return r;
 }

@@ -24,7 +24,7 @@ inline uint32_t mul255(uint32_t x, uint32_t y) {
 // Premultiplied ARGB32 pixels, written in place.
 struct Canvas {
   uint32_t* pixels;
-  int stride;  // in pixels
+  int stride;          // in pixels
   int x0, y0, x1, y1;  // the pixels that may be drawn: the frame's, rounded out; x1, y1 past the end
   uint32_t* row(int y) const { return pixels + ptrdiff_t(y) * stride; }
 };
@@ -114,8 +114,8 @@ void drawMapped(const Canvas& cv, const ArtRasters::Raster& r, const Tint& t, co
                              uint64_t((p01 >> shift) & mask) * w01 + uint64_t((p11 >> shift) & mask) * w11;
         return uint32_t(((sum + 32768) >> 16) & mask) << shift;
       };
-      const uint32_t texelMix = lerp(0x000000ffu, 0) | lerp(0x000000ffu, 8) | lerp(0x000000ffu, 16) |
-                                lerp(0x000000ffu, 24);
+      const uint32_t texelMix =
+          lerp(0x000000ffu, 0) | lerp(0x000000ffu, 8) | lerp(0x000000ffu, 16) | lerp(0x000000ffu, 24);
       d[x] = under(d[x], texelMix, t);
     }
   }
@@ -124,7 +124,9 @@ void drawMapped(const Canvas& cv, const ArtRasters::Raster& r, const Tint& t, co
 // The frame's edges may fall inside pixels: those pixels keep only the part of what was drawn
 // that lies inside.
 void cutToFrame(const Canvas& c, const FrameFit& fit) {
-  auto coverage = [](int p, double from, double to) { return std::clamp(std::min(p + 1.0, to) - std::max(double(p), from), 0.0, 1.0); };
+  auto coverage = [](int p, double from, double to) {
+    return std::clamp(std::min(p + 1.0, to) - std::max(double(p), from), 0.0, 1.0);
+  };
   for (int y = c.y0; y < c.y1; ++y) {
     const double cy = coverage(y, fit.y, fit.y + fit.height);
     uint32_t* d = c.row(y);
@@ -177,7 +179,8 @@ Result<std::string> DesignRaster::png(const Drawing& d, ArtRasters& rasters, int
     const double cx = fit.x + (TiaraFrame::kWidth / 2.0 + j->x) * fit.scale;
     const double cy = fit.y + (TiaraFrame::kHeight / 2.0 - j->y) * fit.scale;
     const double half = side / 2.0;
-    drawMapped(canvas, *r, tint(j->tint), {cs, sn, -sn, cs, cx - (cs * half - sn * half), cy - (sn * half + cs * half)});
+    drawMapped(canvas, *r, tint(j->tint),
+               {cs, sn, -sn, cs, cx - (cs * half - sn * half), cy - (sn * half + cs * half)});
   }
   for (int layer = std::clamp(d.colorType, 1, 3); layer >= 1; --layer)
     if (auto r = rasters.base(d.baseId, layer, width, height); r && r->surface)
