@@ -241,10 +241,10 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     // The work guard keeps the I/O threads running until the reply has been queued to them.
     ++server_.inFlight;
-    if (handler_->defer && deferred(req)) return;
-    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = &handler_->handler,
+    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), route = handler_,
                               work = asio::make_work_guard(executor())]() mutable {
-      HttpReply reply = run(self->server_, *handler, req);
+      if (route->defer && self->deferred(*route, req)) return;
+      HttpReply reply = run(self->server_, route->handler, req);
       --self->server_.inFlight;
       asio::post(self->executor(), [self, reply = std::move(reply)]() mutable {
         self->busy_ = false;
@@ -255,7 +255,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Offers the request to the route's own work; the reply comes back to this connection's
   // executor whichever thread sends it.
-  bool deferred(const HttpRequest& req) {
+  bool deferred(const HttpServer::Impl::Route& route, const HttpRequest& req) {
     struct Pending {
       std::shared_ptr<Session> self;
       asio::executor_work_guard<asio::any_io_executor> work;
@@ -277,7 +277,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::shared_ptr<Pending> pending(new Pending{shared_from_this(), asio::make_work_guard(executor())});
     HttpServer::Respond respond = [pending](HttpReply reply) { pending->answer(std::move(reply)); };
     try {
-      if (handler_->defer(req, respond)) return true;
+      if (route.defer(req, respond)) return true;
     } catch (const std::exception& e) {
       server_.log.note(std::string("deferring failed: ") + e.what());
     }

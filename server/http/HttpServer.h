@@ -80,9 +80,9 @@ class HttpServer {
   // Answers a request later, from any thread; call it exactly once. (Dropped uncalled, it
   // answers 500.)
   using Respond = std::function<void(HttpReply)>;
-  // Takes a request off the handler threads onto work of its own (true: it will call
-  // `respond`), or leaves it to them (false). Runs on the I/O thread after `quick` declined,
-  // so it must return at once.
+  // Answers a request itself (true: it calls `respond`, at once or later from work of its own,
+  // so the handler thread is free meanwhile), or leaves it to the handler (false). Runs on a
+  // handler thread, before the handler.
   using Defer = std::function<bool(const HttpRequest&, Respond& respond)>;
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick, Defer defer);
   void onError(ErrorReply reply);

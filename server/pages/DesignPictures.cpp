@@ -89,9 +89,14 @@ HttpReply DesignPictures::busy() {
 bool DesignPictures::defer(const HttpRequest& req, HttpServer::Respond& respond) {
   auto a = asked(req);
   if (!a) return false;
+  auto looked = lookUp(*a, req);
+  if (auto* r = std::get_if<HttpReply>(&looked)) {
+    respond(std::move(*r));
+    return true;
+  }
+  auto job = std::make_shared<const ToDraw>(std::move(std::get<ToDraw>(looked)));
   // Each of the two gets its own copy of the reply's way back; the lane runs exactly one.
-  if (!lane_.submit([this, a = *a, req, respond] { respond(picture(a, req)); }, [respond] { respond(busy()); }))
-    respond(busy());
+  if (!lane_.submit([this, job, respond] { respond(drawn(*job)); }, [respond] { respond(busy()); })) respond(busy());
   return true;
 }
 
@@ -150,34 +155,37 @@ HttpReply DesignPictures::tagged(HttpReply r, const std::string& tag) {
   return r;
 }
 
-HttpReply DesignPictures::picture(Asked a, const HttpRequest& req) {
+std::variant<HttpReply, DesignPictures::ToDraw> DesignPictures::lookUp(Asked a, const HttpRequest& req) {
   if (auto tag = currentTag(a))
     if (auto r = kept(a, *tag, req)) return std::move(*r);
   auto found = store_.findListed(a.infoNo);
   if (!found) return HttpReply::text(503, "", "text/plain");
   if (!found.value()) return HttpReply::text(404, "", "text/plain");
-  const Design& design = found.value()->entry.design;
-  const std::string tag = tagOf(design, a);
-  remember(a, found.value()->version, tag);
-  if (auto r = kept(a, tag, req)) return std::move(*r);
+  ToDraw job{a, std::move(found.value()->entry.design), "",
+             a.kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"))};
+  job.tag = tagOf(job.design, a);
+  remember(a, found.value()->version, job.tag);
+  if (auto r = kept(a, job.tag, req)) return std::move(*r);
+  return job;
+}
 
-  // Not kept: drawn now (or composed, for the SVG) and kept.
-  const bool gzip = a.kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"));
+HttpReply DesignPictures::drawn(const ToDraw& job) {
+  const Asked a = job.asked;
   if (a.kind == Kind::kSvg) {
-    // Cheap to compose; kept compressed when the client takes gzip, which shrinks it ten-fold.
-    std::string svg = DesignSvg::compose(drawingOf(design), art_);
-    if (gzip) {
+    // Kept compressed when the client takes gzip, which shrinks it ten-fold.
+    std::string svg = DesignSvg::compose(drawingOf(job.design), art_);
+    if (job.gzip) {
       auto zipped = Gzip::compress(svg);
       if (!zipped) return HttpReply::text(500, "", "text/plain");
       svg = std::move(zipped.value());
     }
     auto bytes = std::make_shared<const std::string>(std::move(svg));
-    cache_.put(keyOf(a, gzip), tag, bytes);
-    return reply(a, tag, std::move(bytes), gzip);
+    cache_.put(keyOf(a, job.gzip), job.tag, bytes);
+    return reply(a, job.tag, std::move(bytes), job.gzip);
   }
-  auto bytes = png(keyOf(a, false), tag, design, a);
+  auto bytes = png(keyOf(a, false), job.tag, job.design, a);
   if (!bytes) return HttpReply::text(500, "", "text/plain");
-  return reply(a, tag, std::move(bytes), false);
+  return reply(a, job.tag, std::move(bytes), false);
 }
 
 std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, const std::string& tag,

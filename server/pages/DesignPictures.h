@@ -35,6 +35,7 @@
 #include <shared_mutex>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "server/base/BoundedPool.h"
 #include "server/http/HttpServer.h"
@@ -66,9 +67,10 @@ class DesignPictures {
   using VersionNow = std::function<std::optional<int64_t>()>;
   void followVersion(VersionNow versionNow) { versionNow_ = std::move(versionNow); }
 
-  // Takes a GET of a picture path onto the lane (true: `respond` gets the reply, or 503 when
-  // the lane is full or the wait too long); false for other paths (so that other pages under
-  // /d/ can answer them).
+  // Answers a GET of a picture path (true): looks the design up where it is called (a handler
+  // thread) and answers a kept picture, a 304 or a 404 at once; a picture to draw goes to the
+  // lane, and `respond` gets it, or 503 when the lane is full or the wait too long. False for
+  // other paths (so that other pages under /d/ can answer them).
   bool defer(const HttpRequest& req, HttpServer::Respond& respond);
   // Whether a picture path can be answered from memory alone (a kept picture or a 304, its
   // design unchanged since it was looked up), so that it may be on an I/O thread.
@@ -83,7 +85,8 @@ class DesignPictures {
   // Pictures drawn so far (cache misses that rendered); for tests and benchmarks.
   int64_t rendered() const { return rendered_.load(); }
   PictureCache& cache() { return cache_; }
-  const BoundedPool& lane() const { return lane_; }
+  // The lane, for tests and benchmarks (a test may hold its threads with work of its own).
+  BoundedPool& lane() { return lane_; }
   // The answer to a picture over the lane's limit.
   static HttpReply busy();
 
@@ -95,7 +98,16 @@ class DesignPictures {
     int width = 0;  // kWidth: the picture's width
   };
   static std::optional<Asked> asked(const HttpRequest& req);
-  HttpReply picture(Asked a, const HttpRequest& req);
+  // What a request needs drawn: the design as looked up, and the tag of its picture.
+  struct ToDraw {
+    Asked asked;
+    Design design;
+    std::string tag;
+    bool gzip;  // the SVG, compressed
+  };
+  // The reply when no drawing is needed (kept, 304, 404, the store failing), else what to draw.
+  std::variant<HttpReply, ToDraw> lookUp(Asked a, const HttpRequest& req);
+  HttpReply drawn(const ToDraw& job);
   // The reply from the picture cache or a 304, for a design of tag `tag`; nullopt when the
   // picture is not kept.
   std::optional<HttpReply> kept(Asked a, const std::string& tag, const HttpRequest& req);
