@@ -73,7 +73,7 @@ std::optional<DesignPictures::Asked> DesignPictures::asked(const HttpRequest& re
   if (auto id = DesignPath::parse(req.path, "/d/", ".svg")) return Asked{*id, Kind::kSvg};
   if (auto id = DesignPath::parse(req.path, "/d/", ".png")) {
     if (req.query == "size=app") return Asked{*id, Kind::kAppSize};
-    for (int w : kWidths)
+    for (int w : picturewidths::kAll)
       if (req.query == "w=" + std::to_string(w)) return Asked{*id, Kind::kWidth, w};
     return Asked{*id, Kind::kPreview};
   }

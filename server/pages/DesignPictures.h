@@ -5,7 +5,7 @@
 //                              server's own light ground
 //   GET /d/<id>.png?size=app   the frame at the app's canvas size (1500 x 1100), transparent
 //   GET /d/<id>.png?w=<W>      the frame W pixels wide, transparent, for the web pages'
-//                              pictures (W one of kWidths: a few sizes, so each is kept)
+//                              pictures (W one of picturewidths::kAll)
 // Only listed designs are drawn: a hidden, deleted or unknown one, or a path that is not
 // exactly one of these, answers 404. A request looks the design up in the store unless nothing
 // in the gallery changed since it last did (below), so a design hidden by another server or by
@@ -39,6 +39,7 @@
 
 #include "server/base/BoundedPool.h"
 #include "server/http/HttpServer.h"
+#include "server/pages/PictureWidths.h"
 #include "server/picture/ArtLibrary.h"
 #include "server/picture/ArtRasters.h"
 #include "server/picture/Drawing.h"
@@ -55,8 +56,6 @@ class DesignPictures {
     std::chrono::milliseconds renderWait{3000};
     size_t artBytes = size_t(160) << 20;  // the parts' rasters (ArtRasters)
   };
-  // The widths of ?w=: cards and the design page at one to three times their size on screen.
-  static constexpr int kWidths[] = {240, 320, 480, 640, 960, 1440};
   static constexpr int kPreviewWidth = 1200, kPreviewHeight = 630;
   static constexpr SvgRaster::Ground kPreviewGround{0xF7, 0xF3, 0xEE};  // warm ivory
   static constexpr const char* kCacheControl = "public, max-age=300";
