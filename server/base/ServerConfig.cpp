@@ -97,7 +97,12 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
                     readInt(s, "deviceBurst", c.deviceBurst, 1, 1000000000),
                     readInt(s, "devicePerMinute", c.devicePerMinute, 1, 1000000000),
                     readInt(s, "reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365),
-                    readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650)})
+                    readInt(s, "unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650),
+                    readTextList(s, "consoleFrom", c.consoleFrom),
+                    readInt(s, "consoleIdleSeconds", c.consoleIdleSeconds, 60, 86400),
+                    readInt(s, "consoleSessionSeconds", c.consoleSessionSeconds, 60, 86400 * 7),
+                    readInt(s, "consoleLockAfter", c.consoleLockAfter, 1, 1000),
+                    readInt(s, "consoleSignInsPerMinute", c.consoleSignInsPerMinute, 1, 1000)})
     if (!st) return Error{st.error()};
   if (!c.publicOrigin.empty() && !originWellFormed(c.publicOrigin))
     return Error{

@@ -230,3 +230,5 @@ std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, As
   ++rendered_;
   return std::make_shared<const std::string>(std::move(png.value()));
 }
+
+std::string DesignPictures::svg(const Design& design) const { return DesignSvg::compose(drawingOf(design), art_); }

@@ -37,6 +37,22 @@ class PostgresStore : public Store {
   Result<bool> setHidden(int64_t infoNo, bool hidden) override;
   Result<bool> remove(int64_t infoNo) override;
   Result<Counts> counts() override;
+  Result<bool> putOperator(const std::string& name, const std::string& passwordHash, bool create) override;
+  Result<bool> removeOperator(const std::string& name) override;
+  Result<std::optional<Operator>> findOperator(const std::string& name) override;
+  Result<int64_t> operatorRefused(const std::string& name, int64_t lockAt) override;
+  Status operatorAdmitted(const std::string& name, bool unlock) override;
+  Status putSession(const std::string& tokenHash, const Session& session) override;
+  Result<std::optional<Session>> findSession(const std::string& tokenHash) override;
+  Status touchSession(const std::string& tokenHash, int64_t now) override;
+  Status removeSession(const std::string& tokenHash) override;
+  Status audit(const AuditEntry& entry) override;
+  Result<std::vector<AuditEntry>> auditLog(int limit) override;
+  Result<std::optional<Moderated>> findModerated(int64_t infoNo) override;
+  Result<std::vector<Reported>> reportQueue() override;
+  Result<std::vector<Reported>> designsOfDevice(int64_t account) override;
+  Result<int64_t> setDeviceHidden(int64_t account, bool hidden) override;
+  Result<bool> setUploadsBlocked(int64_t account, bool blocked) override;
   Result<Health> health() override;
   PoolUse poolUse() override { return pool_.use(); }
 
