@@ -79,6 +79,11 @@ size_t BoundedPool::queued() const {
   return queue_.size();
 }
 
+bool BoundedPool::full() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size() >= options_.queue;
+}
+
 int BoundedPool::running() const {
   std::lock_guard lock(mutex_);
   return running_;

@@ -19,7 +19,7 @@ class BoundedPool {
     int threads = 1;
     size_t queue = 64;  // jobs waiting for a thread, at most
     std::chrono::milliseconds maxWait{3000};
-    int nice = 5;  // added to the threads' niceness (Linux); 0 keeps the process's
+    int nice = 10;  // added to the threads' niceness (Linux); 0 keeps the process's
   };
   explicit BoundedPool(Options options);
   ~BoundedPool();
@@ -31,6 +31,7 @@ class BoundedPool {
 
   // Jobs waiting and jobs running now; for tests, benchmarks and metrics.
   size_t queued() const;
+  bool full() const;
   int running() const;
   int threads() const { return int(workers_.size()); }
 

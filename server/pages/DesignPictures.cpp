@@ -1,5 +1,7 @@
 #include "server/pages/DesignPictures.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -19,9 +21,13 @@ namespace {
 // Fixed-point wire values, as the app reads them.
 float fromFixed(int32_t v) { return float(v) / 100000.0f; }
 
+// Half the cores the process may run on (its affinity, as taskset or a container gives it).
 int rendersFor(int asked) {
   if (asked > 0) return asked;
-  return std::max(1, int(std::thread::hardware_concurrency()) / 2);
+  cpu_set_t cpus;
+  const int cores =
+      sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
+  return std::max(1, cores / 2);
 }
 
 HttpReply bytesReply(int status, std::shared_ptr<const std::string> body, const char* type) {
@@ -38,7 +44,7 @@ DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
       art_(std::move(art)),
       rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
-      lane_({rendersFor(options.renders), options.queue ? options.queue : 16 * size_t(rendersFor(options.renders)),
+      lane_({rendersFor(options.renders), options.queue ? options.queue : 4 * size_t(rendersFor(options.renders)),
              options.renderWait}) {}
 
 Drawing DesignPictures::drawingOf(const Design& design) {
@@ -103,9 +109,13 @@ bool DesignPictures::defer(const HttpRequest& req, HttpServer::Respond& respond)
 std::optional<HttpReply> DesignPictures::fromMemory(const HttpRequest& req) {
   auto a = asked(req);
   if (!a) return std::nullopt;
-  auto tag = currentTag(*a);
-  if (!tag) return std::nullopt;
-  return kept(*a, *tag, req);
+  if (auto tag = currentTag(*a)) return kept(*a, *tag, req);
+  // A picture that would have to be drawn, with the lane full: refused here, before any
+  // lookup, so a storm of them costs the handler threads nothing. One kept at an older
+  // listing version is still looked up: most likely it is the same picture.
+  const bool gzip = a->kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"));
+  if (lane_.full() && !cache_.holds(keyOf(*a, gzip))) return busy();
+  return std::nullopt;
 }
 
 std::optional<std::string> DesignPictures::currentTag(Asked a) {

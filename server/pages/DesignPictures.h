@@ -52,8 +52,9 @@ class DesignPictures {
   struct Options {
     size_t cacheBytes = size_t(64) << 20;
     int renders = 0;   // drawings at once; 0 picks half the cores (at least one)
-    size_t queue = 0;  // pictures waiting for a turn; 0 picks 16 per drawing thread
-    std::chrono::milliseconds renderWait{3000};
+    size_t queue = 0;  // pictures waiting for a turn; 0 picks 4 per drawing thread
+    // Under the three seconds promised, leaving room for the lookup before and the reply after.
+    std::chrono::milliseconds renderWait{2500};
     size_t artBytes = size_t(160) << 20;  // the parts' rasters (ArtRasters)
   };
   static constexpr int kPreviewWidth = 1200, kPreviewHeight = 630;
@@ -72,7 +73,8 @@ class DesignPictures {
   // other paths (so that other pages under /d/ can answer them).
   bool defer(const HttpRequest& req, HttpServer::Respond& respond);
   // Whether a picture path can be answered from memory alone (a kept picture or a 304, its
-  // design unchanged since it was looked up), so that it may be on an I/O thread.
+  // design unchanged since it was looked up; or a 503 when it would be drawn and the lane is
+  // full), so that it may be on an I/O thread.
   bool answersFromMemory(const HttpRequest& req) { return fromMemory(req).has_value(); }
   static bool isPicture(const HttpRequest& req) { return asked(req).has_value(); }
   // That answer; nullopt when there is none (not a picture path, or not kept).

@@ -225,7 +225,7 @@ TEST_P(DesignPicturesTest, ManyAskingAtOnceForANewPictureGetOneDrawing) {
 }
 
 TEST_P(DesignPicturesTest, EveryPictureAPageOffersIsDrawnAtItsWidth) {
-  for (const std::string page : {std::string("/gallery"), "/d/" + std::to_string(id)}) {
+  for (const std::string& page : {std::string("/gallery"), "/d/" + std::to_string(id)}) {
     auto html = get(page);
     ASSERT_TRUE(html && html->status == 200) << page;
     const size_t at = html->body.find("srcset=\"");
