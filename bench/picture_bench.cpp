@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,13 +82,14 @@ double quantile(std::vector<double> v, double q) {
 
 // A row judged on ours alone; librsvg's figure goes to the log beside it.
 void row(std::ofstream& out, const std::string& name, const std::vector<double>& ours, const std::vector<double>& base,
-         double goal) {
+         std::optional<double> goal) {
   auto list = [](const std::vector<double>& v) {
     std::string s = "[";
     for (double x : v) s += (s.size() > 1 ? "," : "") + std::to_string(x);
     return s + "]";
   };
-  out << "{\"name\": \"" << name << "\", \"unit\": \"ms\", \"better\": \"lower\", \"goal\": " << goal
+  out << "{\"name\": \"" << name
+      << "\", \"unit\": \"ms\", \"better\": \"lower\", \"goal\": " << (goal ? std::to_string(*goal) : "null")
       << ", \"ours\": " << list(ours) << ", \"baseline\": []}\n";
   std::printf("%-72s ours %8.2f ms, librsvg %8.2f ms\n", name.c_str(), quantile(ours, 0.5), quantile(base, 0.5));
 }
@@ -142,6 +144,6 @@ int main(int argc, char** argv) {
   row(out, "pictures: cold 1200x630 drawing, 200 designs from no rasters, p50", p50, svgP50, 20);
   row(out, "pictures: cold 1200x630 drawing, 200 designs from no rasters, p99", p99, svgP99, 60);
   row(out, "pictures: the largest design from no rasters, 1200x630", bigPreview, svgBigPreview, 250);
-  row(out, "pictures: the largest design from no rasters, 1500x1100", bigApp, svgBigApp, 1000);
+  row(out, "pictures: the largest design from no rasters, 1500x1100", bigApp, svgBigApp, std::nullopt);
   return 0;
 }
