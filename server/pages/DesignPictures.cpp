@@ -67,8 +67,8 @@ Drawing DesignPictures::drawingOf(const Design& design) {
 }
 
 std::string DesignPictures::tagOf(const Design& design, Asked a) const {
-  static constexpr const char* kKinds[] = {"svg", "preview", "app", "w"};
-  const std::string kind = kKinds[int(a.kind)] + (a.kind == Kind::kWidth ? std::to_string(a.width) : "");
+  static constexpr const char* kKinds[] = {"svg", "preview", "app", "w", "webp"};
+  const std::string kind = kKinds[int(a.kind)] + (a.width ? std::to_string(a.width) : "");
   // The picture depends on nothing but these; a second server with the same art agrees.
   const std::string what = kind + '|' + art_.digest() + '|' + std::to_string(design.baseId) + '|' +
                            std::to_string(design.baseColorType) + '|' + DesignBlob::encode(design);
@@ -83,6 +83,9 @@ std::optional<DesignPictures::Asked> DesignPictures::asked(const HttpRequest& re
       if (req.query == "w=" + std::to_string(w)) return Asked{*id, Kind::kWidth, w};
     return Asked{*id, Kind::kPreview};
   }
+  if (auto id = DesignPath::parse(req.path, "/d/", ".webp"))
+    for (int w : picturewidths::kAll)
+      if (req.query == "w=" + std::to_string(w)) return Asked{*id, Kind::kWebp, w};
   return std::nullopt;
 }
 
@@ -137,8 +140,8 @@ void DesignPictures::remember(Asked a, int64_t version, const std::string& tag) 
 }
 
 std::string DesignPictures::keyOf(Asked a, bool gzip) {
-  static constexpr const char* kSuffix[] = {".svg", ".png", ".app.png", ".w"};
-  return std::to_string(a.infoNo) + kSuffix[int(a.kind)] + (a.kind == Kind::kWidth ? std::to_string(a.width) : "") +
+  static constexpr const char* kSuffix[] = {".svg", ".png", ".app.png", ".w", ".webp"};
+  return std::to_string(a.infoNo) + kSuffix[int(a.kind)] + (a.width ? std::to_string(a.width) : "") +
          (a.kind == Kind::kSvg && gzip ? ".gz" : "");
 }
 
@@ -151,7 +154,10 @@ std::optional<HttpReply> DesignPictures::kept(Asked a, const std::string& tag, c
 }
 
 HttpReply DesignPictures::reply(Asked a, const std::string& tag, std::shared_ptr<const std::string> bytes, bool gzip) {
-  HttpReply r = bytesReply(200, std::move(bytes), a.kind == Kind::kSvg ? "image/svg+xml" : "image/png");
+  HttpReply r = bytesReply(200, std::move(bytes),
+                           a.kind == Kind::kSvg    ? "image/svg+xml"
+                           : a.kind == Kind::kWebp ? "image/webp"
+                                                   : "image/png");
   if (a.kind == Kind::kSvg) {
     if (gzip) r.contentEncoding = "gzip";
     r.headers.emplace_back("Vary", "Accept-Encoding");
@@ -230,11 +236,12 @@ std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, c
 
 std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, Asked a) {
   const Drawing drawing = drawingOf(design);
+  const int height = int(std::lround(a.width * TiaraFrame::kHeight / TiaraFrame::kWidth));
   auto png =
       a.kind == Kind::kPreview ? DesignRaster::png(drawing, rasters_, kPreviewWidth, kPreviewHeight, kPreviewGround)
-      : a.kind == Kind::kWidth
-          ? DesignRaster::png(drawing, rasters_, a.width,
-                              int(std::lround(a.width * TiaraFrame::kHeight / TiaraFrame::kWidth)), std::nullopt)
+      : a.kind == Kind::kWidth ? DesignRaster::png(drawing, rasters_, a.width, height, std::nullopt)
+      : a.kind == Kind::kWebp
+          ? DesignRaster::encoded(DesignRaster::Format::kWebp, drawing, rasters_, a.width, height, std::nullopt)
           : DesignRaster::png(drawing, rasters_, int(TiaraFrame::kWidth), int(TiaraFrame::kHeight), std::nullopt);
   if (!png) return nullptr;
   ++rendered_;

@@ -6,6 +6,7 @@
 //   GET /d/<id>.png?size=app   the frame at the app's canvas size (1500 x 1100), transparent
 //   GET /d/<id>.png?w=<W>      the frame W pixels wide, transparent, for the web pages'
 //                              pictures (W one of picturewidths::kAll)
+//   GET /d/<id>.webp?w=<W>     the same as lossy WebP (its alpha exact), a fraction of the bytes
 // Only listed designs are drawn: a hidden, deleted or unknown one, or a path that is not
 // exactly one of these, answers 404. A request looks the design up in the store unless nothing
 // in the gallery changed since it last did (below), so a design hidden by another server or by
@@ -94,11 +95,11 @@ class DesignPictures {
   static HttpReply busy();
 
  private:
-  enum class Kind { kSvg, kPreview, kAppSize, kWidth };
+  enum class Kind { kSvg, kPreview, kAppSize, kWidth, kWebp };
   struct Asked {
     int64_t infoNo;
     Kind kind;
-    int width = 0;  // kWidth: the picture's width
+    int width = 0;  // kWidth, kWebp: the picture's width
   };
   static std::optional<Asked> asked(const HttpRequest& req);
   // What a request needs drawn: the design as looked up, and the tag of its picture.
@@ -118,7 +119,7 @@ class DesignPictures {
   // `r` with the picture's ETag and Cache-Control.
   static HttpReply tagged(HttpReply r, const std::string& tag);
   static std::string keyOf(Asked a, bool gzip);
-  static int rememberedKind(Asked a) { return a.kind == Kind::kWidth ? 100000 + a.width : int(a.kind); }
+  static int rememberedKind(Asked a) { return int(a.kind) * 100000 + a.width; }
   // The tag remembered for the design, if the listing version is still the one it was read at.
   std::optional<std::string> currentTag(Asked a);
   void remember(Asked a, int64_t version, const std::string& tag);

@@ -209,23 +209,31 @@ void picture(HtmlWriter& w, int64_t infoNo, const std::string& alt, Shown shown,
   // column of at most 1320 (1880) pixels; the stage two thirds of it.
   const bool card = shown == Shown::kCard;
   const std::string path = designPath(infoNo);
-  w.raw("<img class=\"pic\" src=\"").text(path + ".svg").raw("\" srcset=\"");
-  bool first = true;
-  for (int width : card ? std::span<const int>(picturewidths::kCard) : std::span<const int>(picturewidths::kStage)) {
-    w.raw(first ? "" : ", ").text(path + ".png?w=" + std::to_string(width)).raw(" ").number(width).raw("w");
-    first = false;
-  }
-  w.raw(card ? "\" sizes=\"(min-width:1600px) 300px, (min-width:960px) 25vw, (min-width:640px) 33vw, 50vw"
-             : "\" sizes=\"(min-width:1320px) 860px, (min-width:960px) 64vw, 100vw")
-      .raw("\" alt=\"")
+  const char* sizes = card ? "(min-width:1600px) 300px, (min-width:960px) 25vw, (min-width:640px) 33vw, 50vw"
+                           : "(min-width:1320px) 860px, (min-width:960px) 64vw, 100vw";
+  auto srcset = [&](const char* ending) {
+    w.raw(" srcset=\"");
+    bool first = true;
+    for (int width : card ? std::span<const int>(picturewidths::kCard) : std::span<const int>(picturewidths::kStage)) {
+      w.raw(first ? "" : ", ").text(path + ending + std::to_string(width)).raw(" ").number(width).raw("w");
+      first = false;
+    }
+    w.raw("\" sizes=\"").raw(sizes).raw("\"");
+  };
+  // WebP where the browser takes it, PNG where it does not.
+  w.raw("<picture><source type=\"image/webp\"");
+  srcset(".webp?w=");
+  w.raw("><img class=\"pic\" src=\"").text(path + ".svg").raw("\"");
+  srcset(".png?w=");
+  w.raw(" alt=\"")
       .text(alt)
       .raw("\" width=\"")
       .number(static_cast<int64_t>(TiaraFrame::kWidth))
       .raw("\" height=\"")
       .number(static_cast<int64_t>(TiaraFrame::kHeight))
-      .raw(lazy   ? "\" loading=\"lazy\" decoding=\"async\">"
-           : card ? "\" decoding=\"async\">"
-                  : "\" fetchpriority=\"high\">");
+      .raw(lazy   ? "\" loading=\"lazy\" decoding=\"async\"></picture>"
+           : card ? "\" decoding=\"async\"></picture>"
+                  : "\" fetchpriority=\"high\"></picture>");
 }
 
 // Page links: previous and next, the first and last page, and the two around the current one.

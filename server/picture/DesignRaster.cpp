@@ -146,10 +146,10 @@ void cutToFrame(const Canvas& c, const FrameFit& fit) {
 }
 }  // namespace
 
-Result<std::string> DesignRaster::png(const Drawing& d, ArtRasters& rasters, int width, int height,
-                                      std::optional<SvgRaster::Ground> ground) {
+Result<std::string> DesignRaster::encoded(Format format, const Drawing& d, ArtRasters& rasters, int width, int height,
+                                          std::optional<SvgRaster::Ground> ground) {
   assert(width >= 1 && height >= 1 && width <= SvgRaster::kMaxSide && height <= SvgRaster::kMaxSide &&
-         "DesignRaster::png: bound the size to 1..SvgRaster::kMaxSide before calling");
+         "DesignRaster::encoded: bound the size to 1..SvgRaster::kMaxSide before calling");
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return Error{"no memory for the picture"};
@@ -198,5 +198,5 @@ Result<std::string> DesignRaster::png(const Drawing& d, ArtRasters& rasters, int
     }
   }
   cairo_surface_mark_dirty(surface.get());
-  return PngWriter::encode(surface.get());
+  return format == Format::kPng ? PngWriter::encode(surface.get()) : PngWriter::webp(surface.get());
 }

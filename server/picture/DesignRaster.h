@@ -17,6 +17,13 @@
 class DesignRaster {
  public:
   // Width and height are bounded to 1..SvgRaster::kMaxSide by the caller's contract.
+  enum class Format { kPng, kWebp };
   static Result<std::string> png(const Drawing& drawing, ArtRasters& rasters, int width, int height,
-                                 std::optional<SvgRaster::Ground> ground);
+                                 std::optional<SvgRaster::Ground> ground) {
+    return encoded(Format::kPng, drawing, rasters, width, height, ground);
+  }
+  // The same picture as PNG or as lossy WebP (its alpha kept exactly): a fraction of the PNG's
+  // bytes, for the web pages.
+  static Result<std::string> encoded(Format format, const Drawing& drawing, ArtRasters& rasters, int width, int height,
+                                     std::optional<SvgRaster::Ground> ground);
 };

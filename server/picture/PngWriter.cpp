@@ -1,6 +1,7 @@
 #include "server/picture/PngWriter.h"
 
 #include <libdeflate.h>
+#include <webp/encode.h>
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,13 @@ void chunk(std::string& out, const char* type, const void* data, size_t length) 
   be32(out, uint32_t(libdeflate_crc32(0, out.data() + from, length + 4)));
 }
 
+// Straight colour from premultiplied, rounded: r, g, b of `p` in place.
+inline void straighten(uint32_t p, uint32_t& r, uint32_t& g, uint32_t& b) {
+  const uint32_t a = p >> 24;
+  r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+  if (a != 255 && a != 0) r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
+}
+
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -55,12 +63,8 @@ Result<std::string> PngWriter::encode(cairo_surface_t* surface) {
     uint32_t pr = 0, pg = 0, pb = 0, pa = 0;
     for (int x = 0; x < width; ++x) {
       const uint32_t p = src[x], a = p >> 24;
-      uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-      if (a != 255 && a != 0) {  // straight colour from premultiplied, rounded
-        r = (r * 255 + a / 2) / a;
-        g = (g * 255 + a / 2) / a;
-        b = (b * 255 + a / 2) / a;
-      }
+      uint32_t r, g, b;
+      straighten(p, r, g, b);
       dst[0] = static_cast<unsigned char>(r - pr);
       dst[1] = static_cast<unsigned char>(g - pg);
       dst[2] = static_cast<unsigned char>(b - pb);
@@ -87,4 +91,31 @@ Result<std::string> PngWriter::encode(cairo_surface_t* surface) {
   chunk(out, "IDAT", zipped.data(), zippedBytes);
   chunk(out, "IEND", nullptr, 0);
   return out;
+}
+
+Result<std::string> PngWriter::webp(cairo_surface_t* surface) {
+  if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Error{"not an ARGB32 surface"};
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (!data || width < 1 || height < 1) return Error{"the picture is empty"};
+  std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
+  for (int y = 0; y < height; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
+    unsigned char* dst = rgba.data() + size_t(y) * size_t(width) * 4;
+    for (int x = 0; x < width; ++x, dst += 4) {
+      const uint32_t p = src[x], a = p >> 24;
+      uint32_t r, g, b;
+      straighten(p, r, g, b);
+      dst[0] = static_cast<unsigned char>(r), dst[1] = static_cast<unsigned char>(g);
+      dst[2] = static_cast<unsigned char>(b), dst[3] = static_cast<unsigned char>(a);
+    }
+  }
+  uint8_t* out = nullptr;
+  const size_t size = WebPEncodeRGBA(rgba.data(), width, height, width * 4, 80.0f, &out);
+  if (size == 0) return Error{"the picture cannot be encoded as WebP"};
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  WebPFree(out);
+  return bytes;
 }

@@ -13,4 +13,7 @@
 class PngWriter {
  public:
   static Result<std::string> encode(cairo_surface_t* surface);
+  // The surface as lossy WebP (libwebp, quality 80), its alpha channel lossless: for pictures
+  // shown on web pages, where bytes on the wire count more than exact pixels.
+  static Result<std::string> webp(cairo_surface_t* surface);
 };

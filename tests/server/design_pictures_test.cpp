@@ -228,24 +228,30 @@ TEST_P(DesignPicturesTest, EveryPictureAPageOffersIsDrawnAtItsWidth) {
   for (const std::string& page : {std::string("/gallery"), "/d/" + std::to_string(id)}) {
     auto html = get(page);
     ASSERT_TRUE(html && html->status == 200) << page;
-    const size_t at = html->body.find("srcset=\"");
-    ASSERT_NE(at, std::string::npos) << page;
-    const std::string srcset = html->body.substr(at + 8, html->body.find('"', at + 8) - at - 8);
     int offered = 0;
-    for (size_t from = 0; from < srcset.size();) {
-      const size_t end = std::min(srcset.find(", ", from), srcset.size());
-      const std::string candidate = srcset.substr(from, end - from);  // "<url> <width>w"
-      const std::string url = candidate.substr(0, candidate.find(' '));
-      const int width = std::stoi(candidate.substr(candidate.find(' ') + 1));
-      auto r = get(url);
-      ASSERT_TRUE(r) << url;
-      EXPECT_EQ(r->status, 200) << url;
-      EXPECT_EQ(r->get_header_value("Content-Type"), "image/png") << url;
-      EXPECT_EQ(pngSize(r->body), std::make_pair(width, int(std::lround(width * 1100.0 / 1500)))) << url;
-      ++offered;
-      from = end + 2;
+    for (size_t at = html->body.find("srcset=\""); at != std::string::npos; at = html->body.find("srcset=\"", at + 1)) {
+      const std::string srcset = html->body.substr(at + 8, html->body.find('"', at + 8) - at - 8);
+      for (size_t from = 0; from < srcset.size();) {
+        const size_t end = std::min(srcset.find(", ", from), srcset.size());
+        const std::string candidate = srcset.substr(from, end - from);  // "<url> <width>w"
+        const std::string url = candidate.substr(0, candidate.find(' '));
+        const int width = std::stoi(candidate.substr(candidate.find(' ') + 1));
+        auto r = get(url);
+        ASSERT_TRUE(r) << url;
+        EXPECT_EQ(r->status, 200) << url;
+        if (url.find(".webp?") != std::string::npos) {
+          EXPECT_EQ(r->get_header_value("Content-Type"), "image/webp") << url;
+          EXPECT_TRUE(r->body.size() > 12 && r->body.compare(0, 4, "RIFF") == 0 && r->body.compare(8, 4, "WEBP") == 0)
+              << url;
+        } else {
+          EXPECT_EQ(r->get_header_value("Content-Type"), "image/png") << url;
+          EXPECT_EQ(pngSize(r->body), std::make_pair(width, int(std::lround(width * 1100.0 / 1500)))) << url;
+        }
+        ++offered;
+        from = end + 2;
+      }
     }
-    EXPECT_GE(offered, 3) << page << ": " << srcset;
+    EXPECT_GE(offered, 6) << page;
   }
 }
 
