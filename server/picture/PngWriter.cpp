@@ -39,18 +39,29 @@ inline void straighten(uint32_t p, uint32_t& r, uint32_t& g, uint32_t& b) {
   if (a != 255 && a != 0) r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
 }
 
+// A surface's pixels, flushed, to read.
+struct Image {
+  const unsigned char* data;
+  int width, height, stride;
+  static Result<Image> of(cairo_surface_t* surface) {
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Error{"not an ARGB32 surface"};
+    cairo_surface_flush(surface);
+    Image i{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+            cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
+    if (!i.data || i.width < 1 || i.height < 1) return Error{"the picture is empty"};
+    return i;
+  }
+};
+
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 }  // namespace
 
 Result<std::string> PngWriter::encode(cairo_surface_t* surface) {
-  if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Error{"not an ARGB32 surface"};
-  cairo_surface_flush(surface);
-  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  if (!data || width < 1 || height < 1) return Error{"the picture is empty"};
+  auto image = Image::of(surface);
+  if (!image) return Error{image.error()};
+  const auto [data, width, height, stride] = *image;
   const bool rgb = opaque(data, width, height, stride);
   const size_t channels = rgb ? 3 : 4, rowBytes = 1 + size_t(width) * channels;
 
@@ -94,12 +105,9 @@ Result<std::string> PngWriter::encode(cairo_surface_t* surface) {
 }
 
 Result<std::string> PngWriter::webp(cairo_surface_t* surface) {
-  if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Error{"not an ARGB32 surface"};
-  cairo_surface_flush(surface);
-  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  if (!data || width < 1 || height < 1) return Error{"the picture is empty"};
+  auto image = Image::of(surface);
+  if (!image) return Error{image.error()};
+  const auto [data, width, height, stride] = *image;
   std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
   for (int y = 0; y < height; ++y) {
     const auto* src = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
