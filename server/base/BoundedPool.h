@@ -4,7 +4,7 @@
 // queue full is refused at once; one that has waited `maxWait` without a thread starting it is
 // given up (its `expire` runs, on the pool's watch thread) and never runs. Every job submitted
 // gets exactly one of run or expire, also when the pool is destroyed with jobs still queued
-// (they expire). The threads run at a lower scheduling priority than the process's others.
+// (they expire). The threads may run at a lower scheduling priority than the process's others.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,7 +19,9 @@ class BoundedPool {
     int threads = 1;
     size_t queue = 64;  // jobs waiting for a thread, at most
     std::chrono::milliseconds maxWait{3000};
-    int nice = 10;  // added to the threads' niceness (Linux); 0 keeps the process's
+    // Added to the threads' niceness (Linux); 0 keeps the process's. Niceness starves the work
+    // whenever anything else keeps the cores busy, so the pictures' lane keeps 0.
+    int nice = 0;
   };
   explicit BoundedPool(Options options);
   ~BoundedPool();

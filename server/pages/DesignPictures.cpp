@@ -1,6 +1,8 @@
 #include "server/pages/DesignPictures.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +47,21 @@ DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
       rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
       lane_({rendersFor(options.renders), options.queue ? options.queue : 4 * size_t(rendersFor(options.renders)),
-             options.renderWait}) {}
+             options.renderWait}) {
+  if (!options.warm) return;
+  warming_ = std::thread([this] {
+    setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, 0) + 10);
+    std::vector<std::pair<int, int>> sizes = {{kPreviewWidth, kPreviewHeight}};
+    for (int w : picturewidths::kCard)
+      sizes.emplace_back(w, int(std::lround(w * TiaraFrame::kHeight / TiaraFrame::kWidth)));
+    rasters_.warm(sizes, stopping_);
+  });
+}
+
+DesignPictures::~DesignPictures() {
+  stopping_ = true;
+  if (warming_.joinable()) warming_.join();
+}
 
 Drawing DesignPictures::drawingOf(const Design& design) {
   Drawing d;

@@ -35,6 +35,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -56,13 +57,17 @@ class DesignPictures {
     size_t queue = 0;  // pictures waiting for a turn; 0 picks 4 per drawing thread
     // Under the three seconds promised, leaving room for the lookup before and the reply after.
     std::chrono::milliseconds renderWait{2500};
-    size_t artBytes = size_t(160) << 20;  // the parts' rasters (ArtRasters)
+    size_t artBytes = size_t(192) << 20;  // the parts' rasters (ArtRasters)
+    // Rasterise the parts for the link preview and the cards' widths on a thread of its own
+    // at start, so that the first drawings find them ready.
+    bool warm = false;
   };
   static constexpr int kPreviewWidth = 1200, kPreviewHeight = 630;
   static constexpr SvgRaster::Ground kPreviewGround{0xF7, 0xF3, 0xEE};  // warm ivory
   static constexpr const char* kCacheControl = "public, max-age=300";
 
   DesignPictures(Store& store, ArtLibrary art, Options options);
+  ~DesignPictures();
   // The listing version when it is known without a read (nullopt: look the design up); set
   // before serving.
   using VersionNow = std::function<std::optional<int64_t>()>;
@@ -144,5 +149,7 @@ class DesignPictures {
   std::map<std::pair<int64_t, int>, Remembered> tags_;  // bounded: cleared when full
   std::mutex drawingMutex_;
   std::map<std::string, Drawn> drawing_;  // by key and tag, while being drawn
-  BoundedPool lane_;                      // last: its threads use everything above
+  BoundedPool lane_;                      // its threads use everything above
+  std::atomic<bool> stopping_{false};
+  std::thread warming_;  // last: joined first
 };

@@ -67,6 +67,19 @@ int ArtRasters::jewelSide(double pixels) {
   return side;
 }
 
+void ArtRasters::warm(const std::vector<std::pair<int, int>>& pictureSizes, const std::atomic<bool>& stop) {
+  for (const auto& [key, art] : art_.bases())
+    for (const auto& [w, h] : pictureSizes) {
+      if (stop) return;
+      base(key.first, key.second, w, h);
+    }
+  for (const auto& [id, art] : art_.jewels())
+    for (int side = kMinJewelSide; side <= kMaxJewelSide; side *= 2) {
+      if (stop) return;
+      jewel(id, side);
+    }
+}
+
 std::optional<ArtRasters::Raster> ArtRasters::base(int id, int layer, int width, int height) {
   const Key key{id, layer, width, height};
   if (auto kept = find(key)) return kept;

@@ -7,6 +7,7 @@
 // cut to the pixels its art paints and remembers where they lie. Thread-safe.
 #include <cairo.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "server/picture/ArtLibrary.h"
 
@@ -33,6 +36,9 @@ class ArtRasters {
   std::optional<Raster> base(int id, int layer, int width, int height);
   // Jewel `id` as a side x side square; nullopt when there is no such art.
   std::optional<Raster> jewel(int id, int side);
+  // Rasterises every base layer for each picture size and every jewel at every side, until
+  // `stop` reads true; so that the first drawings after start find their parts ready.
+  void warm(const std::vector<std::pair<int, int>>& pictureSizes, const std::atomic<bool>& stop);
   // The raster side the app would use for a jewel drawn `pixels` wide.
   static int jewelSide(double pixels);
 
