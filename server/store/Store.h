@@ -53,6 +53,7 @@ class Store {
     Design design;
     int64_t likes = 0;
     int64_t downloads = 0;
+    int64_t owner = 0;  // the uploading account
     bool likedByViewer = false;
   };
   struct Page {
@@ -150,6 +151,10 @@ class Store {
     int64_t version = 0;
   };
   virtual Result<std::optional<Found>> findListed(int64_t infoNo) = 0;
+  // The numbers of the listed designs from `first` to `last`, ascending (the sitemap's pieces).
+  virtual Result<std::vector<int64_t>> listedNumbers(int64_t first, int64_t last) = 0;
+  // The highest number of any design stored, listed or not; 0 for an empty gallery.
+  virtual Result<int64_t> highestNumber() = 0;
 
   // The gallery's rules for likes, reports and downloads, written once over the backends' one
   // primitive (act). A like of the device's own design is not counted; a like sets the design's
@@ -184,12 +189,24 @@ class Store {
   virtual Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) = 0;
 
   // Stores the design unless the device's last accepted upload is less than `minInterval`
-  // seconds before `now` (or after it: a clock set back does not open the gate).
-  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval);
+  // seconds before `now` (or after it: a clock set back does not open the gate). `source` is
+  // the design it was made from (a remix), kept only when a design of that number exists
+  // (listed or hidden); 0 for none.
+  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval, int64_t source = 0);
   // One transaction: stores the design, posted at `now`, if the device's last accepted upload
   // is unset or at or before `lastAtMost`, and records `now` as its last; in one conditional
   // statement, so two servers cannot both let a device in.
-  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) = 0;
+  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost,
+                                            int64_t source) = 0;
+
+  // Where a design came from and what was made from it: the source's number (0: none, or it was
+  // deleted) and whether it is listed; the listed remixes, newest first, at most `maxRemixes`.
+  struct Lineage {
+    int64_t source = 0;
+    bool sourceListed = false;
+    std::vector<int64_t> remixes;
+  };
+  virtual Result<Lineage> lineage(int64_t infoNo, int maxRemixes) = 0;
   // Stores a design as given, with no interval; for seeding benchmarks and tests.
   virtual Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                        int64_t downloads) = 0;

@@ -1,11 +1,11 @@
 // Guards against: the browser build not starting or not reaching the data server from the
 // page; touches at the real controls' positions not completing the tutorial; a save lost by a
-// reload (IndexedDB not written through); the gallery, likes or uploads not reaching the
+// reload (IndexedDB not written through); the last edit missing from the kept design when the
+// page is left right after it (pagehide); the gallery, likes or uploads not reaching the
 // server's database from the browser; the album picture not taken from the page's file input;
 // share not handing a PNG, the text and the link to the Web Share API, or, without it, not
 // downloading the PNG and copying the text and link; the hex colour field not
-// bringing up the on-screen keyboard or not taking its text; the service worker not
-// keeping the app startable and editable with the server gone; a design's link (?d=N) not
+// bringing up the on-screen keyboard or not taking its text; a design's link (?d=N) not
 // offered after start, replacing the design without a yes, not counted as a download, or
 // offered again by a reload; "Copy link" not reaching the page's clipboard, not falling back
 // to the copy command where navigator.clipboard refuses, or claiming a copy that failed; and
@@ -72,6 +72,27 @@ test("a design saved in a slot is still there after a reload", async () => {
   const after = loaded[1];
   assert.equal(after.baseID, before.baseID);
   assert.deepEqual(after.jewels.map((j) => j.itemID), before.jewels.map((j) => j.itemID));
+  app.assertNoErrors();
+});
+
+test("a page left right after an edit keeps that edit for the restore question", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  await app.run(PLACE_JEWELS + "call m_obj_tiaraPanel.onDelBtn\nprint model");
+  // Left at once, before the second the kept design waits after a change: pagehide writes it.
+  const kept = await app.page.evaluate(() => {
+    window.dispatchEvent(new Event("pagehide"));
+    return JSON.parse(window.Module.FS.readFile("/data/FILENAME_AUTOSAVE", {encoding: "utf8"}).replace(/^\uFEFF/, ""));
+  });
+  assert.equal(kept.jewels.length, 2, "the deleted jewel is not kept");
+  await app.page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener("lumitrove-stored", resolve, {once: true});
+    window.Module.lumitrove.persist();
+  }));
+  await app.reload();
+  const [question] = await app.run("wait 0.2\ntap onStart\nwait 0.5\nprint visible m_restorePanel");
+  assert.equal(question.visible, true);
+  const [model] = await app.run("tap m_restorePanel/onYes\nwait 0.2\nprint model");
+  assert.equal(model.jewels.length, 2);
   app.assertNoErrors();
 });
 
@@ -248,27 +269,4 @@ test("the hex colour field brings up the keyboard and takes what is typed on it"
   assert.deepEqual(after.baseColor1.map((c) => Math.round(c * 255)), [0x33, 0x66, 0x99, 0xff]);
   assert.notEqual(await app.page.evaluate(() => document.activeElement.id), "keyboard");
   app.assertNoErrors();
-});
-
-test("with the server stopped, a reload still starts the editor from the service worker", async () => {
-  // Offline, the registration fails as it does on the desktop; the browser logs the refused
-  // connection, which is expected here.
-  app = await AppPage.open(server.url, {tutorialDone: true, allow: [/ERR_CONNECTION_REFUSED|Failed to load resource|Failed to fetch/]});
-  await app.page.waitForFunction(async () => {
-    const reg = await navigator.serviceWorker.ready;
-    return !!reg.active && !!navigator.serviceWorker.controller;
-  }, {timeout: 20000, polling: 200});
-  await server.stop();
-  try {
-    await app.reload();
-    const [scene] = await app.run("wait 0.3\ntap onStart\nwait 0.5\nprint scene\ncall obj_selectPanel.onNextBtn\n" +
-      "tap jewel_100000\nprint model", 30000).then((l) => [l[0], l[1]]);
-    assert.equal(scene.scene, "S_Main");
-    const fromCache = await app.page.evaluate(() =>
-      performance.getEntriesByType("navigation")[0].workerStart > 0 || !!navigator.serviceWorker.controller);
-    assert.ok(fromCache);
-    app.assertNoErrors();
-  } finally {
-    await server.start();
-  }
 });

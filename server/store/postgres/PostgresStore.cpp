@@ -79,6 +79,9 @@ const char* const kMigrations[] = {
        ALTER TABLE reports ADD COLUMN created_at BIGINT NOT NULL DEFAULT 0;
        ALTER TABLE devices ADD COLUMN uploads_blocked BOOLEAN NOT NULL DEFAULT false;
        CREATE INDEX designs_of_device ON designs (account_id, id DESC);)",
+    // Remixes: the design an upload was made from.
+    R"(ALTER TABLE designs ADD COLUMN source_id BIGINT;
+       CREATE INDEX designs_remixes ON designs (source_id, id DESC) WHERE source_id IS NOT NULL AND hidden = 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -86,9 +89,10 @@ constexpr int64_t kMigrationLock = 0x4c756d6954726f76;
 
 // $4, $5 and $6 are the sort key (count, trend, id) the page starts after; $3 designs after it
 // are skipped. Every statement names all six parameters so that all take the same arguments.
-#define LUMI_LIST(AFTER, ORDER)                                                                     \
-  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                       \
-  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint), d.trend " \
+#define LUMI_LIST(AFTER, ORDER)                                                                      \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                        \
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint), d.trend, " \
+  "d.account_id "                                                                                    \
   "FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT $2::bigint OFFSET $3::bigint"
 
 // Every statement the store runs, prepared on each connection by name.
@@ -109,7 +113,7 @@ const std::pair<const char*, const char*> kStatements[] = {
      "FROM unnest($1::bigint[]) WITH ORDINALITY AS d(id, n) ORDER BY d.n"},
     {"find_listed",
      "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, (SELECT version FROM listed_count), "
-     "d.trend FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
+     "d.trend, d.account_id FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
     {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
     {"list_1",
      LUMI_LIST("d.id < $6::bigint AND $4::bigint IS NOT NULL AND $5::double precision IS NOT NULL", "d.id DESC")},
@@ -154,6 +158,8 @@ const std::pair<const char*, const char*> kStatements[] = {
      "SELECT pg_is_in_recovery(), CASE WHEN NOT pg_is_in_recovery() "
      "OR COALESCE(pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()) <= pg_last_wal_replay_lsn() THEN 0 "
      "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8"},
+    {"listed_numbers", "SELECT id FROM designs WHERE id BETWEEN $1::bigint AND $2::bigint AND hidden = 0 ORDER BY id"},
+    {"highest_number", "SELECT coalesce(max(id), 0) FROM designs"},
     {"add_operator", "INSERT INTO operators (name, password_hash) VALUES ($1::text, $2::text) ON CONFLICT DO NOTHING"},
     {"set_operator_password", "UPDATE operators SET password_hash = $2::text WHERE name = $1::text"},
     {"remove_operator", "DELETE FROM operators WHERE name = $1::text"},
@@ -192,6 +198,12 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"restore_device",
      "UPDATE designs SET hidden = 0, report_base = report_cnt WHERE account_id = $1::bigint AND hidden <> 0"},
     {"block_uploads", "UPDATE devices SET uploads_blocked = $2::boolean WHERE account_id = $1::bigint"},
+    {"set_source",
+     "UPDATE designs SET source_id = (SELECT id FROM designs WHERE id = $2::bigint) WHERE id = $1::bigint"},
+    {"source_of",
+     "SELECT s.id, s.hidden = 0 FROM designs d JOIN designs s ON s.id = d.source_id WHERE d.id = $1::bigint"},
+    {"remixes_of",
+     "SELECT id FROM designs WHERE source_id = $1::bigint AND hidden = 0 ORDER BY id DESC LIMIT $2::bigint"},
     {"counts",
      "SELECT (SELECT count(*) FROM devices), (SELECT count(*) FROM designs), "
      "(SELECT count(*) FROM designs WHERE hidden <> 0), (SELECT count(*) FROM likes), "
@@ -261,7 +273,7 @@ std::vector<int64_t> int64Array(const pqxx::field& f) {
   return out;
 }
 // A design row of a listing or lookup: id, base_id, base_color_type, body, good_cnt, dl_cnt,
-// (column 6 is the caller's), trend. The key counts likes.
+// (column 6 is the caller's), trend, account_id. The key counts likes.
 Store::Listed listedRow(const pqxx::row& row) {
   Store::Listed l;
   l.infoNo = row[0].as<int64_t>();
@@ -273,6 +285,7 @@ Store::Listed listedRow(const pqxx::row& row) {
   l.likes = row[4].as<int64_t>();
   l.downloads = row[5].as<int64_t>();
   l.key = {l.likes, row[7].as<double>(), l.infoNo};
+  l.owner = row[8].as<int64_t>();
   return l;
 }
 }  // namespace
@@ -439,6 +452,24 @@ Result<std::optional<Store::Found>> PostgresStore::findListed(int64_t infoNo) {
   });
 }
 
+Result<std::vector<int64_t>> PostgresStore::listedNumbers(int64_t first, int64_t last) {
+  return pgCall("listing the design numbers", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    std::vector<int64_t> numbers;
+    for (const auto& row : w.exec_prepared("listed_numbers", first, last)) numbers.push_back(row[0].as<int64_t>());
+    return numbers;
+  });
+}
+
+Result<int64_t> PostgresStore::highestNumber() {
+  return pgCall("reading the highest design number", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    return w.exec_prepared1("highest_number")[0].as<int64_t>();
+  });
+}
+
 Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
   static constexpr const char* kRecord[] = {"add_like", "add_report", "add_download"};
   static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
@@ -477,13 +508,14 @@ Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t inf
 }
 
 Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
-                                                        int64_t lastAtMost) {
+                                                        int64_t lastAtMost, int64_t source) {
   return pgCall("storing an upload", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     Upload u;
     if (w.exec_prepared0("claim_upload", account, now, lastAtMost).affected_rows() == 0) return u;
     u.infoNo = insert(w, account, d, now, 0, 0);
+    if (source > 0) w.exec_prepared0("set_source", u.infoNo, source);
     u.accepted = true;
     w.commit();
     return u;
@@ -752,5 +784,18 @@ Result<bool> PostgresStore::setUploadsBlocked(int64_t account, bool blocked) {
     const bool done = w.exec_prepared0("block_uploads", account, blocked).affected_rows() > 0;
     w.commit();
     return done;
+  });
+}
+
+Result<Store::Lineage> PostgresStore::lineage(int64_t infoNo, int maxRemixes) {
+  return pgCall("reading a design's remixes", [&] {
+    auto c = pool_.acquire();
+    pqxx::read_transaction w(*c);
+    Lineage l;
+    auto source = w.exec_prepared("source_of", infoNo);
+    if (!source.empty()) l = {source[0][0].as<int64_t>(), source[0][1].as<bool>(), {}};
+    for (const auto& row : w.exec_prepared("remixes_of", infoNo, static_cast<int64_t>(maxRemixes)))
+      l.remixes.push_back(row[0].as<int64_t>());
+    return l;
   });
 }
