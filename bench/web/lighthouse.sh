@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Lighthouse 12 (npm, bench/web/lighthouse/) in Debian's Chromium, mobile as it ships (its
+# Lighthouse 12 (npm, the one tests/web/lighthouse/ installs) in Debian's Chromium, mobile as it ships (its
 # simulated mid-range phone on a slow 4G link), over the gallery's first page and a design's
 # page, and the app's page / when the browser app has been built (build-web/site). The server
 # runs as shipped on SQLite with 200 seeded designs, started afresh, so the first run of each
@@ -13,7 +13,7 @@ RUNS=${BENCH_LIGHTHOUSE_RUNS:-3}
 PORT=${BENCH_LIGHTHOUSE_PORT:-18877}
 CHROMIUM=${LUMI_CHROMIUM:-/usr/bin/chromium}
 [ -x "$CHROMIUM" ] || { echo "no Chromium at $CHROMIUM (apt-get install chromium)" >&2; exit 1; }
-here="$root/bench/web/lighthouse"
+here="$root/tests/web/lighthouse"
 if [ ! -x "$here/node_modules/.bin/lighthouse" ]; then
   (cd "$here" && npm install --no-audit --no-fund >&2)
 fi
