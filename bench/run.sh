@@ -119,6 +119,15 @@ if [ -x "$root/bench/server/slow_clients.sh" ]; then
   "$root/bench/server/slow_clients.sh" "$build"
 fi
 
+# The pictures: cold drawings in process, the storm of cold pictures against others' requests,
+# and Lighthouse over the web pages (where Chromium is installed).
+if [ -x "$build/bench/picture_bench" ]; then
+  echo
+  "$build/bench/picture_bench" "$LUMI_BENCH_ROWS" "$REPEATS"
+fi
+[ -x "$root/bench/server/picture_storm.sh" ] && "$root/bench/server/picture_storm.sh" "$build"
+[ -x "${LUMI_CHROMIUM:-/usr/bin/chromium}" ] && "$root/bench/web/lighthouse.sh" "$build"
+
 # Several servers behind nginx on a primary and its replica: its own table.
 if [ -x "$root/bench/server/cluster.sh" ]; then
   echo

@@ -78,6 +78,7 @@ struct HttpServer::Impl {
     Handler handler;
     bool onIoThread = false;
     HttpServer::Quick quick;  // set: on the I/O thread for the requests it accepts
+    HttpServer::Defer defer;  // set: off the handler threads for the requests it takes
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
@@ -240,15 +241,48 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     // The work guard keeps the I/O threads running until the reply has been queued to them.
     ++server_.inFlight;
-    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), handler = &handler_->handler,
+    asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), route = handler_,
                               work = asio::make_work_guard(executor())]() mutable {
-      HttpReply reply = run(self->server_, *handler, req);
+      if (route->defer && self->deferred(*route, req)) return;
+      HttpReply reply = run(self->server_, route->handler, req);
       --self->server_.inFlight;
       asio::post(self->executor(), [self, reply = std::move(reply)]() mutable {
         self->busy_ = false;
         self->send(std::move(reply));
       });
     });
+  }
+
+  // Offers the request to the route's own work; the reply comes back to this connection's
+  // executor whichever thread sends it.
+  bool deferred(const HttpServer::Impl::Route& route, const HttpRequest& req) {
+    struct Pending {
+      std::shared_ptr<Session> self;
+      asio::executor_work_guard<asio::any_io_executor> work;
+      std::atomic<bool> answered{false};
+      void answer(HttpReply reply) {
+        if (answered.exchange(true)) return;
+        --self->server_.inFlight;
+        asio::post(self->executor(), [self = self, reply = std::move(reply)]() mutable {
+          self->busy_ = false;
+          self->send(std::move(reply));
+        });
+      }
+      ~Pending() {
+        HttpReply failed = HttpReply::text(500, "");
+        failed.close = true;
+        answer(std::move(failed));
+      }
+    };
+    std::shared_ptr<Pending> pending(new Pending{shared_from_this(), asio::make_work_guard(executor())});
+    HttpServer::Respond respond = [pending](HttpReply reply) { pending->answer(std::move(reply)); };
+    try {
+      if (route.defer(req, respond)) return true;
+    } catch (const std::exception& e) {
+      server_.log.note(std::string("deferring failed: ") + e.what());
+    }
+    pending->answered = true;  // declined: the handler threads answer
+    return false;
   }
 
   // Whether the route's quick check takes the request onto this thread; a check that throws
@@ -496,6 +530,11 @@ void HttpServer::routePrefix(const std::string& method, const std::string& prefi
 void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
   impl_->routes.push_back({method, prefix, true, std::move(handler), false, std::move(quick)});
+}
+void HttpServer::routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick,
+                             Defer defer) {
+  assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
+  impl_->routes.push_back({method, prefix, true, std::move(handler), false, std::move(quick), std::move(defer)});
 }
 void HttpServer::onError(ErrorReply reply) { impl_->errorReply = std::move(reply); }
 void HttpServer::observe(Observer observer) {

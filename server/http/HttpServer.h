@@ -77,6 +77,14 @@ class HttpServer {
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler,
                    Thread thread = Thread::kHandler);
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick);
+  // Answers a request later, from any thread; call it exactly once. (Dropped uncalled, it
+  // answers 500.)
+  using Respond = std::function<void(HttpReply)>;
+  // Answers a request itself (true: it calls `respond`, at once or later from work of its own,
+  // so the handler thread is free meanwhile), or leaves it to the handler (false). Runs on a
+  // handler thread, before the handler.
+  using Defer = std::function<bool(const HttpRequest&, Respond& respond)>;
+  void routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick, Defer defer);
   void onError(ErrorReply reply);
   void observe(Observer observer);
 
@@ -91,7 +99,7 @@ class HttpServer {
 
   // Open connections now; for tests and benchmarks.
   int openConnections() const;
-  // Requests handed to handler threads and not yet answered.
+  // Requests handed to handler threads, or deferred, and not yet answered.
   int inFlight() const;
 
   struct Impl;

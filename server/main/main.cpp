@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   // The art lies next to the catalogue, as in the app's assets folder.
   auto art = ArtLibrary::load(ArtLibrary::folderOf(config->catalogue), *catalogue);
   if (!art) return fail(art.error());
-  DesignPictures pictures(**store, std::move(art.value()), {});
+  DesignPictures pictures(**store, std::move(art.value()), {.warm = true});
   GalleryServer server(*config, service, accessLog);
   if (site) server.serveSite(*site);
   server.servePictures(pictures);

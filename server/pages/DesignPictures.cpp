@@ -1,6 +1,11 @@
 #include "server/pages/DesignPictures.h"
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -9,6 +14,7 @@
 #include "platform/core/TiaraFrame.h"
 #include "server/base/Gzip.h"
 #include "server/http/EntityTag.h"
+#include "server/picture/DesignRaster.h"
 #include "server/picture/DesignSvg.h"
 #include "server/protocol/DesignPath.h"
 #include "server/store/DesignBlob.h"
@@ -17,9 +23,13 @@ namespace {
 // Fixed-point wire values, as the app reads them.
 float fromFixed(int32_t v) { return float(v) / 100000.0f; }
 
+// Half the cores the process may run on (its affinity, as taskset or a container gives it).
 int rendersFor(int asked) {
   if (asked > 0) return asked;
-  return std::max(1, int(std::thread::hardware_concurrency()) / 2);
+  cpu_set_t cpus;
+  const int cores =
+      sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
+  return std::max(1, cores / 2);
 }
 
 HttpReply bytesReply(int status, std::shared_ptr<const std::string> body, const char* type) {
@@ -34,9 +44,24 @@ HttpReply bytesReply(int status, std::shared_ptr<const std::string> body, const 
 DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
     : store_(store),
       art_(std::move(art)),
+      rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
-      slots_(rendersFor(options.renders)),
-      renderWait_(options.renderWait) {}
+      lane_({rendersFor(options.renders), options.queue ? options.queue : 4 * size_t(rendersFor(options.renders)),
+             options.renderWait}) {
+  if (!options.warm) return;
+  warming_ = std::thread([this] {
+    setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, 0) + 10);
+    std::vector<std::pair<int, int>> sizes = {{kPreviewWidth, kPreviewHeight}};
+    for (int w : picturewidths::kCard)
+      sizes.emplace_back(w, int(std::lround(w * TiaraFrame::kHeight / TiaraFrame::kWidth)));
+    rasters_.warm(sizes, stopping_);
+  });
+}
+
+DesignPictures::~DesignPictures() {
+  stopping_ = true;
+  if (warming_.joinable()) warming_.join();
+}
 
 Drawing DesignPictures::drawingOf(const Design& design) {
   Drawing d;
@@ -57,31 +82,59 @@ Drawing DesignPictures::drawingOf(const Design& design) {
   return d;
 }
 
-std::string DesignPictures::tagOf(const Design& design, Kind kind) const {
-  static constexpr const char* kKinds[] = {"svg", "preview", "app"};
+std::string DesignPictures::tagOf(const Design& design, Asked a) const {
+  static constexpr const char* kKinds[] = {"svg", "preview", "app", "w", "webp"};
+  const std::string kind = kKinds[int(a.kind)] + (a.width ? std::to_string(a.width) : "");
   // The picture depends on nothing but these; a second server with the same art agrees.
-  const std::string what = std::string(kKinds[int(kind)]) + '|' + art_.digest() + '|' + std::to_string(design.baseId) +
-                           '|' + std::to_string(design.baseColorType) + '|' + DesignBlob::encode(design);
-  return EntityTag::quoted(std::string(kKinds[int(kind)]) + "-" + md5Hex(what));
+  const std::string what = kind + '|' + art_.digest() + '|' + std::to_string(design.baseId) + '|' +
+                           std::to_string(design.baseColorType) + '|' + DesignBlob::encode(design);
+  return EntityTag::quoted(kind + "-" + md5Hex(what));
 }
 
 std::optional<DesignPictures::Asked> DesignPictures::asked(const HttpRequest& req) {
   if (auto id = DesignPath::parse(req.path, "/d/", ".svg")) return Asked{*id, Kind::kSvg};
-  if (auto id = DesignPath::parse(req.path, "/d/", ".png"))
-    return Asked{*id, req.query == "size=app" ? Kind::kAppSize : Kind::kPreview};
+  if (auto id = DesignPath::parse(req.path, "/d/", ".png")) {
+    if (req.query == "size=app") return Asked{*id, Kind::kAppSize};
+    for (int w : picturewidths::kAll)
+      if (req.query == "w=" + std::to_string(w)) return Asked{*id, Kind::kWidth, w};
+    return Asked{*id, Kind::kPreview};
+  }
+  if (auto id = DesignPath::parse(req.path, "/d/", ".webp"))
+    for (int w : picturewidths::kAll)
+      if (req.query == "w=" + std::to_string(w)) return Asked{*id, Kind::kWebp, w};
   return std::nullopt;
 }
 
-std::optional<HttpReply> DesignPictures::answer(const HttpRequest& req) {
-  if (auto a = asked(req)) return picture(*a, req);
-  return std::nullopt;
+HttpReply DesignPictures::busy() {
+  HttpReply r = HttpReply::text(503, "", "text/plain");
+  r.headers.emplace_back("Retry-After", "1");
+  return r;
 }
 
-bool DesignPictures::answersFromMemory(const HttpRequest& req) {
+bool DesignPictures::defer(const HttpRequest& req, HttpServer::Respond& respond) {
   auto a = asked(req);
   if (!a) return false;
-  auto tag = currentTag(*a);
-  return tag && kept(*a, *tag, req).has_value();
+  auto looked = lookUp(*a, req);
+  if (auto* r = std::get_if<HttpReply>(&looked)) {
+    respond(std::move(*r));
+    return true;
+  }
+  auto job = std::make_shared<const ToDraw>(std::move(std::get<ToDraw>(looked)));
+  // Each of the two gets its own copy of the reply's way back; the lane runs exactly one.
+  if (!lane_.submit([this, job, respond] { respond(drawn(*job)); }, [respond] { respond(busy()); })) respond(busy());
+  return true;
+}
+
+std::optional<HttpReply> DesignPictures::fromMemory(const HttpRequest& req) {
+  auto a = asked(req);
+  if (!a) return std::nullopt;
+  if (auto tag = currentTag(*a)) return kept(*a, *tag, req);
+  // A picture that would have to be drawn, with the lane full: refused here, before any
+  // lookup, so a storm of them costs the handler threads nothing. One kept at an older
+  // listing version is still looked up: most likely it is the same picture.
+  const bool gzip = a->kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"));
+  if (lane_.full() && !cache_.holds(keyOf(*a, gzip))) return busy();
+  return std::nullopt;
 }
 
 std::optional<std::string> DesignPictures::currentTag(Asked a) {
@@ -89,7 +142,7 @@ std::optional<std::string> DesignPictures::currentTag(Asked a) {
   const auto now = versionNow_();
   if (!now) return std::nullopt;
   std::shared_lock lock(tagsMutex_);
-  auto it = tags_.find({a.infoNo, int(a.kind)});
+  auto it = tags_.find({a.infoNo, rememberedKind(a)});
   if (it == tags_.end() || it->second.version != *now) return std::nullopt;
   return it->second.tag;
 }
@@ -99,12 +152,13 @@ void DesignPictures::remember(Asked a, int64_t version, const std::string& tag) 
   constexpr size_t kMaxRemembered = 100000;
   std::unique_lock lock(tagsMutex_);
   if (tags_.size() >= kMaxRemembered) tags_.clear();
-  tags_[{a.infoNo, int(a.kind)}] = {version, tag};
+  tags_[{a.infoNo, rememberedKind(a)}] = {version, tag};
 }
 
 std::string DesignPictures::keyOf(Asked a, bool gzip) {
-  static constexpr const char* kSuffix[] = {".svg", ".png", ".app.png"};
-  return std::to_string(a.infoNo) + kSuffix[int(a.kind)] + (a.kind == Kind::kSvg && gzip ? ".gz" : "");
+  static constexpr const char* kSuffix[] = {".svg", ".png", ".app.png", ".w", ".webp"};
+  return std::to_string(a.infoNo) + kSuffix[int(a.kind)] + (a.width ? std::to_string(a.width) : "") +
+         (a.kind == Kind::kSvg && gzip ? ".gz" : "");
 }
 
 std::optional<HttpReply> DesignPictures::kept(Asked a, const std::string& tag, const HttpRequest& req) {
@@ -116,7 +170,10 @@ std::optional<HttpReply> DesignPictures::kept(Asked a, const std::string& tag, c
 }
 
 HttpReply DesignPictures::reply(Asked a, const std::string& tag, std::shared_ptr<const std::string> bytes, bool gzip) {
-  HttpReply r = bytesReply(200, std::move(bytes), a.kind == Kind::kSvg ? "image/svg+xml" : "image/png");
+  HttpReply r = bytesReply(200, std::move(bytes),
+                           a.kind == Kind::kSvg    ? "image/svg+xml"
+                           : a.kind == Kind::kWebp ? "image/webp"
+                                                   : "image/png");
   if (a.kind == Kind::kSvg) {
     if (gzip) r.contentEncoding = "gzip";
     r.headers.emplace_back("Vary", "Accept-Encoding");
@@ -130,42 +187,41 @@ HttpReply DesignPictures::tagged(HttpReply r, const std::string& tag) {
   return r;
 }
 
-HttpReply DesignPictures::picture(Asked a, const HttpRequest& req) {
+std::variant<HttpReply, DesignPictures::ToDraw> DesignPictures::lookUp(Asked a, const HttpRequest& req) {
   if (auto tag = currentTag(a))
     if (auto r = kept(a, *tag, req)) return std::move(*r);
   auto found = store_.findListed(a.infoNo);
   if (!found) return HttpReply::text(503, "", "text/plain");
   if (!found.value()) return HttpReply::text(404, "", "text/plain");
-  const Design& design = found.value()->entry.design;
-  const std::string tag = tagOf(design, a.kind);
-  remember(a, found.value()->version, tag);
-  if (auto r = kept(a, tag, req)) return std::move(*r);
+  ToDraw job{a, std::move(found.value()->entry.design), "",
+             a.kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"))};
+  job.tag = tagOf(job.design, a);
+  remember(a, found.value()->version, job.tag);
+  if (auto r = kept(a, job.tag, req)) return std::move(*r);
+  return job;
+}
 
-  // Not kept: drawn now (or composed, for the SVG) and kept.
-  const bool gzip = a.kind == Kind::kSvg && Gzip::accepted(req.header("Accept-Encoding"));
+HttpReply DesignPictures::drawn(const ToDraw& job) {
+  const Asked a = job.asked;
   if (a.kind == Kind::kSvg) {
-    // Cheap to compose; kept compressed when the client takes gzip, which shrinks it ten-fold.
-    std::string svg = DesignSvg::compose(drawingOf(design), art_);
-    if (gzip) {
+    // Kept compressed when the client takes gzip, which shrinks it ten-fold.
+    std::string svg = DesignSvg::compose(drawingOf(job.design), art_);
+    if (job.gzip) {
       auto zipped = Gzip::compress(svg);
       if (!zipped) return HttpReply::text(500, "", "text/plain");
       svg = std::move(zipped.value());
     }
     auto bytes = std::make_shared<const std::string>(std::move(svg));
-    cache_.put(keyOf(a, gzip), tag, bytes);
-    return reply(a, tag, std::move(bytes), gzip);
+    cache_.put(keyOf(a, job.gzip), job.tag, bytes);
+    return reply(a, job.tag, std::move(bytes), job.gzip);
   }
-  auto bytes = png(keyOf(a, false), tag, design, a.kind);
-  if (!bytes) {
-    HttpReply busy = HttpReply::text(503, "", "text/plain");
-    busy.headers.emplace_back("Retry-After", "1");
-    return busy;
-  }
-  return reply(a, tag, std::move(bytes), false);
+  auto bytes = png(keyOf(a, false), job.tag, job.design, a);
+  if (!bytes) return HttpReply::text(500, "", "text/plain");
+  return reply(a, job.tag, std::move(bytes), false);
 }
 
 std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, const std::string& tag,
-                                                       const Design& design, Kind kind) {
+                                                       const Design& design, Asked a) {
   if (auto hit = cache_.find(key, tag)) return hit;
   const std::string flight = key + ' ' + tag;
   std::promise<std::shared_ptr<const std::string>> promise;
@@ -184,14 +240,7 @@ std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, c
     answer();
   };
   try {
-    std::shared_ptr<const std::string> bytes;
-    if (slots_.try_acquire_for(renderWait_)) {
-      struct Release {
-        std::counting_semaphore<>& s;
-        ~Release() { s.release(); }
-      } release{slots_};
-      bytes = draw(design, kind);
-    }
+    std::shared_ptr<const std::string> bytes = draw(design, a);
     if (bytes) cache_.put(key, tag, bytes);
     finish([&] { promise.set_value(bytes); });
     return bytes;
@@ -201,11 +250,15 @@ std::shared_ptr<const std::string> DesignPictures::png(const std::string& key, c
   }
 }
 
-std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, Kind kind) {
-  const std::string svg = DesignSvg::compose(drawingOf(design), art_);
-  auto png = kind == Kind::kAppSize
-                 ? SvgRaster::png(svg, int(TiaraFrame::kWidth), int(TiaraFrame::kHeight), std::nullopt)
-                 : SvgRaster::png(svg, kPreviewWidth, kPreviewHeight, kPreviewGround);
+std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, Asked a) {
+  const Drawing drawing = drawingOf(design);
+  const int height = int(std::lround(a.width * TiaraFrame::kHeight / TiaraFrame::kWidth));
+  auto png =
+      a.kind == Kind::kPreview ? DesignRaster::png(drawing, rasters_, kPreviewWidth, kPreviewHeight, kPreviewGround)
+      : a.kind == Kind::kWidth ? DesignRaster::png(drawing, rasters_, a.width, height, std::nullopt)
+      : a.kind == Kind::kWebp
+          ? DesignRaster::encoded(DesignRaster::Format::kWebp, drawing, rasters_, a.width, height, std::nullopt)
+          : DesignRaster::png(drawing, rasters_, int(TiaraFrame::kWidth), int(TiaraFrame::kHeight), std::nullopt);
   if (!png) return nullptr;
   ++rendered_;
   return std::make_shared<const std::string>(std::move(png.value()));

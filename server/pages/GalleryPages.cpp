@@ -4,11 +4,13 @@
 #include <array>
 #include <cassert>
 #include <cstdio>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "platform/core/TiaraFrame.h"
 #include "server/pages/HtmlWriter.h"
+#include "server/pages/PictureWidths.h"
 
 namespace {
 constexpr std::array<std::pair<Store::Sort, std::pair<const char*, const char*>>, 4> kSorts = {{
@@ -198,16 +200,41 @@ void counts(HtmlWriter& w, int64_t likes, int64_t downloads) {
       .raw("</span></span></span>");
 }
 
-void picture(HtmlWriter& w, int64_t infoNo, const std::string& alt, bool lazy) {
-  w.raw("<img class=\"pic\" src=\"")
-      .text(designPath(infoNo) + ".svg")
-      .raw("\" alt=\"")
+// Where a picture is shown: a card of the grid, or the design page's stage. Each is drawn as a
+// PNG at the few widths the server keeps (PictureWidths), and the browser picks the one its
+// screen's width and density need; the SVG stays the fallback for a browser without srcset.
+enum class Shown { kCard, kStage };
+
+void picture(HtmlWriter& w, int64_t infoNo, const std::string& alt, Shown shown, bool lazy) {
+  // How wide each place is on screen by the page's CSS: two to six cards a row in a main
+  // column of at most 1320 (1880) pixels; the stage two thirds of it.
+  const bool card = shown == Shown::kCard;
+  const std::string path = designPath(infoNo);
+  const char* sizes = card ? "(min-width:1600px) 300px, (min-width:960px) 25vw, (min-width:640px) 33vw, 50vw"
+                           : "(min-width:1320px) 860px, (min-width:960px) 64vw, 100vw";
+  auto srcset = [&](const char* ending) {
+    w.raw(" srcset=\"");
+    bool first = true;
+    for (int width : card ? std::span<const int>(picturewidths::kCard) : std::span<const int>(picturewidths::kStage)) {
+      w.raw(first ? "" : ", ").text(path + ending + std::to_string(width)).raw(" ").number(width).raw("w");
+      first = false;
+    }
+    w.raw("\" sizes=\"").raw(sizes).raw("\"");
+  };
+  // WebP where the browser takes it, PNG where it does not.
+  w.raw("<picture><source type=\"image/webp\"");
+  srcset(".webp?w=");
+  w.raw("><img class=\"pic\" src=\"").text(path + ".svg").raw("\"");
+  srcset(".png?w=");
+  w.raw(" alt=\"")
       .text(alt)
       .raw("\" width=\"")
       .number(static_cast<int64_t>(TiaraFrame::kWidth))
       .raw("\" height=\"")
       .number(static_cast<int64_t>(TiaraFrame::kHeight))
-      .raw(lazy ? "\" loading=\"lazy\" decoding=\"async\">" : "\" decoding=\"async\">");
+      .raw(lazy   ? "\" loading=\"lazy\" decoding=\"async\"></picture>"
+           : card ? "\" decoding=\"async\"></picture>"
+                  : "\" fetchpriority=\"high\"></picture>");
 }
 
 // Page links: previous and next, the first and last page, and the two around the current one.
@@ -315,7 +342,7 @@ std::string GalleryPages::gallery(const Store::Page& page, Store::Sort sort, int
     for (const Store::Listed& l : page.designs) {
       w.raw("<li><a class=\"card\" href=\"").text(designPath(l.infoNo)).raw("\">");
       // The first row is on screen at once; the rest load as they scroll in.
-      picture(w, l.infoNo, describe(l.design), i++ >= 6);
+      picture(w, l.infoNo, describe(l.design), Shown::kCard, i++ >= 6);
       counts(w, l.likes, l.downloads);
       w.raw("</a></li>");
     }
@@ -344,7 +371,7 @@ std::string GalleryPages::design(const Store::Listed& l, const Store::Lineage& l
   w.raw(
       "<main id=\"main\"><a class=\"back\" href=\"/gallery\">\u2039 Back to the gallery</a>"
       "<div class=\"design\"><figure class=\"stage\">");
-  picture(w, l.infoNo, what, false);
+  picture(w, l.infoNo, what, Shown::kStage, false);
   w.raw("</figure><section class=\"info\"><h1>").text(name == "Tiara" ? "A tiara" : name + " tiara");
   w.raw("</h1><p class=\"sub\">Design no. ").text(grouped(l.infoNo)).raw(" \u00b7 ");
   w.text(l.design.jewels.empty() ? "no jewels"

@@ -26,6 +26,8 @@ class ArtLibrary {
 
   const Art* base(int id, int layer) const;
   const Art* jewel(int id) const;
+  const std::map<std::pair<int, int>, Art>& bases() const { return bases_; }  // by (id, layer)
+  const std::map<int, Art>& jewels() const { return jewels_; }
   // Changes whenever any picture does, so that what was drawn from older art is not reused.
   const std::string& digest() const { return digest_; }
 

@@ -35,6 +35,11 @@ void PictureCache::dropLocked(std::unordered_map<std::string, std::list<Entry>::
   byKey_.erase(it);
 }
 
+bool PictureCache::holds(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return byKey_.count(key) > 0;
+}
+
 size_t PictureCache::bytes() const {
   std::lock_guard lock(mutex_);
   return bytes_;

@@ -18,6 +18,8 @@ class PictureCache {
   // whole cache is not kept.
   void put(const std::string& key, const std::string& tag, std::shared_ptr<const std::string> bytes);
   void drop(const std::string& key);
+  // Whether anything is kept for `key`, at whatever tag. Changes nothing.
+  bool holds(const std::string& key) const;
 
   size_t bytes() const;
   size_t entries() const;

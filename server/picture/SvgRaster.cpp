@@ -7,6 +7,9 @@
 #include <cassert>
 #include <memory>
 
+#include "server/picture/FrameFit.h"
+#include "server/picture/PngWriter.h"
+
 namespace {
 struct GObjectFree {
   void operator()(void* p) const { g_object_unref(p); }
@@ -18,10 +21,6 @@ struct CairoFree {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
 }  // namespace
 
 Result<std::string> SvgRaster::png(const std::string& svg, int width, int height, std::optional<Ground> ground) {
@@ -48,9 +47,8 @@ Result<std::string> SvgRaster::png(const std::string& svg, int width, int height
     cairo_set_source_rgb(cr.get(), ground->r / 255.0, ground->g / 255.0, ground->b / 255.0);
     cairo_paint(cr.get());
   }
-  const double scale = std::min(width / viewBox.width, height / viewBox.height);
-  const RsvgRectangle viewport{(width - viewBox.width * scale) / 2, (height - viewBox.height * scale) / 2,
-                               viewBox.width * scale, viewBox.height * scale};
+  const FrameFit fit = FrameFit::of(viewBox.width, viewBox.height, width, height);
+  const RsvgRectangle viewport{fit.x, fit.y, fit.width, fit.height};
   cairo_rectangle(cr.get(), viewport.x, viewport.y, viewport.width, viewport.height);
   cairo_clip(cr.get());
   if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
@@ -59,9 +57,5 @@ Result<std::string> SvgRaster::png(const std::string& svg, int width, int height
     return Error{"the drawing cannot be drawn: " + why};
   }
   cr.reset();
-  cairo_surface_flush(surface.get());
-  std::string out;
-  if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &out) != CAIRO_STATUS_SUCCESS)
-    return Error{"the picture cannot be encoded as PNG"};
-  return out;
+  return PngWriter::encode(surface.get());
 }

@@ -77,8 +77,9 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
                   [&service](const HttpRequest& req) { return service.listFromMemory(FormBody::parse(req.body)); });
     else http_.route("POST", path, run, quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
   }
-  // The web pages. Under "/d/" lie a design's page and its pictures; drawing one may take a
-  // while, so that prefix is answered on a handler thread.
+  // The web pages. Under "/d/" lie a design's page and its pictures: a kept picture is
+  // answered on the I/O thread, any other goes to the pictures' own lane, and the page to a
+  // handler thread.
   if (!config.publicOrigin.empty()) web_->setOrigin(config.publicOrigin);
   WebGallery& web = *web_;
   const auto gallery = [&web](const HttpRequest& req) { return web.gallery(req); };
@@ -88,13 +89,18 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       "GET", "/d/",
       [this, &web](const HttpRequest& req) {
         if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
+        // A picture is here only when it was kept a moment ago; dropped since, it is not drawn
+        // on this thread.
         if (pictures_)
-          if (auto reply = pictures_->answer(req)) return std::move(*reply);
-        return web.notFound();
+          if (auto reply = pictures_->fromMemory(req)) return std::move(*reply);
+        return pictures_ && DesignPictures::isPicture(req) ? DesignPictures::busy() : web.notFound();
       },
       [this, &web](const HttpRequest& req) {
         if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.designFromMemory(*infoNo);
         return pictures_ && pictures_->answersFromMemory(req);
+      },
+      [this](const HttpRequest& req, HttpServer::Respond& respond) {
+        return pictures_ && pictures_->defer(req, respond);
       });
   siteMap_->serve(http_);
   // A body over the limit is never read; its reply is the signed one for the empty id.

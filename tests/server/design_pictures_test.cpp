@@ -6,11 +6,13 @@
 // a matching If-None-Match not answered 304; a picture drawn again when nothing changed, or
 // not drawn again when the stored design changed; many requests at once for one picture not yet
 // drawn each drawing it (or one of them failing); the wire order of a jewel's values misread
-// (scale, turn, place and tint swapped). Run again through the shipped nginx configuration, which
+// (scale, turn, place and tint swapped); a picture a web page offers in its srcset not drawn,
+// or drawn at another width than it says. Run again through the shipped nginx configuration, which
 // must pass the drawings, their tags and 304s through.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -220,6 +222,37 @@ TEST_P(DesignPicturesTest, ManyAskingAtOnceForANewPictureGetOneDrawing) {
     EXPECT_EQ(bodies[size_t(i)], bodies[0]) << i;
   }
   EXPECT_EQ(server->pictures().rendered(), 1);
+}
+
+TEST_P(DesignPicturesTest, EveryPictureAPageOffersIsDrawnAtItsWidth) {
+  for (const std::string& page : {std::string("/gallery"), "/d/" + std::to_string(id)}) {
+    auto html = get(page);
+    ASSERT_TRUE(html && html->status == 200) << page;
+    int offered = 0;
+    for (size_t at = html->body.find("srcset=\""); at != std::string::npos; at = html->body.find("srcset=\"", at + 1)) {
+      const std::string srcset = html->body.substr(at + 8, html->body.find('"', at + 8) - at - 8);
+      for (size_t from = 0; from < srcset.size();) {
+        const size_t end = std::min(srcset.find(", ", from), srcset.size());
+        const std::string candidate = srcset.substr(from, end - from);  // "<url> <width>w"
+        const std::string url = candidate.substr(0, candidate.find(' '));
+        const int width = std::stoi(candidate.substr(candidate.find(' ') + 1));
+        auto r = get(url);
+        ASSERT_TRUE(r) << url;
+        EXPECT_EQ(r->status, 200) << url;
+        if (url.find(".webp?") != std::string::npos) {
+          EXPECT_EQ(r->get_header_value("Content-Type"), "image/webp") << url;
+          EXPECT_TRUE(r->body.size() > 12 && r->body.compare(0, 4, "RIFF") == 0 && r->body.compare(8, 4, "WEBP") == 0)
+              << url;
+        } else {
+          EXPECT_EQ(r->get_header_value("Content-Type"), "image/png") << url;
+          EXPECT_EQ(pngSize(r->body), std::make_pair(width, int(std::lround(width * 1100.0 / 1500)))) << url;
+        }
+        ++offered;
+        from = end + 2;
+      }
+    }
+    EXPECT_GE(offered, 6) << page;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DesignPicturesTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
