@@ -12,14 +12,14 @@
 #include <thread>
 
 #include "platform/core/PartsCatalogue.h"
-#include "server/AccessLog.h"
-#include "server/AdminCommands.h"
-#include "server/DesignPictures.h"
-#include "server/GalleryServer.h"
-#include "server/GalleryService.h"
-#include "server/ServerConfig.h"
-#include "server/StaticSite.h"
-#include "server/Store.h"
+#include "server/base/ServerConfig.h"
+#include "server/http/AccessLog.h"
+#include "server/http/StaticSite.h"
+#include "server/operations/AdminCommands.h"
+#include "server/pages/DesignPictures.h"
+#include "server/service/GalleryServer.h"
+#include "server/service/GalleryService.h"
+#include "server/store/Store.h"
 
 namespace {
 int fail(const std::string& message) {

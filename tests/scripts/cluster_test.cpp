@@ -34,9 +34,9 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
-#include "server/DetailCode.h"
-#include "server/ServerConfig.h"
-#include "server/Signature.h"
+#include "server/base/DetailCode.h"
+#include "server/base/ServerConfig.h"
+#include "server/protocol/Signature.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include <functional>
 #include <sstream>
 
-#include "server/AdminCommands.h"
-#include "server/DetailCode.h"
-#include "server/DeviceId.h"
+#include "server/base/DetailCode.h"
+#include "server/operations/AdminCommands.h"
+#include "server/protocol/DeviceId.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

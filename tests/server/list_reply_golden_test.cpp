@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/PartsCatalogue.h"
-#include "server/DesignForm.h"
-#include "server/FormBody.h"
-#include "server/ListReply.h"
+#include "server/protocol/DesignForm.h"
+#include "server/protocol/FormBody.h"
+#include "server/protocol/ListReply.h"
 #include "tests/support/Golden.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include <sstream>
 #include <thread>
 
-#include "server/AdminCommands.h"
-#include "server/Gzip.h"
-#include "server/ListingCache.h"
+#include "server/base/Gzip.h"
+#include "server/listing/ListingCache.h"
+#include "server/operations/AdminCommands.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

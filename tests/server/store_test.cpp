@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "server/SqliteConnection.h"
+#include "server/store/sqlite/SqliteConnection.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

@@ -1,0 +1,29 @@
+#pragma once
+// The operators' commands of `lumitrove-server admin`: reported designs, hide, restore,
+// delete, counts, and seeding a gallery for benchmarks. Output goes to `out` as plain text.
+#include <cstdint>
+#include <ostream>
+
+#include "platform/core/PartsCatalogue.h"
+#include "platform/core/Result.h"
+#include "server/store/Store.h"
+
+class AdminCommands {
+ public:
+  AdminCommands(Store& store, std::ostream& out);
+
+  Status reported();
+  Status hide(int64_t infoNo);
+  Status restore(int64_t infoNo);
+  Status remove(int64_t infoNo);
+  Status counts();
+  // Posts `designs` designs of up to `maxJewels` catalogue jewels each from one new device,
+  // spread over the last 30 days with pseudo-random likes and downloads (fixed `seed`).
+  Status seed(const PartsCatalogue& catalogue, int64_t designs, int maxJewels, uint32_t seed, int64_t now);
+
+ private:
+  Status setHidden(int64_t infoNo, bool hidden, const char* done);
+
+  Store& store_;
+  std::ostream& out_;
+};
