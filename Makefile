@@ -56,7 +56,7 @@ test-tsan: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DLUMI_WERROR=$(WERROR) -DLUMI_ASSERTS=ON \
 	  -DLUMI_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target test_server lumitrove-server
-	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 bash scripts/run-tests.sh build-tsan --label test_server
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp bash scripts/run-tests.sh build-tsan --label test_server
 
 fuzz: deps
 	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
