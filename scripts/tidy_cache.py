@@ -64,7 +64,10 @@ def tidy(path):
         return path, "", True
     run = subprocess.run(["clang-tidy", "-p", build, "--quiet", path], cwd=root, capture_output=True, text=True)
     out = run.stdout
-    clean = ": warning: " not in out and ": error: " not in out
+    if run.returncode != 0 and ": error: " not in out:
+        # It did not finish (killed, out of memory, a source that does not compile): a finding.
+        out += f"{path}: error: clang-tidy stopped with status {run.returncode}\n{run.stderr[-2000:]}\n"
+    clean = run.returncode == 0 and ": warning: " not in out and ": error: " not in out
     if clean and k:
         open(os.path.join(cache, k), "w").close()
     return path, out, False

@@ -156,8 +156,12 @@ std::string DesignForms::readListEntry(const Json& body, int32_t i, saveItemInfo
                 std::to_string(saveItemInfo::kJewelSlots);
   for (int32_t j = 0; j < rec.jitemCnt && r.problem.empty(); ++j) {
     const std::string pre = "jw" + n, post = std::to_string(j);
-    for (size_t row : designfields::jewelOrder(Form::kList))
-      rf::set(rec.structJewelArr[size_t(j)], rf::kJewel[row], r.big(pre + designfields::kJewel[row].list.name + post));
+    for (size_t row : designfields::jewelOrder(Form::kList)) {
+      std::string key = pre;
+      key += designfields::kJewel[row].list.name;
+      key += post;
+      rf::set(rec.structJewelArr[size_t(j)], rf::kJewel[row], r.big(key));
+    }
   }
   return r.problem;
 }

@@ -65,7 +65,7 @@ struct ServerConfig {
   // A report counts only from a device registered at least this long before.
   int64_t reportMinAgeSeconds = 86400;
   // A device that made no signed request within this time of registering is removed.
-  int64_t unusedDeviceSeconds = 30 * 86400;
+  int64_t unusedDeviceSeconds = int64_t{30} * 86400;
 
   static Result<ServerConfig> load(const std::string& path);
   static Result<ServerConfig> parse(const std::string& text);
