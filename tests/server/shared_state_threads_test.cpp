@@ -41,21 +41,24 @@ void onThreads(int n, F body) {
 TEST(SharedStateThreads, RecentVersionIsNeverSeenTorn) {
   // The writer stores read i as (time i, writes i, version 10 i) and then announces i; a
   // reader asks for the announced one. A version served must be ten times the write count the
-  // reader asked with: anything else pairs fields of two different reads.
-  constexpr int64_t kReads = 20000;
+  // reader asked with: anything else pairs fields of two different reads. The writer goes on
+  // until readers have been served often (on two cores they may not run at all for a while).
+  constexpr int64_t kServed = 2000, kMaxReads = 20000000;
   RecentVersion recent(1000);
   std::atomic<int64_t> announced{0};
   std::atomic<int64_t> served{0}, torn{0};
+  std::atomic<bool> done{false};
   onThreads(8, [&](int i) {
     if (i == 0) {
-      for (int64_t n = 1; n <= kReads; ++n) {
+      for (int64_t n = 1; n <= kMaxReads && served.load() < kServed; ++n) {
         recent.read(n, n, 10 * n);
         announced.store(n, std::memory_order_release);
       }
+      done = true;
       return;
     }
-    for (int64_t n = announced.load(std::memory_order_acquire); n < kReads;
-         n = announced.load(std::memory_order_acquire)) {
+    while (!done.load()) {
+      const int64_t n = announced.load(std::memory_order_acquire);
       if (n == 0) continue;
       if (auto v = recent.recent(n, n)) {
         served.fetch_add(1);
@@ -64,8 +67,9 @@ TEST(SharedStateThreads, RecentVersionIsNeverSeenTorn) {
     }
   });
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_GT(served.load(), 0) << "no reader was served while the writer ran: the test proved nothing";
-  EXPECT_EQ(recent.recent(kReads, kReads), 10 * kReads) << "the last read is the one kept";
+  EXPECT_GE(served.load(), kServed) << "readers were seldom served while the writer ran: the test proved little";
+  const int64_t last = announced.load();
+  EXPECT_EQ(recent.recent(last, last), 10 * last) << "the last read is the one kept";
 }
 
 TEST(SharedStateThreads, RecentVersionKeepsOneOfReadsReportedTogether) {
@@ -148,6 +152,7 @@ TEST(SharedStateThreads, ListingCacheUnderHitsPutsAndClears) {
             wrong.fetch_add(1);
         }
         (void)cache.resumeFor(Store::Sort::kNewest, 6 * k, kVersions);
+        std::this_thread::yield();  // readers that never let go would starve the writers on two cores
       }
   });
   EXPECT_EQ(wrong.load(), 0);
