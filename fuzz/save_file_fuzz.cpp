@@ -20,6 +20,14 @@ std::string& root() {
   return dir;
 }
 
+// Each input starts from an empty data folder: a rejected load sets the broken files aside
+// there, and every later load would compare itself against the copies.
+void emptyRoot() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(root(), ec))
+    std::filesystem::remove_all(entry.path(), ec);
+}
+
 void writePair(const std::string& text) {
   const std::string bom(DataDir::kBom);
   std::ofstream(root() + "/" + S::FILENAME_SAVEDATA, std::ios::binary | std::ios::trunc) << bom << text;
@@ -45,6 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DataDir dir(root());
   S::resetState();
+  emptyRoot();
   writePair(std::string(reinterpret_cast<const char*>(data), size));
   if (!S::loadData(dir)) return 0;
   for (int32_t mark : S::g_dataExist)

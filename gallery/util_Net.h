@@ -55,6 +55,7 @@ class util_Net {
   static std::shared_ptr<HttpRequest> postSigned(const std::string& script, const FormFields& fields);
 
   // What a signed reply came to. `body` is the parsed reply (an object) when there was one.
+  // NOLINTNEXTLINE(bugprone-exception-escape): its implicit moves are those of Json and std::string
   struct SignedResult {
     int64_t status = 1;
     int32_t code = 0;

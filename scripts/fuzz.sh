@@ -3,7 +3,7 @@
 # build directory and runs all of them at once, each for FUZZ_SECONDS seconds (first argument
 # wins), on a scratch corpus seeded from fuzz/corpus/<target>/. Fails when any target finds a
 # crash, a leak, undefined behaviour or a time-out; the input that did it is kept in
-# <build>/fuzz-runs/<target>/ and its log is printed.
+# <build>/fuzz-runs/<target>/ and its log is printed. Prints each target's runs and runs a second.
 set -euo pipefail
 seconds=${1:-${FUZZ_SECONDS:-30}}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +25,9 @@ done
 failed=()
 for t in "${targets[@]}"; do
   if wait "${pids[$t]}"; then
-    echo "$t: clean, $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$runs/$t/log" | grep -o '[0-9]*$') runs in ${seconds} s"
+    runs_done=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$runs/$t/log" | grep -o '[0-9]*$' || echo 0)
+    per_second=$(grep -m1 -o 'stat::average_exec_per_sec: *[0-9]*' "$runs/$t/log" | grep -o '[0-9]*$' || echo 0)
+    echo "$t: clean, $runs_done runs in ${seconds} s, $per_second a second"
   else
     failed+=("$t")
   fi

@@ -27,9 +27,19 @@ pg_start() {
   fi
   $PG_RUN "$bin/initdb" -D "$PG_DIR/data" -U lumi -A trust >"$PG_DIR/initdb.log" 2>&1 \
     || { cat "$PG_DIR/initdb.log" >&2; return 1; }
-  $PG_RUN "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=${LUMI_PG_FSYNC:-off} -c max_connections=200" start >/dev/null \
-    || { cat "$PG_DIR/server.log" >&2; return 1; }
+  # Another run may take the free port between the look and the bind: then the next one.
+  local tries=0
+  until $PG_RUN "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=${LUMI_PG_FSYNC:-off} -c max_connections=200" start >/dev/null; do
+    tries=$((tries + 1))
+    if [ -n "${LUMI_PG_PORT:-}" ] || [ $tries -ge 20 ] || ! grep -q 'could not bind' "$PG_DIR/server.log"; then
+      cat "$PG_DIR/server.log" >&2
+      return 1
+    fi
+    port=$((port + 1))
+    while (: </dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
+    : >"$PG_DIR/server.log"
+  done
   $PG_RUN "$bin/createdb" -h 127.0.0.1 -p "$port" -U lumi lumitrove
   LUMI_PG_URL="postgresql://lumi@127.0.0.1:$port/lumitrove"
   export LUMI_PG_URL

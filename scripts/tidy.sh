@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (the checks of .clang-tidy) over every source of the libraries, the app and
 # the server, JOBS at a time, with the compile commands of a clang build (configured in
-# build-clang when it is not there yet). Prints each finding and fails when there is any.
+# build-clang when it is not there yet). Prints each finding and fails when there is any; a
+# source unchanged since a clean run is not checked again (scripts/tidy_cache.py).
 #   tidy.sh [JOBS] [FILE...]   (no FILE: all of them)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,10 +19,4 @@ else
   mapfile -t files < <(git ls-files 'platform/*.cpp' 'common/*.cpp' 'editor/*.cpp' 'storage/*.cpp' 'gallery/*.cpp' \
                                      'share/*.cpp' 'app/*.cpp' 'server/*.cpp' | grep -v '/web/')
 fi
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null >"$out" || true
-findings=$(grep -c ': warning: \|: error: ' "$out" || true)
-cat "$out"
-echo "clang-tidy: $findings finding(s) in ${#files[@]} files"
-[ "$findings" = 0 ]
+python3 "$root/scripts/tidy_cache.py" "$root" "$build" "$jobs" "${files[@]}"

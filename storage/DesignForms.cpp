@@ -57,7 +57,7 @@ void DesignForms::appendInt(std::string& out, int64_t v) {
   out.append(buf, end);
 }
 
-Result<int32_t> DesignForms::readSaveInt(const Json& obj, const std::string& key) {
+Result<int32_t> DesignForms::readSaveInt(const SaveFile& obj, const std::string& key) {
   auto it = obj.find(key);
   if (it == obj.end()) return Error{"the save file has no member \"" + key + "\""};
   int64_t v = 0;
@@ -112,7 +112,7 @@ void DesignForms::appendSaveMembers(std::string& out, int32_t k, const saveItemI
   out.append(buf.get(), p);
 }
 
-Status DesignForms::readSaveMembers(const Json& obj, int32_t k, saveItemInfo& rec, bool& exists) {
+Status DesignForms::readSaveMembers(const SaveFile& obj, int32_t k, saveItemInfo& rec, bool& exists) {
   const std::string prefix = "si" + std::to_string(k);
   exists = false;
   for (size_t row : designfields::designOrder(Form::kSaveFile)) {
@@ -156,8 +156,12 @@ std::string DesignForms::readListEntry(const Json& body, int32_t i, saveItemInfo
                 std::to_string(saveItemInfo::kJewelSlots);
   for (int32_t j = 0; j < rec.jitemCnt && r.problem.empty(); ++j) {
     const std::string pre = "jw" + n, post = std::to_string(j);
-    for (size_t row : designfields::jewelOrder(Form::kList))
-      rf::set(rec.structJewelArr[size_t(j)], rf::kJewel[row], r.big(pre + designfields::kJewel[row].list.name + post));
+    for (size_t row : designfields::jewelOrder(Form::kList)) {
+      std::string key = pre;
+      key += designfields::kJewel[row].list.name;
+      key += post;
+      rf::set(rec.structJewelArr[size_t(j)], rf::kJewel[row], r.big(key));
+    }
   }
   return r.problem;
 }

@@ -19,12 +19,15 @@ class DesignForms {
   // Appends design k's members ("si" k ...), all 100 jewel groups whatever jitemCnt says; an entry
   // missing from the record's jewel array is written as zeros.
   static void appendSaveMembers(std::string& out, int32_t k, const saveItemInfo& record);
+  // A parsed save file, looked up member by member: map-backed, since a file of 20 designs has
+  // over 18000 members. (Handed an ordered Json, every lookup would copy the whole file first.)
+  using SaveFile = nlohmann::json;
   // Reads design k's members over `record` (fields the file does not hold keep their values);
   // `exists` tells whether its base id is above 0. Every member must be there, a 32-bit integer.
-  static Status readSaveMembers(const Json& file, int32_t k, saveItemInfo& record, bool& exists);
+  static Status readSaveMembers(const SaveFile& file, int32_t k, saveItemInfo& record, bool& exists);
 
   // A save file member: present, an integer in the 32-bit range.
-  static Result<int32_t> readSaveInt(const Json& file, const std::string& key);
+  static Result<int32_t> readSaveInt(const SaveFile& file, const std::string& key);
   static void appendInt(std::string& out, int64_t v);
 
   // The upload form's design fields: the design's, then jitemCnt jewels' ("jw" name j).

@@ -36,9 +36,6 @@ bool remember(const Status& st) {
   return bool(st);
 }
 
-// Looked up in a map-backed object: a save file of 20 designs has over 18000 members.
-using Lookup = nlohmann::json;
-
 struct Table {
   std::array<int32_t, util_SaveData::MAXSaveCnt> exist{};
   std::array<saveItemInfo, util_SaveData::MAXSaveCnt> records;
@@ -46,7 +43,7 @@ struct Table {
 
 // Reads a save file's text over `table` (records beyond the file's count keep their values).
 Status parseInto(const std::string& text, Table& table) {
-  Lookup obj = Lookup::parse(text, nullptr, false);
+  const auto obj = DesignForms::SaveFile::parse(text, nullptr, false);
   if (obj.is_discarded() || !obj.is_object()) return Error{"the save file is not a JSON object"};
   auto n = DesignForms::readSaveInt(obj, "saveCnt");
   if (!n) return Error{n.error()};

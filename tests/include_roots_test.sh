@@ -32,15 +32,10 @@ cases=(
   'lumi_gallery    share/capcamera.h               refused'
   'lumi_app        app/go_Main.h                   compiles'
 )
-fail=0
-i=0
-for c in "${cases[@]}"; do
-  read -r lib inc want <<<"$c"
-  i=$((i + 1))
-  if [ -z "${dirs[$lib]:-}" ]; then
-    echo "case $i: no include directories for $lib"; fail=1; continue
-  fi
-  args=()
+# Every case compiles at once (each is one process); the results are read in order.
+check() {
+  local i=$1 lib=$2 inc=$3 want=$4 got
+  local args=() ds d
   IFS=';' read -ra ds <<<"${dirs[$lib]}"
   for d in "${ds[@]}"; do [ -n "$d" ] && args+=("-I$d"); done
   echo "#include \"$inc\"" >"$work/case$i.cpp"
@@ -48,10 +43,24 @@ for c in "${cases[@]}"; do
   elif grep -q "$inc.*No such file\|'$inc' file not found" "$work/case$i.log"; then got=refused
   else got="stops for another reason"; fi
   if [ "$got" != "$want" ]; then
-    echo "case $i: $lib including $inc: expected it $want, it $got"
-    sed -n 1,15p "$work/case$i.log"
-    fail=1
+    { echo "case $i: $lib including $inc: expected it $want, it $got"; sed -n 1,15p "$work/case$i.log"; } >"$work/case$i.failed"
   fi
+}
+fail=0
+i=0
+pids=()
+for c in "${cases[@]}"; do
+  read -r lib inc want <<<"$c"
+  i=$((i + 1))
+  if [ -z "${dirs[$lib]:-}" ]; then
+    echo "case $i: no include directories for $lib"; fail=1; continue
+  fi
+  check "$i" "$lib" "$inc" "$want" &
+  pids+=($!)
+done
+wait "${pids[@]}"
+for ((n = 1; n <= i; n++)); do
+  if [ -f "$work/case$n.failed" ]; then cat "$work/case$n.failed"; fail=1; fi
 done
 [ $fail = 0 ] && echo "all ${#cases[@]} cases hold"
 exit $fail

@@ -83,7 +83,7 @@ inline constexpr const char* kRemixSourceField = "sourceInfoNo";
 
 // A base colour channel: the same name everywhere; the list reply puts "infoNo" first.
 #define LUMI_CHANNEL_ROW(X, member, name, place)                                                                      \
-  X(member, int32_t, LUMI_AT(name, place), LUMI_AT(name, place), LUMI_AT(name, place + 1), 0, designfields::kChannel)
+  X(member, int32_t, LUMI_AT(name, place), LUMI_AT(name, place), LUMI_AT(name, (place) + 1), 0, designfields::kChannel)
 
 // Scale: up to 10.0 (the editor stops just past 6.0); rotation: within one turn either way;
 // positions: dragging is unbounded, so any 32-bit value. The save file keeps no second colour.

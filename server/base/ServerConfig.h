@@ -65,7 +65,7 @@ struct ServerConfig {
   // A report counts only from a device registered at least this long before.
   int64_t reportMinAgeSeconds = 86400;
   // A device that made no signed request within this time of registering is removed.
-  int64_t unusedDeviceSeconds = 30 * 86400;
+  int64_t unusedDeviceSeconds = int64_t{30} * 86400;
 
   // The moderation console at /admin (see Console): the clients that may reach it, everyone
   // else gets 404; a session's idle and absolute time-outs; refused passwords in a row that lock

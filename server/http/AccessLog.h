@@ -22,7 +22,7 @@
 class AccessLog {
  public:
   static constexpr int kFlushMillis = 100;
-  static constexpr size_t kFlushBytes = 32 * 1024;
+  static constexpr size_t kFlushBytes = size_t{32} * 1024;
 
   // "stderr", "" (off) or a file appended to.
   static Result<std::unique_ptr<AccessLog>> open(const std::string& target);

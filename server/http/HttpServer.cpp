@@ -290,7 +290,7 @@ class Session : public std::enable_shared_from_this<Session> {
   static bool quick(const HttpServer::Impl::Route& route, const HttpRequest& req) {
     try {
       return route.quick(req);
-    } catch (const std::exception&) {
+    } catch (...) {
       return false;
     }
   }
@@ -299,11 +299,19 @@ class Session : public std::enable_shared_from_this<Session> {
     try {
       return handler(req);
     } catch (const std::exception& e) {
-      server.log.note(std::string("handler failed: ") + e.what());
-      HttpReply reply = HttpReply::text(500, "");
-      reply.close = true;
-      return reply;
+      return failed(server, std::string("handler failed: ") + e.what());
+    } catch (...) {
+      // Something that is no std::exception (a library's own type, a thrown value): the client
+      // still gets its answer and the thread its next request.
+      return failed(server, "handler failed: an exception of unknown type");
     }
+  }
+
+  static HttpReply failed(HttpServer::Impl& server, const std::string& why) {
+    server.log.note(why);
+    HttpReply reply = HttpReply::text(500, "");
+    reply.close = true;
+    return reply;
   }
 
   // A refused or broken request: answered, then the connection is closed, so nothing the

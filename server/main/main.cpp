@@ -130,7 +130,8 @@ const CommandRow kCommands[] = {
 };
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception out of main is a programmer error; terminate() names it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // Handler threads free a reply's buffers right after sending it; glibc would hand that
   // memory back to the system on most frees and take it again on the next request, and every
   // hand-back makes the threads flush each other's page tables. Keep freed memory in the heap
@@ -244,7 +245,8 @@ int main(int argc, char** argv) {
   // If the listener ended without a stop signal, wake the stopper so the process can exit,
   // and say that it failed.
   const bool stoppedBySignal = asked.exchange(true);
-  if (!stoppedBySignal) pthread_kill(stopper.native_handle(), SIGTERM);
+  // Not a kill: the stopper waits in sigwait() for SIGTERM, and this wakes it.
+  if (!stoppedBySignal) pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   stopper.join();
   if (!stoppedBySignal) return fail("the listener stopped unexpectedly");
   // The drain ran out with handlers still waiting (on a database that does not answer): they

@@ -11,7 +11,7 @@
 namespace {
 
 // The app hands the colour to the GPU as bytes, clamped: draw the same steps.
-int channel(float v) { return int(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+int channel(float v) { return int(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f)); }
 
 // The filters that tint. A filter's region defaults to a margin around the shape's geometry,
 // which cuts off strokes reaching past a thin shape; each region here is instead the whole

@@ -105,7 +105,7 @@ Result<T> GalleryService::readListing(Store*& reads, const std::function<Result<
   ++replicaFailures_;
   if (steadyMillis() >= replicaDownUntil_.load())
     note("replica: " + r.error() + "; listings from the primary for " + std::to_string(kReplicaRetrySeconds) + " s");
-  replicaDownUntil_ = steadyMillis() + kReplicaRetrySeconds * 1000;
+  replicaDownUntil_ = steadyMillis() + int64_t{kReplicaRetrySeconds} * 1000;
   reads = &store_;
   ++primaryReads_;
   return read(store_);

@@ -68,6 +68,7 @@ class GalleryService {
   };
   // What a script answers: its JSON body (or the spliced listing), and the HTTP status with
   // Retry-After for a limited one.
+  // NOLINTNEXTLINE(bugprone-exception-escape): its implicit moves are those of Json and std::string
   struct Answer {
     Json body;
     int status = 200;

@@ -6,17 +6,26 @@
 // - slow or idle clients that stall everybody else by holding the handler threads;
 // - a request that may take for ever: no whole-request deadline;
 // - one address opening connections without bound, or a trusted proxy capped as one client;
-// - keep-alive, pipelining or "Expect: 100-continue" broken by the above (the control cases).
+// - keep-alive, pipelining or "Expect: 100-continue" broken by the above (the control cases);
+// - many clients at once, reading and writing: a request failed, a listing that misses an
+//   upload already answered, a download counted twice or lost;
+// - a handler that throws something other than a std::exception taking its thread down
+//   unanswered, or any throw answered without a 500 and a line in the log.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "server/http/HttpServer.h"
 #include "tests/server/RawConnection.h"
 #include "tests/server/ServerHarness.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -209,6 +218,88 @@ TEST_P(HttpServerTest, ATrustedProxyIsNotCappedAsOneAddress) {
   }
 }
 
+TEST_P(HttpServerTest, SixtyFourClientsReadAndWriteAtOnce) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  constexpr int kClients = 64, kRounds = 3;
+  config.maxConnectionsPerAddress = 4 * kClients;
+  config.registerBurst = config.addressBurst = config.deviceBurst = 1000000;
+  start(config);
+  // Each client registers, uploads a design, then lists the gallery in several orders and
+  // downloads every design it has not downloaded yet. A listing that began after an upload
+  // was answered must count that upload.
+  std::atomic<int64_t> uploaded{0}, downloads{0}, failed{0}, stale{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&, i] {
+      const std::string uuid = server->newDevice();
+      if (uuid.empty()) return void(failed.fetch_add(1));
+      auto up = server->signedPost("app_updataTiaraData.php", uuid, server->designFields(2, i));
+      if (up.json.value("errorstatus", -1) != 0) return void(failed.fetch_add(1));
+      uploaded.fetch_add(1);
+      std::set<int64_t> fetched;
+      for (int round = 0; round < kRounds; ++round) {
+        const int64_t before = uploaded.load();
+        auto page = server->signedPost(
+            "app_getDataListTiara.php", uuid,
+            {{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", std::to_string(1 + (i + round) % 4)}});
+        if (page.json.value("errorstatus", -1) != 0) {
+          failed.fetch_add(1);
+          continue;
+        }
+        if (page.json.value("ttlCnt", int64_t(0)) < before) stale.fetch_add(1);
+        for (int j = 0; j < page.json.value("getCnt", 0); ++j) {
+          const int64_t infoNo = page.json["infoNo" + std::to_string(j)];
+          if (!fetched.insert(infoNo).second) continue;
+          auto dl = server->signedPost("app_updataDLItemTiara.php", uuid, {{"infoNo", std::to_string(infoNo)}});
+          (dl.json.value("errorstatus", -1) == 0 ? downloads : failed).fetch_add(1);
+        }
+      }
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(stale.load(), 0) << "a listing missed an upload answered before it began";
+  auto counts = server->store().counts();
+  ASSERT_TRUE(counts) << counts.error();
+  EXPECT_EQ(counts->designs, kClients);
+  EXPECT_EQ(counts->downloads, downloads.load()) << "each device's first download of a design counts once";
+  EXPECT_GT(downloads.load(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HttpServerTest, testing::Values(Backend::kSqlite, Backend::kPostgres), backendName);
+
+TEST(HttpServerHandlers, WhateverAHandlerThrowsIsAnswered500AndLogged) {
+  lumitest::TempDir dir;
+  auto log = AccessLog::open(dir.file("access.log"));
+  ASSERT_TRUE(log) << log.error();
+  ServerConfig config;
+  config.threads = 2;
+  HttpServer http(config, *log.value());
+  struct NotAnException {};
+  http.route("GET", "/std", [](const HttpRequest&) -> HttpReply { throw std::runtime_error("the disk is gone"); });
+  http.route("GET", "/int", [](const HttpRequest&) -> HttpReply { throw 7; });
+  http.route(
+      "GET", "/io", [](const HttpRequest&) -> HttpReply { throw NotAnException{}; }, HttpServer::Thread::kIo);
+  http.route("GET", "/ok", [](const HttpRequest&) { return HttpReply::text(200, "{}"); });
+  auto port = http.bind("127.0.0.1:0");
+  ASSERT_TRUE(port) << port.error();
+  std::thread serving([&] { http.run(); });
+  httplib::Client client("127.0.0.1", port.value());
+  for (const char* path : {"/std", "/int", "/io", "/int", "/io"}) {
+    auto r = client.Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 500) << path;
+  }
+  // The threads that ran them are still there for the next request.
+  for (int i = 0; i < 4; ++i) {
+    auto r = client.Get("/ok");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+  }
+  http.stop();
+  serving.join();
+  const std::string lines = dir.read("access.log");
+  EXPECT_NE(lines.find("handler failed: the disk is gone"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("handler failed: an exception of unknown type"), std::string::npos) << lines;
+}
 
 }  // namespace

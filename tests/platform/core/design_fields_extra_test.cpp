@@ -53,7 +53,7 @@ TEST(ExtraFieldForms, SaveFileAndUploadFormCarryTheAddedFields) {
   EXPECT_NE(text.find("\"si0JW0icol1_b\":0,\"si0JW0xjw\":-3,\"si0JW1itemID\""), std::string::npos);
   saveItemInfo back;
   bool exists = false;
-  ASSERT_TRUE(DesignForms::readSaveMembers(Json::parse(text), 0, back, exists));
+  ASSERT_TRUE(DesignForms::readSaveMembers(DesignForms::SaveFile::parse(text), 0, back, exists));
   EXPECT_TRUE(exists);
   EXPECT_EQ(back, r);
 
