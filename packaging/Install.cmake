@@ -7,7 +7,8 @@
 #   share/applications/lumitrove.desktop, share/icons/hicolor/{256x256,scalable}/apps/lumitrove.*
 #   share/man/man{1,8}/, share/doc/<package>/{copyright,changelog.gz}
 #   the server's system files: lib/systemd/system/lumitrove-server.service,
-#   lib/sysusers.d/lumitrove-server.conf and etc/lumitrove/settings.json under the prefix; under
+#   lib/sysusers.d/lumitrove-server.conf, etc/lumitrove/settings.json and
+#   etc/logrotate.d/lumitrove-server under the prefix; under
 #   the prefix /usr (the packages) they go where Debian keeps them: /lib/systemd/system,
 #   /usr/lib/sysusers.d and /etc/lumitrove.
 # Three components, one package each: app (lumitrove), server (lumitrove-server) and data
@@ -98,6 +99,7 @@ if(TARGET lumitrove-server)
     file(INSTALL ${lumi_pkg}/lumitrove-server.sysusers DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/sysusers.d
       RENAME lumitrove-server.conf)
     file(INSTALL ${lumi_pkg_out}/etc/lumitrove/settings.json DESTINATION ${lumi_etc}/lumitrove)
+    file(INSTALL ${lumi_pkg}/server/logrotate DESTINATION ${lumi_etc}/logrotate.d RENAME lumitrove-server)
   ]] COMPONENT server)
 endif()
 

@@ -1,8 +1,10 @@
 #pragma once
 // The operators' commands of `lumitrove-server admin`: reported designs, hide, restore,
-// delete, counts, and seeding a gallery for benchmarks. Output goes to `out` as plain text.
+// delete, counts, backup and restore of the whole gallery, and seeding a gallery for
+// benchmarks. Output goes to `out` as plain text.
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "platform/core/PartsCatalogue.h"
 #include "platform/core/Result.h"
@@ -17,6 +19,12 @@ class AdminCommands {
   Status restore(int64_t infoNo);
   Status remove(int64_t infoNo);
   Status counts();
+  // Whether `text` names a design (digits, no sign), as `restore N` takes it; else it is a file.
+  static bool designNumber(const std::string& text, int64_t& infoNo);
+  // The gallery `db` copied to `file` while servers may run on it (SQLite; for PostgreSQL the
+  // error names pg_dump), and a copy put back while none does (pg_restore).
+  static Status backup(const std::string& db, const std::string& file, std::ostream& out);
+  static Status restoreBackup(const std::string& db, const std::string& file, std::ostream& out);
   // Posts `designs` designs of up to `maxJewels` catalogue jewels each from one new device,
   // spread over the last 30 days with pseudo-random likes and downloads (fixed `seed`).
   Status seed(const PartsCatalogue& catalogue, int64_t designs, int maxJewels, uint32_t seed, int64_t now);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "AppRunner.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
