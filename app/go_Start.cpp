@@ -39,10 +39,13 @@ void go_Start::start() {
   util_SaveData::g_TtrEnd = int32_t(e.prefs().getInt(util_SaveData::KEY_KeyTtrEnd, 0));
   if (util_SaveData::g_TtrEnd == 1) {
     e.prefs().setInt(util_SaveData::KEY_KeyTtrEnd, 2);
-    (void)e.prefs().flush();
+    (void)e.savePrefs();  // a failure is shown below
     util_SaveData::g_TtrEnd = 2;
     after(0.1f, [this] { onStart(); });
   }
+  // A data folder that could not be made, or preferences that could not be written, say why
+  // (the latest text wins in the panel, so this one shows over the load failure it causes).
+  if (m_obj_msgPanel && !e.storageProblem().empty()) m_obj_msgPanel->openPanl(e.storageProblem());
 }
 
 void go_Start::endPostUUData(int64_t retStatus, int32_t retCode) {

@@ -4,6 +4,8 @@
 //
 // A frame: input -> start() of new components -> update() -> due timers -> HTTP -> tasks ->
 // draw -> end of frame (destroyed objects removed, a requested scene switch carried out).
+// The engine keeps the scene, its components, timers and tasks; input routing (InputRouter)
+// and the window with its loop (WindowLoop) are parts of it with a concern each.
 #include <SDL2/SDL.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "platform/Audio.h"
 #include "platform/Clipboard.h"
 #include "platform/HttpClient.h"
+#include "platform/InputRouter.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Pointer.h"
@@ -24,6 +27,7 @@
 #include "platform/ShareSheet.h"
 #include "platform/Task.h"
 #include "platform/UrlOpener.h"
+#include "platform/WindowLoop.h"
 #include "platform/core/DataDir.h"
 #include "platform/core/Preferences.h"
 
@@ -34,17 +38,6 @@ struct EngineOptions {
   std::string assetRoot;   // default: the shipped art folder (SpriteCache::defaultAssetRoot())
   std::string dataDir;     // persistent data directory; default $XDG_DATA_HOME/lumitrove
   bool openLinks = false;  // launch xdg-open for links (window mode)
-};
-
-// Components that want desktop keys.
-class KeyTarget {
- public:
-  virtual ~KeyTarget() = default;
-  virtual bool keyDown(SDL_Keycode key) = 0;
-  virtual bool textInput(const std::string& text) { return false; }
-  // True while it takes typed text (a field being edited), not only keys: the browser then
-  // brings up the on-screen keyboard.
-  virtual bool typesText() const { return false; }
 };
 
 class Engine {
@@ -67,20 +60,21 @@ class Engine {
   void step(float dt = 1.0f / 60.0f);
   // Real-time loop with SDL events until the window closes, requestQuit(), or `until` (checked
   // once a frame) says so. Returns false when the window was closed or a quit requested.
-  bool runWindow(const std::function<bool()>& until = {});
+  bool runWindow(const std::function<bool()>& until = {}) { return window_->runWindow(until); }
   // The same frames for the browser, where the page runs them: returns at once and never
   // comes back (FrameLoop.h). An idle page frame draws nothing. `eachFrame` runs after every
   // page frame, drawn or not, with the real seconds since the last one (a script played in
   // real time). On the desktop it loops until the window closes.
-  void runPage(std::function<void(float seconds)> eachFrame);
+  void runPage(std::function<void(float seconds)> eachFrame) { window_->runPage(std::move(eachFrame)); }
   // The window's size in its own coordinates (what the desktop and xdotool use), and the
   // position there of a point in UI units. Headless, the output's pixels.
-  Vec2 windowSize() const;
-  Vec2 windowPosition() const;  // the window's top-left corner on the desktop
-  Vec2 uiToWindow(Vec2 ui) const;
+  Vec2 windowSize() const { return window_->windowSize(); }
+  Vec2 windowPosition() const { return window_->windowPosition(); }  // the window's top-left corner on the desktop
+  Vec2 uiToWindow(Vec2 ui) const { return window_->uiToWindow(ui); }
   // Asks the window system for a new window size; the layout follows when it arrives.
-  void resizeWindow(int width, int height);
+  void resizeWindow(int width, int height) { window_->resizeWindow(width, height); }
   void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
   bool headless() const { return options_.headless; }
   double time() const { return time_; }
   uint64_t frameCount() const { return frame_; }
@@ -93,41 +87,27 @@ class Engine {
   // Seconds until the next timer is due, or a negative number when there is none.
   double secondsToNextTimer() const;
 
-  // Pointer input in output pixels; taps and drags go through hit testing.
-  void pointerDown(Vec2 px);
-  void pointerMove(Vec2 px);
-  void pointerUp(Vec2 px);
-  void wheel(Vec2 px, float dy, Uint16 mods = KMOD_NONE);
-  // Touch fingers, by SDL finger id, in output pixels. Two fingers make a pinch and twist for
-  // the GestureTarget under their midpoint; a quick touch of two or more fingers that hardly
-  // moves is a tap of that many fingers. One finger is left to the pointer (SDL turns it into
-  // mouse events); a second one cancels a press that has not become a drag.
-  void fingerDown(int64_t id, Vec2 px);
-  void fingerMove(int64_t id, Vec2 px);
-  void fingerUp(int64_t id, Vec2 px);
-  static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 12;  // pixels
-  // Keys and typed text go first to the component holding the keyboard focus (a field being
-  // typed in), then to the others in creation order until one takes them.
-  void key(SDL_Keycode k, Uint16 mods = KMOD_NONE);
-  // The modifier keys (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT) held with the key or wheel turn being
-  // handled; otherwise those held now (in a window, the keyboard's; headless, setHeldMods's).
-  Uint16 keyMods() const;
-  void setHeldMods(Uint16 mods) { heldMods_ = mods; }
-  void textInput(const std::string& text);
-  void setKeyFocus(Component* c) { keyFocus_ = c ? c->handleAs<Component>() : Handle<Component>(); }
-  bool hasKeyFocus(const Component* c) const { return c && keyFocus_.get() == c; }
-  // Whether a field is being typed in (the browser shows the on-screen keyboard meanwhile).
-  bool typing() const {
-    auto* t = dynamic_cast<const KeyTarget*>(keyFocus_.get());
-    return t && t->typesText() && keyFocus_.get()->activeInHierarchy();
-  }
-  // The topmost active object whose graphic takes a hit at a world point (UI units).
-  Object* hitTest(Vec2 world);
-  float dragThreshold = 16;  // UI units
+  // Pointer, finger, wheel and key input (InputRouter.h).
+  InputRouter& input() { return input_; }
+  void pointerDown(Vec2 px) { input_.pointerDown(px); }
+  void pointerMove(Vec2 px) { input_.pointerMove(px); }
+  void pointerUp(Vec2 px) { input_.pointerUp(px); }
+  void wheel(Vec2 px, float dy, Uint16 mods = KMOD_NONE) { input_.wheel(px, dy, mods); }
+  void fingerDown(int64_t id, Vec2 px) { input_.fingerDown(id, px); }
+  void fingerMove(int64_t id, Vec2 px) { input_.fingerMove(id, px); }
+  void fingerUp(int64_t id, Vec2 px) { input_.fingerUp(id, px); }
+  void key(SDL_Keycode k, Uint16 mods = KMOD_NONE) { input_.key(k, mods); }
+  void textInput(const std::string& text) { input_.textInput(text); }
+  Uint16 keyMods() const { return input_.keyMods(); }
+  void setHeldMods(Uint16 mods) { input_.setHeldMods(mods); }
+  void setKeyFocus(Component* c) { input_.setKeyFocus(c); }
+  bool hasKeyFocus(const Component* c) const { return input_.hasKeyFocus(c); }
+  bool typing() const { return input_.typing(); }
+  Object* hitTest(Vec2 world) { return input_.hitTest(world); }
 
   // Draws the current scene into the output (the window shows it on present()).
   void render();
-  void present();
+  void present() { window_->present(); }
   Status screenshot(const std::string& pngPath);
 
   Renderer& renderer() { return *renderer_; }
@@ -142,6 +122,12 @@ class Engine {
   AlbumPicker& albumPicker() { return *albumPicker_; }
   const DataDir& dataDir() const { return dataDir_; }
   Preferences& prefs() { return prefs_; }
+  // Writes the preferences to their file; a failure is logged and kept as storageProblem().
+  Status savePrefs();
+  // The latest failure to create the data folder or to write the preferences ("" while there
+  // was none), in words for the user (the log has the path and the system's reason): the app
+  // shows it in its message panel.
+  const std::string& storageProblem() const { return storageProblem_; }
   // Drops pictures that no image uses any more.
   void releaseUnusedAssets() { sprites().releaseUnused(); }
   Color clearColor{0.1f, 0.08f, 0.14f, 1};
@@ -168,7 +154,8 @@ class Engine {
     std::weak_ptr<void> life;
     uint64_t disables;  // the owner's hide count when the task began
   };
-  void pollEvents();         // the window's events, to pointer, keys, drops and resizes
+  friend class InputRouter;  // offers keys to the components in creation order
+  friend class WindowLoop;   // runs the frames
   void drawFrame(float dt);  // one real-time frame: step, draw, show
   void startComponents();
   void runTimers();
@@ -176,16 +163,11 @@ class Engine {
   void endOfFrame();
   void destroyTree(std::unique_ptr<Object> obj);
   void buildScene(const std::string& name);
-  Object* hitIn(Object& o, const Mat4& parentWorld, Vec2 world, const std::vector<SDL_Rect>* unused);
-  template <class T>
-  T* nearest(Object* from, Component** owner = nullptr);
-  PointerEvent event(Vec2 px) const;
   bool ownerAlive(Component* owner, const std::weak_ptr<void>& life) const;
+  void storageFailed(const std::string& why, const std::string& forUser);  // the log gets `why`, with its path
 
   EngineOptions options_;
-  SDL_Window* window_ = nullptr;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* sdlRenderer_ = nullptr;
+  std::unique_ptr<WindowLoop> window_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Audio> audio_;
   HttpClient http_;
@@ -193,6 +175,7 @@ class Engine {
   Clipboard clipboard_;
   DataDir dataDir_;
   Preferences prefs_;
+  std::string storageProblem_;
   std::unique_ptr<ShareSheet> shareSheet_;
   std::unique_ptr<AlbumPicker> albumPicker_;
 
@@ -206,44 +189,8 @@ class Engine {
   double time_ = 0;
   uint64_t frame_ = 0;
   double lastFrameMs_ = 0;
-  std::chrono::steady_clock::time_point lastTick_;  // the page's last drawn frame
-  bool pageWaited_ = false;                         // the page's last frame was skipped as idle
   uint64_t framesDrawn_ = 0;
   bool sceneChanged_ = true;  // a frame has yet to show the latest removal or scene switch
   bool quit_ = false;
-  Handle<Component> keyFocus_;
-  Uint16 keyMods_ = KMOD_NONE, heldMods_ = KMOD_NONE;
-  bool inKey_ = false;
-  // The modifiers of the key or wheel event being handled, for as long as it is handled.
-  struct ModsScope {
-    Engine& e;
-    ModsScope(Engine& engine, Uint16 mods) : e(engine) {
-      e.keyMods_ = mods;
-      e.inKey_ = true;
-    }
-    ~ModsScope() { e.inKey_ = false; }
-  };
-
-  struct Finger {
-    Vec2 start, now;
-  };
-  std::map<int64_t, Finger> fingers_;
-  struct Touch {
-    double began = 0;
-    int most = 0;
-    float moved = 0;
-    bool pinching = false;
-    float startDist = 1, startAngle = 0;
-    Handle<Component> target;  // GestureTarget
-  } touch_;
-  void pinchStep();
-
-  // The one tracked pointer.
-  struct Press {
-    bool down = false;
-    bool dragging = false;
-    Vec2 startWorld;
-    Handle<Component> click;   // ClickTarget
-    Handle<Component> target;  // PointerTarget
-  } press_;
+  InputRouter input_{*this};
 };

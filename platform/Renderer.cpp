@@ -119,6 +119,7 @@ void Renderer::drawQuad(const Mat4& world, float x0, float y0, float x1, float y
   // A quad reaching past the screen is cut to the screen first: the software renderer works
   // on the whole destination of a stretched texture, and a picture stretched to millions of
   // pixels would take that much memory for the few that show.
+  if (tex && drawUprightClipped(tex, v, col)) return;
   std::vector<SDL_Vertex> poly(v, v + 4), next;
   const auto lerp = [](const SDL_Vertex& a, const SDL_Vertex& b, float t) {
     SDL_Vertex r = a;
@@ -143,9 +144,80 @@ void Renderer::drawQuad(const Mat4& world, float x0, float y0, float x1, float y
     poly.swap(next);
     if (poly.size() < 3) return;  // nothing of the quad is on the screen
   }
+  // Rounding in the cuts may leave a point a hair outside the screen or the texture, which
+  // SDL's software triangles read past; and a sliver of no area draws nothing.
+  const float ulo = std::min(u0, u1), uhi = std::max(u0, u1), vlo = std::min(v0, v1), vhi = std::max(v0, v1);
+  float area = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    SDL_Vertex& p = poly[i];
+    p.position = {std::clamp(p.position.x, 0.0f, float(width_)), std::clamp(p.position.y, 0.0f, float(height_))};
+    p.tex_coord = {std::clamp(p.tex_coord.x, ulo, uhi), std::clamp(p.tex_coord.y, vlo, vhi)};
+    const SDL_FPoint& q = poly[(i + 1) % poly.size()].position;
+    area += p.position.x * q.y - q.x * p.position.y;
+  }
+  if (std::abs(area) < 1.0f) return;
   std::vector<int> idx;
   for (int i = 1; i + 1 < int(poly.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
   SDL_RenderGeometry(sdl_, tex, poly.data(), int(poly.size()), idx.data(), int(idx.size()));
+}
+
+namespace {
+// One axis of an upright textured quad cut to [0, limit] pixels: its edges at pixels lo < hi
+// show texels sLo and sHi (sLo > sHi when mirrored). The source is widened to whole texels
+// inside the texture and the destination follows it, so SDL gets an exact source rectangle
+// and a destination at most a texel past the screen.
+struct AxisCut {
+  int src = 0, srcLen = 0;
+  float dst = 0, dstLen = 0;
+  bool flipped = false;
+};
+bool cutAxis(float lo, float hi, float sLo, float sHi, float limit, int texels, AxisCut& out) {
+  const float cLo = std::max(lo, 0.0f), cHi = std::min(hi, limit);
+  if (cHi <= cLo || hi - lo < 1e-3f || sLo == sHi) return false;
+  const auto texelAt = [&](float px) { return sLo + (sHi - sLo) * (px - lo) / (hi - lo); };
+  const auto pixelAt = [&](float s) { return lo + (s - sLo) * (hi - lo) / (sHi - sLo); };
+  const float a = std::min(texelAt(cLo), texelAt(cHi)), b = std::max(texelAt(cLo), texelAt(cHi));
+  const int from = std::clamp(int(std::floor(a)), 0, texels), to = std::clamp(int(std::ceil(b)), 0, texels);
+  if (to <= from) return false;
+  const float p0 = pixelAt(float(from)), p1 = pixelAt(float(to));
+  out = {from, to - from, std::min(p0, p1), std::abs(p1 - p0), sHi < sLo};
+  return true;
+}
+}  // namespace
+
+bool Renderer::drawUprightClipped(SDL_Texture* tex, const SDL_Vertex (&v)[4], SDL_Color col) {
+  // Corners top-left, top-right, bottom-right, bottom-left as drawQuad makes them; upright
+  // when the top and bottom edges are level and the sides plumb (a turn of 90 degrees is not).
+  constexpr float kEps = 1e-3f;
+  const auto same = [](float a, float b) { return std::abs(a - b) < kEps; };
+  if (!same(v[0].position.y, v[1].position.y) || !same(v[2].position.y, v[3].position.y) ||
+      !same(v[0].position.x, v[3].position.x) || !same(v[1].position.x, v[2].position.x))
+    return false;
+  int tw = 0, th = 0;
+  if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0) return false;
+  const bool mirrorX = v[1].position.x < v[0].position.x, mirrorY = v[3].position.y < v[0].position.y;
+  const SDL_Vertex& left = mirrorX ? v[1] : v[0];
+  const SDL_Vertex& right = mirrorX ? v[0] : v[1];
+  const SDL_Vertex& top = mirrorY ? v[3] : v[0];
+  const SDL_Vertex& bottom = mirrorY ? v[0] : v[3];
+  AxisCut x, y;
+  if (!cutAxis(left.position.x, right.position.x, left.tex_coord.x * float(tw), right.tex_coord.x * float(tw),
+               float(width_), tw, x) ||
+      !cutAxis(top.position.y, bottom.position.y, top.tex_coord.y * float(th), bottom.tex_coord.y * float(th),
+               float(height_), th, y))
+    return true;  // nothing of it shows
+  const SDL_Rect src{x.src, y.src, x.srcLen, y.srcLen};
+  const SDL_FRect dst{x.dst, y.dst, x.dstLen, y.dstLen};
+  const int flip = (x.flipped ? SDL_FLIP_HORIZONTAL : 0) | (y.flipped ? SDL_FLIP_VERTICAL : 0);
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_GetTextureColorMod(tex, &r, &g, &b);
+  SDL_GetTextureAlphaMod(tex, &a);
+  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(tex, col.a);
+  SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+  SDL_SetTextureColorMod(tex, r, g, b);
+  SDL_SetTextureAlphaMod(tex, a);
+  return true;
 }
 
 void Renderer::fillFan(const Mat4& world, const std::vector<Vec2>& points, Color color) {

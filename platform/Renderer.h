@@ -60,6 +60,9 @@ class Renderer {
   SDL_Surface* readPixels();
 
  private:
+  // drawQuad's cut for a textured quad that is not turned: drawn as an exact copy of whole
+  // texels. False when the quad is turned or sheared (the caller cuts it as a polygon).
+  bool drawUprightClipped(SDL_Texture* tex, const SDL_Vertex (&v)[4], SDL_Color col);
   void drawObject(Object& o, const Mat4& parentWorld);
   SDL_Rect clipFor(const Object& o, const Mat4& world) const;
 

@@ -26,7 +26,8 @@ declare -A allowed=(
   [server/protocol]="platform/core server/base server/store server/http server/listing server/protocol"
   [server/operations]="platform/core server/base server/store server/http server/listing server/protocol server/operations"
   [server/pages]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/pages"
-  [server/service]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/service"
+  [server/console]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console"
+  [server/service]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console server/service"
 )
 projectDirs="platform common app editor storage gallery share server"
 # The table's folder that owns a file: the longest one its path starts with.

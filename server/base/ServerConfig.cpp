@@ -209,6 +209,11 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   s.integer("devicePerMinute", c.devicePerMinute, 1, 1000000000);
   s.integer("reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365);
   s.integer("unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650);
+  s.addresses("consoleFrom", c.consoleFrom);
+  s.integer("consoleIdleSeconds", c.consoleIdleSeconds, 60, 86400);
+  s.integer("consoleSessionSeconds", c.consoleSessionSeconds, 60, 86400 * 7);
+  s.integer("consoleLockAfter", c.consoleLockAfter, 1, 1000);
+  s.integer("consoleSignInsPerMinute", c.consoleSignInsPerMinute, 1, 1000);
   s.unknown();
   if (!c.publicOrigin.empty() && !originWellFormed(c.publicOrigin))
     problems.emplace_back(

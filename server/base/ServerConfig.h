@@ -74,6 +74,15 @@ struct ServerConfig {
   // A device that made no signed request within this time of registering is removed.
   int64_t unusedDeviceSeconds = 30 * 86400;
 
+  // The moderation console at /admin (see Console): the clients that may reach it, everyone
+  // else gets 404; a session's idle and absolute time-outs; refused passwords in a row that lock
+  // an account; sign-in attempts per client address and minute.
+  std::vector<std::string> consoleFrom = {"127.0.0.1", "::1"};
+  int64_t consoleIdleSeconds = 1800;
+  int64_t consoleSessionSeconds = 12 * 3600;
+  int64_t consoleLockAfter = 5;
+  int64_t consoleSignInsPerMinute = 10;
+
   static Result<ServerConfig> load(const std::string& path);
   static Result<ServerConfig> parse(const std::string& text);
   // The shipped settings file, the same one the app reads (Settings::defaultPath()).

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -39,6 +40,7 @@ struct Options {
   int64_t seedDesigns = 10000;
   int seedJewels = 20;
   uint32_t seedValue = 1;
+  std::string userVerb, userName;
 };
 
 // The server's own options: one row each.
@@ -72,6 +74,30 @@ struct Admin {
   }
 };
 
+// A password from standard input: typed twice without echo at a terminal, else the first line
+// (so a script can pipe it in; it never appears on a command line, where `ps` would show it).
+Result<std::string> readPassword(const std::string& prompt) {
+  const bool terminal = isatty(STDIN_FILENO);
+  termios saved{};
+  if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string first, second;
+  if (terminal) std::cerr << prompt << std::flush;
+  const bool got = static_cast<bool>(std::getline(std::cin, first));
+  if (terminal) {
+    std::cerr << "\nAgain: " << std::flush;
+    std::getline(std::cin, second);
+    std::cerr << '\n';
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  }
+  if (!got) return Error{"no password on standard input"};
+  if (terminal && first != second) return Error{"the two passwords differ"};
+  return first;
+}
+
 // The operator commands: one row each, with what the command adds to the line and what it does.
 struct CommandRow {
   const char* name;
@@ -104,6 +130,27 @@ const CommandRow kCommands[] = {
      [](const Admin& a) { return a.store([](AdminCommands& c) { return c.counts(); }); }},
     {"backup", "copy the SQLite gallery to FILE, also while the server runs", fileName,
      [](const Admin& a) { return AdminCommands::backup(a.config.db, a.options.file, std::cout); }},
+    {"user",
+     "the moderation console's accounts: add, passwd, remove or unlock NAME (add and passwd read the "
+     "password from standard input)",
+     [](CLI::App& sub, Options& o) {
+       sub.add_option("verb", o.userVerb, "add, passwd, remove or unlock")
+           ->required()
+           ->check(CLI::IsMember({"add", "passwd", "remove", "unlock"}));
+       sub.add_option("name", o.userName, "the operator's name")->required();
+     },
+     [](const Admin& a) {
+       const Options& o = a.options;
+       return a.store([&](AdminCommands& c) -> Status {
+         if (o.userVerb == "remove") return c.removeOperator(o.userName);
+         if (o.userVerb == "unlock") return c.unlockOperator(o.userName);
+         if (Status st = AdminCommands::checkOperatorName(o.userName); !st) return st;
+         auto password = readPassword("Password for " + o.userName + ": ");
+         if (!password) return Error{password.error()};
+         return o.userVerb == "add" ? c.addOperator(o.userName, password.value())
+                                    : c.setOperatorPassword(o.userName, password.value());
+       });
+     }},
     {"seed", "fill the gallery with generated designs (benchmarks)",
      [](CLI::App& sub, Options& o) {
        sub.add_option("--designs", o.seedDesigns, "how many")->capture_default_str();

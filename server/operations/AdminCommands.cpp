@@ -1,7 +1,10 @@
 #include "server/operations/AdminCommands.h"
 
+#include <algorithm>
+#include <ctime>
 #include <random>
 
+#include "server/base/Passwords.h"
 #include "server/protocol/DeviceId.h"
 #include "server/store/sqlite/SqliteBackup.h"
 
@@ -22,6 +25,7 @@ Status AdminCommands::setHidden(int64_t infoNo, bool hidden, const char* done) {
   if (!found) return Error{found.error()};
   if (!found.value()) return Error{"no design " + std::to_string(infoNo)};
   out_ << "design " << infoNo << ' ' << done << '\n';
+  audit(hidden ? "design hide" : "design restore", infoNo, "");
   return Status::success();
 }
 
@@ -33,6 +37,7 @@ Status AdminCommands::remove(int64_t infoNo) {
   if (!found) return Error{found.error()};
   if (!found.value()) return Error{"no design " + std::to_string(infoNo)};
   out_ << "design " << infoNo << " deleted\n";
+  audit("design delete", infoNo, "");
   return Status::success();
 }
 
@@ -117,5 +122,59 @@ Status AdminCommands::seed(const PartsCatalogue& catalogue, int64_t designs, int
     }
   }
   out_ << "seeded " << designs << " designs\n";
+  return Status::success();
+}
+
+void AdminCommands::audit(const std::string& action, int64_t infoNo, const std::string& subject) {
+  // The change is made; a log that cannot be written is said, not taken back.
+  Status logged = store_.audit({std::time(nullptr), "shell", action, infoNo, 0, subject});
+  if (!logged) out_ << "warning: not written to the audit log: " << logged.error() << '\n';
+}
+
+Status AdminCommands::checkOperatorName(const std::string& name) {
+  const bool ok = !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+  });
+  if (!ok) return Error{"an operator name is 1 to 64 letters, digits, '.', '_' or '-'"};
+  return Status::success();
+}
+
+Status AdminCommands::putOperator(const std::string& name, const std::string& password, bool create) {
+  if (Status st = checkOperatorName(name); !st) return st;
+  if (std::string weak = passwords::weakness(password); !weak.empty()) return Error{weak};
+  auto hash = passwords::hash(password);
+  if (!hash) return Error{hash.error()};
+  auto done = store_.putOperator(name, hash.value(), create);
+  if (!done) return Error{done.error()};
+  if (!done.value()) return Error{create ? "there is an operator " + name + " already" : "no operator " + name};
+  out_ << "operator " << name << (create ? " added" : ": password set, sessions ended") << '\n';
+  audit(create ? "operator add" : "operator password", 0, name);
+  return Status::success();
+}
+
+Status AdminCommands::addOperator(const std::string& name, const std::string& password) {
+  return putOperator(name, password, true);
+}
+Status AdminCommands::setOperatorPassword(const std::string& name, const std::string& password) {
+  return putOperator(name, password, false);
+}
+
+Status AdminCommands::removeOperator(const std::string& name) {
+  auto done = store_.removeOperator(name);
+  if (!done) return Error{done.error()};
+  if (!done.value()) return Error{"no operator " + name};
+  out_ << "operator " << name << " removed\n";
+  audit("operator remove", 0, name);
+  return Status::success();
+}
+
+Status AdminCommands::unlockOperator(const std::string& name) {
+  auto found = store_.findOperator(name);
+  if (!found) return Error{found.error()};
+  if (!found.value()) return Error{"no operator " + name};
+  if (Status st = store_.operatorAdmitted(name, true); !st) return st;
+  out_ << "operator " << name << " unlocked\n";
+  audit("operator unlock", 0, name);
   return Status::success();
 }

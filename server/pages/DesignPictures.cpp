@@ -210,3 +210,5 @@ std::shared_ptr<const std::string> DesignPictures::draw(const Design& design, Ki
   ++rendered_;
   return std::make_shared<const std::string>(std::move(png.value()));
 }
+
+std::string DesignPictures::svg(const Design& design) const { return DesignSvg::compose(drawingOf(design), art_); }

@@ -66,6 +66,8 @@ class DesignPictures {
 
   // A stored design as the app would draw it.
   static Drawing drawingOf(const Design& design);
+  // Its SVG frame, drawn now and not kept (the moderation console shows hidden designs with it).
+  std::string svg(const Design& design) const;
 
   // Pictures drawn so far (cache misses that rendered); for tests and benchmarks.
   int64_t rendered() const { return rendered_.load(); }

@@ -326,7 +326,7 @@ std::string GalleryPages::gallery(const Store::Page& page, Store::Sort sort, int
   return out;
 }
 
-std::string GalleryPages::design(const Store::Listed& l) const {
+std::string GalleryPages::design(const Store::Listed& l, const Store::Lineage& lineage) const {
   std::string out;
   out.reserve(8192);
   HtmlWriter w(out);
@@ -351,6 +351,23 @@ std::string GalleryPages::design(const Store::Listed& l) const {
   w.raw("</p><p>");
   counts(w, l.likes, l.downloads);
   w.raw("</p>");
+  // A source that is no longer listed is named, not linked: its page would be a 404.
+  if (lineage.source) {
+    w.raw("<p class=\"lineage\">Remix of ");
+    if (lineage.sourceListed) w.raw("<a href=\"").text(designPath(lineage.source)).raw("\">");
+    w.raw("#").number(lineage.source);
+    if (lineage.sourceListed) w.raw("</a>");
+    else w.raw(" (no longer in the gallery)");
+    w.raw("</p>");
+  }
+  if (!lineage.remixes.empty()) {
+    w.raw("<p class=\"lineage\">Remixes: ");
+    for (size_t i = 0; i < lineage.remixes.size(); ++i) {
+      if (i) w.raw(", ");
+      w.raw("<a href=\"").text(designPath(lineage.remixes[i])).raw("\">#").number(lineage.remixes[i]).raw("</a>");
+    }
+    w.raw("</p>");
+  }
   // The base's colour layers, as the app's colour buttons show them.
   const int layers = std::clamp(l.design.baseColorType, 1, 3);
   w.raw("<ul class=\"swatches\" aria-label=\"Base colours\">");

@@ -29,7 +29,9 @@ class GalleryPages {
 
   // Page `pageNo` (from 1) of `sort`, holding `page.designs`; `page.total` gives the page count.
   std::string gallery(const Store::Page& page, Store::Sort sort, int64_t pageNo) const;
-  std::string design(const Store::Listed& design) const;
+  // With where it came from and the remixes made of it (at most kRemixesShown).
+  std::string design(const Store::Listed& design, const Store::Lineage& lineage = {}) const;
+  static constexpr int kRemixesShown = 24;
   // The answer to an unknown page or design: a link back to the gallery.
   std::string notFound() const;
 

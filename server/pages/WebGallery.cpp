@@ -179,7 +179,9 @@ HttpReply WebGallery::design(const HttpRequest& req, int64_t infoNo) {
   auto found = store_.findListed(infoNo);
   if (!found) return unavailable();
   if (!found.value()) return notFound();
-  auto encoded = encode(pages_->design(found.value()->entry), found.value()->version);
+  auto lineage = store_.lineage(infoNo, GalleryPages::kRemixesShown);
+  if (!lineage) return unavailable();
+  auto encoded = encode(pages_->design(found.value()->entry, lineage.value()), found.value()->version);
   if (!encoded) return HttpReply::text(500, "", kHtml);
   cache_.putDesign(infoNo, encoded.value());
   return serve(req, encoded.value(), kDesignMaxAge);

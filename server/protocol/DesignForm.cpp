@@ -1,5 +1,6 @@
 #include "server/protocol/DesignForm.h"
 
+#include <limits>
 #include <string_view>
 
 using designfields::Form;
@@ -32,4 +33,9 @@ Outcome<Design> DesignForm::read(const FormBody& form, const PartsCatalogue& cat
   d.baseId = static_cast<int32_t>(base);
   d.baseColorType = static_cast<int32_t>(colorType);
   return d;
+}
+
+Outcome<int64_t> DesignForm::remixSource(const FormBody& form) {
+  if (!form.text(designfields::kRemixSourceField)) return int64_t{0};
+  return form.integer(designfields::kRemixSourceField, 1, std::numeric_limits<int64_t>::max());
 }

@@ -12,4 +12,7 @@ class DesignForm {
   // Every field present once, an integer in its range, and every part id in the catalogue.
   // Jewel fields beyond "jitemCnt" are ignored.
   static Outcome<Design> read(const FormBody& form, const PartsCatalogue& catalogue);
+  // The optional number of the design it remixes: 0 when the field is absent, else a positive
+  // integer (anything else refuses the upload).
+  static Outcome<int64_t> remixSource(const FormBody& form);
 };

@@ -53,7 +53,9 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       service_(service),
       web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage,
                                         [&service] { return service.cheapVersion(); })),
+      console_(config, service.store(), service.clock()),
       http_(config, log) {
+  console_.install(http_);
   using Script = GalleryService::Answer (GalleryService::*)(const FormBody&, const std::string&);
   const std::pair<const char*, Script> routes[] = {
       {"/tiara/app_init.php", &GalleryService::registerDevice},
@@ -165,5 +167,6 @@ void GalleryServer::serveSite(const StaticSite& site) {
 // The "/d/" route, a longer prefix than the site's "/", hands the picture paths to them.
 void GalleryServer::servePictures(DesignPictures& pictures) {
   pictures_ = &pictures;
+  console_.showPictures(pictures);
   pictures.followVersion([&service = service_] { return service.cheapVersion(); });
 }

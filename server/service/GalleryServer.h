@@ -4,7 +4,8 @@
 // over the limit; and the gallery's web pages, GET /gallery and GET /d/<id> (WebGallery). Connections, deadlines and
 // limits are HttpServer's. stop() lets the requests being handled finish.
 //
-// For operators, GET routes that win over the browser app's files: /healthz (the process
+// For operators, the moderation console under /admin (Console), and GET routes that win over the
+// browser app's files: /healthz (the process
 // answers), /readyz (each database answers: 200 while the primary does, 503 otherwise, with a
 // JSON body saying which database is in what state to the clients in metricsFrom, and only
 // {"ready": ...} to the rest) and /metrics (Prometheus text; only for the clients in
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/core/Result.h"
+#include "server/console/Console.h"
 #include "server/http/AccessLog.h"
 #include "server/http/HttpServer.h"
 #include "server/operations/ServerMetrics.h"
@@ -53,6 +55,7 @@ class GalleryServer {
   GalleryService& service_;
   std::unique_ptr<WebGallery> web_;  // before http_: its handlers use it until http_ is gone
   DesignPictures* pictures_ = nullptr;
+  Console console_;
   ServerMetrics metrics_;
   std::mutex purgeMutex_;
   std::condition_variable purgeWake_;

@@ -423,7 +423,10 @@ GalleryService::Answer GalleryService::upload(const FormBody& form, const std::s
   const Caller& caller = std::get<Caller>(auth);
   auto design = DesignForm::read(form, catalogue_);
   if (!design) return {refuse(script, design.code(), design.reason(), caller.uuid)};
-  auto stored = store_.upload(caller.device.accountId, design.value(), clock_(), config_.uploadIntervalSeconds);
+  auto source = DesignForm::remixSource(form);
+  if (!source) return {refuse(script, source.code(), source.reason(), caller.uuid)};
+  auto stored =
+      store_.upload(caller.device.accountId, design.value(), clock_(), config_.uploadIntervalSeconds, source.value());
   if (!stored) return {refuse(script, DetailCode::kDataError, stored.error(), caller.uuid)};
   if (!stored->accepted) return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
   version_.wrote();

@@ -119,6 +119,7 @@ class GalleryService {
   // What the gallery's web pages share with the scripts: the store, the catalogue and the
   // listing's page cache (WebGallery).
   Store& store() { return store_; }
+  const Clock& clock() const { return clock_; }
   const PartsCatalogue& catalogue() const { return catalogue_; }
   ListingCache& listings() { return listings_; }
 

@@ -34,8 +34,9 @@ Result<Store::Action> Store::download(int64_t account, int64_t infoNo) {
   return act(Kind::kDownload, account, infoNo, [](const Target&) { return std::optional<Effect>(Effect{}); });
 }
 
-Result<Store::Upload> Store::upload(int64_t account, const Design& design, int64_t now, int64_t minInterval) {
-  return uploadIfLastAtMost(account, design, now, now - minInterval);
+Result<Store::Upload> Store::upload(int64_t account, const Design& design, int64_t now, int64_t minInterval,
+                                    int64_t source) {
+  return uploadIfLastAtMost(account, design, now, now - minInterval, source);
 }
 
 Result<std::unique_ptr<Store>> Store::openReplica(const std::string& url, int connections) {

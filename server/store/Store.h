@@ -78,6 +78,7 @@ class Store {
     int64_t reportsSinceRestore = 0;  // the count the threshold is judged by
     int64_t likes = 0;
     int64_t downloads = 0;
+    int64_t account = 0;  // the uploading device
   };
   struct Counts {
     int64_t devices = 0, designs = 0, hidden = 0, likes = 0, reports = 0, downloads = 0;
@@ -183,12 +184,24 @@ class Store {
   virtual Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) = 0;
 
   // Stores the design unless the device's last accepted upload is less than `minInterval`
-  // seconds before `now` (or after it: a clock set back does not open the gate).
-  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval);
+  // seconds before `now` (or after it: a clock set back does not open the gate). `source` is
+  // the design it was made from (a remix), kept only when a design of that number exists
+  // (listed or hidden); 0 for none.
+  Result<Upload> upload(int64_t account, const Design& design, int64_t now, int64_t minInterval, int64_t source = 0);
   // One transaction: stores the design, posted at `now`, if the device's last accepted upload
   // is unset or at or before `lastAtMost`, and records `now` as its last; in one conditional
   // statement, so two servers cannot both let a device in.
-  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) = 0;
+  virtual Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost,
+                                            int64_t source) = 0;
+
+  // Where a design came from and what was made from it: the source's number (0: none, or it was
+  // deleted) and whether it is listed; the listed remixes, newest first, at most `maxRemixes`.
+  struct Lineage {
+    int64_t source = 0;
+    bool sourceListed = false;
+    std::vector<int64_t> remixes;
+  };
+  virtual Result<Lineage> lineage(int64_t infoNo, int maxRemixes) = 0;
   // Stores a design as given, with no interval; for seeding benchmarks and tests.
   virtual Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                        int64_t downloads) = 0;
@@ -206,6 +219,67 @@ class Store {
   virtual Result<bool> setHidden(int64_t infoNo, bool hidden) = 0;
   virtual Result<bool> remove(int64_t infoNo) = 0;
   virtual Result<Counts> counts() = 0;
+
+  // The moderation console's records. Operators sign in by name with a password whose Argon2id
+  // hash is all that is kept; `failures` counts sign-ins refused since the last one that
+  // succeeded, and a locked account stays locked until an operator command unlocks it.
+  struct Operator {
+    std::string name, passwordHash;
+    int64_t failures = 0;
+    bool locked = false;
+  };
+  // create: adds the operator (false when the name is taken); otherwise sets the password of
+  // an existing one (false when there is none) and ends its sessions.
+  virtual Result<bool> putOperator(const std::string& name, const std::string& passwordHash, bool create) = 0;
+  // Removes the operator and its sessions; false when there is none.
+  virtual Result<bool> removeOperator(const std::string& name) = 0;
+  virtual Result<std::optional<Operator>> findOperator(const std::string& name) = 0;
+  // A refused sign-in: counts it and locks the account at `lockAt` refusals; returns the count.
+  virtual Result<int64_t> operatorRefused(const std::string& name, int64_t lockAt) = 0;
+  // A sign-in that succeeded, or an unlock: the count starts again (unlock: and the lock goes).
+  virtual Status operatorAdmitted(const std::string& name, bool unlock) = 0;
+
+  // A signed-in session, found by the hash of its cookie's token (the token itself is never
+  // stored), with the form token its pages carry.
+  struct Session {
+    std::string operatorName, formToken;
+    int64_t createdAt = 0, lastSeenAt = 0;
+  };
+  virtual Status putSession(const std::string& tokenHash, const Session& session) = 0;
+  virtual Result<std::optional<Session>> findSession(const std::string& tokenHash) = 0;
+  virtual Status touchSession(const std::string& tokenHash, int64_t now) = 0;
+  virtual Status removeSession(const std::string& tokenHash) = 0;
+
+  // One operator action, kept for good.
+  struct AuditEntry {
+    int64_t at = 0;
+    std::string operatorName, action;
+    int64_t infoNo = 0, account = 0;  // 0: none
+    std::string reason;
+  };
+  virtual Status audit(const AuditEntry& entry) = 0;
+  // The newest `limit` entries, newest first.
+  virtual Result<std::vector<AuditEntry>> auditLog(int limit) = 0;
+
+  // One stored design whatever its state, for operators.
+  struct Moderated {
+    int64_t infoNo = 0, account = 0, createdAt = 0;
+    Design design;
+    int64_t likes = 0, downloads = 0, reports = 0, reportsSinceRestore = 0;
+    bool hidden = false;
+    bool uploadsBlocked = false;      // the uploading device's
+    std::vector<int64_t> reportedAt;  // each report's time, oldest first (0: before times were kept)
+  };
+  virtual Result<std::optional<Moderated>> findModerated(int64_t infoNo) = 0;
+  // The queue: designs reported since their last restore, or hidden, the longest waiting first.
+  virtual Result<std::vector<Reported>> reportQueue() = 0;
+  // Every design of one device, newest first.
+  virtual Result<std::vector<Reported>> designsOfDevice(int64_t account) = 0;
+  // Hides (or restores) every design of the device; returns how many changed.
+  virtual Result<int64_t> setDeviceHidden(int64_t account, bool hidden) = 0;
+  // A device whose uploads are blocked is refused as if its interval had not passed; false
+  // when there is no such device.
+  virtual Result<bool> setUploadsBlocked(int64_t account, bool blocked) = 0;
 
   // Whether calls are answered inside this process (no network wait), so that a quick one may
   // run on an I/O thread.

@@ -20,3 +20,9 @@ auto storeCall(const char* operation, F&& body) -> Result<std::invoke_result_t<F
     return Error{std::string(operation) + " failed: " + message};
   }
 }
+
+// The same for a body that only succeeds or fails (it returns nothing).
+inline Status asStatus(const Result<bool>& done) {
+  if (!done) return Error{done.error()};
+  return Status::success();
+}

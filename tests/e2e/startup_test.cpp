@@ -2,7 +2,8 @@
 // failing to start, the first start not drawing the default base, scripts that fail silently;
 // a start without a display that runs on with no window and no word, instead of stopping at
 // once with SDL's reason and the way to run headless; a missing catalogue or art folder giving
-// blank palettes instead of a stop that names the path; one missing picture stopping the app.
+// blank palettes instead of a stop that names the path; one missing picture stopping the app;
+// a data folder that cannot be made passing unseen instead of telling the user and the log why.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -113,4 +114,20 @@ TEST(Startup, OneMissingPictureShowsNothingAndChangesNothingElse) {
   ASSERT_EQ(r.lines.size(), 1u) << r.out;
   ASSERT_EQ(r.lines[0]["jewels"].size(), 2u) << r.out;
   EXPECT_EQ(r.lines[0]["jewels"][0]["itemID"], 100000);
+}
+
+TEST(Startup, ADataFolderThatCannotBeMadeIsToldToTheUserAndTheLog) {
+  AppRunner app("startup-no-data-folder");
+  // A file where the folder should be: creating it fails, also for root.
+  std::filesystem::remove_all(app.dataDir());
+  std::ofstream(app.dataDir()) << "not a folder";
+  const auto shot = (app.workDir() / "message.png").string();
+  auto r = app.run("wait 0.5\nprint visible m_obj_msgPanel\nprint text m_obj_msgPanel/card/m_expText\nscreenshot " +
+                   shot + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 2u) << r.out;
+  EXPECT_EQ(r.lines[0]["visible"], true);
+  const std::string told = r.lines[1]["text"];
+  EXPECT_NE(told.find("data folder"), std::string::npos) << told;
+  EXPECT_NE(r.err.find("cannot create the data directory " + app.dataDir().string()), std::string::npos) << r.err;
 }

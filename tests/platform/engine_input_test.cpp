@@ -128,8 +128,8 @@ TEST_F(PointerTest, ATapInsideTheThresholdClicksAndAMoveBeyondItDrags) {
       pad->add<Button>().onClick([&] { ++clicks; });
       pad->add<DragProbe>();
     });
-    ASSERT_LT((Vec2{10, -5}.length()), engine().dragThreshold);
-    ASSERT_GT((Vec2{40, 0}.length()), engine().dragThreshold);
+    ASSERT_LT((Vec2{10, -5}.length()), engine().input().dragThreshold);
+    ASSERT_GT((Vec2{40, 0}.length()), engine().input().dragThreshold);
     auto px = [&](Vec2 ui) { return engine().renderer().uiToPixels(ui); };
     engine().pointerDown(px({0, 0}));
     for (Vec2 m : c.moves) engine().pointerMove(px(m));

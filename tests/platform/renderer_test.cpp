@@ -1,8 +1,12 @@
 // Guards against: a canvas scaler that matches the wrong side or blends them linearly; a mirror
 // (a half turn about y) that does not move children to the other side; a non-uniform scale or a
 // z rotation that draws the wrong extents; transforms of parents not reaching their children;
-// later siblings and children drawn below what they should cover.
+// later siblings and children drawn below what they should cover; a picture reaching past the
+// screen showing the wrong part of itself, mirrored the wrong way, or crashing SDL's software
+// renderer when cut to the screen.
 #include "platform/Renderer.h"
+
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <array>
@@ -161,6 +165,51 @@ TEST_F(RenderTest, LaterSiblingsAndChildrenDrawOnTop) {
   EXPECT_EQ(at(-150, 150), (std::array<uint8_t, 4>{255, 0, 0, 255}));
   EXPECT_EQ(at(150, 0), (std::array<uint8_t, 4>{0, 255, 0, 255}));
   EXPECT_EQ(at(-100, 0), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+}
+
+// A picture of four quarters, red and green above blue and white, stretched far past the screen
+// and cut to it: each case says which colour shows near each corner of the screen.
+TEST_F(RenderTest, APictureCutToTheScreenShowsItsOwnPart) {
+  SDL_Surface* quad = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+  const Uint32 quarters[4] = {SDL_MapRGBA(quad->format, 255, 0, 0, 255), SDL_MapRGBA(quad->format, 0, 255, 0, 255),
+                              SDL_MapRGBA(quad->format, 0, 0, 255, 255), SDL_MapRGBA(quad->format, 255, 255, 255, 255)};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      static_cast<Uint32*>(quad->pixels)[y * quad->pitch / 4 + x] = quarters[(y / 32) * 2 + x / 32];
+  const std::string png = data_.file("quad.png");
+  ASSERT_EQ(IMG_SavePNG(quad, png.c_str()), 0);
+  SDL_FreeSurface(quad);
+  using Rgba = std::array<uint8_t, 4>;
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+  struct Case {
+    const char* name;
+    Vec2 at, size;
+    float turnY;
+    Rgba upLeft, upRight, downLeft, downRight;  // 10 pixels in from each corner
+  };
+  const Case cases[] = {
+      {"centred, 20 screens high", {0, 0}, {30000, 50000}, 0, red, green, blue, white},
+      {"mirrored", {0, 0}, {30000, 50000}, 180, green, red, white, blue},
+      {"its lower right quarter alone", {-20000, 30000}, {80000, 120000}, 0, white, white, white, white},
+      {"a phone's shape, a little past the screen", {0, 0}, {1440, 3200}, 0, red, green, blue, white},
+      {"a hair past one edge", {0.5f, 0}, {1441, 2560}, 0, red, green, blue, white},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start([&](Object& root) {
+      Object& o = root.addChild("picture");
+      o.position = {c.at.x, c.at.y, 0};
+      o.size = c.size;
+      o.euler.y = c.turnY;
+      o.add<Image>().setSprite(engine().sprites().loadFile(png));
+    });
+    auto f = frame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(pixelAt(f.get(), 10, 10), c.upLeft);
+    EXPECT_EQ(pixelAt(f.get(), 529, 10), c.upRight);
+    EXPECT_EQ(pixelAt(f.get(), 10, 949), c.downLeft);
+    EXPECT_EQ(pixelAt(f.get(), 529, 949), c.downRight);
+  }
 }
 
 }  // namespace

@@ -67,7 +67,12 @@ TEST_P(StoreTest, UpgradeKeepsDevicesThatActedBefore) {
     ASSERT_TRUE(store.like(liker, up->infoNo));
   }
   // Back to the schema before devices knew whether they were used (and before the listing
-  // version, which came after).
+  // version and the moderation console, which came after).
+  for (const char* later :
+       {"DROP TABLE operators", "DROP TABLE operator_sessions", "DROP TABLE audit_log", "DROP INDEX designs_of_device",
+        "ALTER TABLE reports DROP COLUMN created_at", "ALTER TABLE devices DROP COLUMN uploads_blocked",
+        "DROP INDEX designs_remixes", "ALTER TABLE designs DROP COLUMN source_id"})
+    execSql(db, later);
   execSql(db, "ALTER TABLE listed_count DROP COLUMN version");
   execSql(db, "DROP INDEX devices_unused");
   execSql(db, "ALTER TABLE devices DROP COLUMN used_at");

@@ -46,10 +46,12 @@ class Server {
     this.proc = null;
     await new Promise((resolve) => { p.on("exit", resolve); p.kill("SIGTERM"); });
   }
-  // `lumitrove-server admin ARGS...` on this server's database; returns what it printed.
+  // `lumitrove-server admin ARGS...` on this server's database; returns what it printed. A last
+  // argument {input} is written to its standard input.
   admin(...args) {
+    const input = typeof args[args.length - 1] === "object" ? args.pop().input : undefined;
     return execFileSync(serverBin, ["--settings", path.join(root, "config/settings.json"), "--db", this.db,
-                                    "admin", ...args], {encoding: "utf8"});
+                                    "admin", ...args], {encoding: "utf8", input});
   }
   // `lumitrove-server admin counts` on this server's database: what is really stored.
   counts() {

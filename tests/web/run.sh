@@ -17,8 +17,8 @@ if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_m
 fi
 # The gallery's web pages need no browser build; the app's tests do.
 if [ -f "$LUMI_WEB_SITE/index.html" ]; then
-  node --test pages.test.js app.test.js
+  node --test pages.test.js console.test.js app.test.js
 else
   echo "no browser build in $LUMI_WEB_SITE (make web): testing the gallery's web pages only" >&2
-  node --test pages.test.js
+  node --test pages.test.js console.test.js
 fi

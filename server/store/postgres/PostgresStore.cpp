@@ -66,6 +66,22 @@ const char* const kMigrations[] = {
        DROP TRIGGER IF EXISTS listing_changed ON listed_count;
        CREATE TRIGGER listing_changed AFTER UPDATE ON listed_count
          FOR EACH ROW EXECUTE FUNCTION listing_changed();)",
+    // The moderation console: operators, their sessions, the audit log, when each report came
+    // and which devices may no longer upload.
+    R"(CREATE TABLE operators (name TEXT PRIMARY KEY, password_hash TEXT NOT NULL,
+                              failures BIGINT NOT NULL DEFAULT 0, locked BOOLEAN NOT NULL DEFAULT false);
+       CREATE TABLE operator_sessions (token_hash TEXT PRIMARY KEY, operator TEXT NOT NULL,
+                                      form_token TEXT NOT NULL, created_at BIGINT NOT NULL,
+                                      last_seen_at BIGINT NOT NULL);
+       CREATE TABLE audit_log (id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, operator TEXT NOT NULL,
+                              action TEXT NOT NULL, design_id BIGINT NOT NULL, account_id BIGINT NOT NULL,
+                              reason TEXT NOT NULL);
+       ALTER TABLE reports ADD COLUMN created_at BIGINT NOT NULL DEFAULT 0;
+       ALTER TABLE devices ADD COLUMN uploads_blocked BOOLEAN NOT NULL DEFAULT false;
+       CREATE INDEX designs_of_device ON designs (account_id, id DESC);)",
+    // Remixes: the design an upload was made from.
+    R"(ALTER TABLE designs ADD COLUMN source_id BIGINT;
+       CREATE INDEX designs_remixes ON designs (source_id, id DESC) WHERE source_id IS NOT NULL AND hidden = 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -112,14 +128,15 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"add_like", "INSERT INTO likes (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
     {"count_like", "UPDATE designs SET good_cnt = good_cnt + 1, trend = $2::double precision WHERE id = $1::bigint"},
     {"add_report",
-     "INSERT INTO reports (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
+     "INSERT INTO reports (design_id, account_id, created_at) VALUES ($1::bigint, $2::bigint, "
+     "extract(epoch FROM now())::bigint) ON CONFLICT DO NOTHING"},
     {"count_report", "UPDATE designs SET report_cnt = report_cnt + 1, hidden = $2::integer WHERE id = $1::bigint"},
     {"add_download",
      "INSERT INTO downloads (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
     {"count_download", "UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = $1::bigint"},
     {"claim_upload",
      "UPDATE devices SET last_upload_at = $2::bigint WHERE account_id = $1::bigint "
-     "AND (last_upload_at IS NULL OR last_upload_at <= $3::bigint)"},
+     "AND (last_upload_at IS NULL OR last_upload_at <= $3::bigint) AND NOT uploads_blocked"},
     {"insert_design",
      "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
      "VALUES ($1::bigint, $2::bigint, $3::integer, $4::integer, $5::bytea, $6::bigint, $7::bigint, "
@@ -140,6 +157,50 @@ const std::pair<const char*, const char*> kStatements[] = {
      "SELECT pg_is_in_recovery(), CASE WHEN NOT pg_is_in_recovery() "
      "OR COALESCE(pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()) <= pg_last_wal_replay_lsn() THEN 0 "
      "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8"},
+    {"add_operator", "INSERT INTO operators (name, password_hash) VALUES ($1::text, $2::text) ON CONFLICT DO NOTHING"},
+    {"set_operator_password", "UPDATE operators SET password_hash = $2::text WHERE name = $1::text"},
+    {"remove_operator", "DELETE FROM operators WHERE name = $1::text"},
+    {"end_operator_sessions", "DELETE FROM operator_sessions WHERE operator = $1::text"},
+    {"find_operator", "SELECT password_hash, failures, locked FROM operators WHERE name = $1::text"},
+    {"operator_refused",
+     "UPDATE operators SET failures = failures + 1, locked = locked OR failures + 1 >= $2::bigint "
+     "WHERE name = $1::text RETURNING failures"},
+    {"operator_admitted", "UPDATE operators SET failures = 0 WHERE name = $1::text"},
+    {"operator_unlocked", "UPDATE operators SET failures = 0, locked = false WHERE name = $1::text"},
+    {"put_session",
+     "INSERT INTO operator_sessions (token_hash, operator, form_token, created_at, last_seen_at) "
+     "VALUES ($1::text, $2::text, $3::text, $4::bigint, $5::bigint)"},
+    {"find_session",
+     "SELECT operator, form_token, created_at, last_seen_at FROM operator_sessions WHERE token_hash = $1::text"},
+    {"touch_session", "UPDATE operator_sessions SET last_seen_at = $2::bigint WHERE token_hash = $1::text"},
+    {"remove_session", "DELETE FROM operator_sessions WHERE token_hash = $1::text"},
+    {"audit",
+     "INSERT INTO audit_log (at, operator, action, design_id, account_id, reason) "
+     "VALUES ($1::bigint, $2::text, $3::text, $4::bigint, $5::bigint, $6::text)"},
+    {"audit_log",
+     "SELECT at, operator, action, design_id, account_id, reason FROM audit_log ORDER BY id DESC LIMIT $1::bigint"},
+    {"find_moderated",
+     "SELECT d.id, d.account_id, d.created_at, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "
+     "d.report_cnt, d.report_cnt - d.report_base, d.hidden <> 0, coalesce(v.uploads_blocked, false), "
+     "ARRAY(SELECT r.created_at FROM reports r WHERE r.design_id = d.id ORDER BY r.created_at) "
+     "FROM designs d LEFT JOIN devices v ON v.account_id = d.account_id WHERE d.id = $1::bigint"},
+    {"report_queue",
+     "SELECT d.id, d.report_cnt, d.hidden, d.created_at, d.report_cnt - d.report_base, d.good_cnt, d.dl_cnt, "
+     "d.account_id FROM designs d WHERE d.report_cnt > d.report_base OR d.hidden <> 0 "
+     "ORDER BY (SELECT min(r.created_at) FROM reports r WHERE r.design_id = d.id) NULLS FIRST, d.id"},
+    {"designs_of_device",
+     "SELECT d.id, d.report_cnt, d.hidden, d.created_at, d.report_cnt - d.report_base, d.good_cnt, d.dl_cnt, "
+     "d.account_id FROM designs d WHERE d.account_id = $1::bigint ORDER BY d.id DESC"},
+    {"hide_device", "UPDATE designs SET hidden = 1 WHERE account_id = $1::bigint AND hidden = 0"},
+    {"restore_device",
+     "UPDATE designs SET hidden = 0, report_base = report_cnt WHERE account_id = $1::bigint AND hidden <> 0"},
+    {"block_uploads", "UPDATE devices SET uploads_blocked = $2::boolean WHERE account_id = $1::bigint"},
+    {"set_source",
+     "UPDATE designs SET source_id = (SELECT id FROM designs WHERE id = $2::bigint) WHERE id = $1::bigint"},
+    {"source_of",
+     "SELECT s.id, s.hidden = 0 FROM designs d JOIN designs s ON s.id = d.source_id WHERE d.id = $1::bigint"},
+    {"remixes_of",
+     "SELECT id FROM designs WHERE source_id = $1::bigint AND hidden = 0 ORDER BY id DESC LIMIT $2::bigint"},
     {"counts",
      "SELECT (SELECT count(*) FROM devices), (SELECT count(*) FROM designs), "
      "(SELECT count(*) FROM designs WHERE hidden <> 0), (SELECT count(*) FROM likes), "
@@ -425,13 +486,14 @@ Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t inf
 }
 
 Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
-                                                        int64_t lastAtMost) {
+                                                        int64_t lastAtMost, int64_t source) {
   return pgCall("storing an upload", [&] {
     auto c = pool_.acquire();
     pqxx::work w(*c);
     Upload u;
     if (w.exec_prepared0("claim_upload", account, now, lastAtMost).affected_rows() == 0) return u;
     u.infoNo = insert(w, account, d, now, 0, 0);
+    if (source > 0) w.exec_prepared0("set_source", u.infoNo, source);
     u.accepted = true;
     w.commit();
     return u;
@@ -525,5 +587,193 @@ Result<Store::Counts> PostgresStore::counts() {
     auto r = w.exec_prepared1("counts");
     return Counts{r[0].as<int64_t>(), r[1].as<int64_t>(), r[2].as<int64_t>(),
                   r[3].as<int64_t>(), r[4].as<int64_t>(), r[5].as<int64_t>()};
+  });
+}
+
+Result<bool> PostgresStore::putOperator(const std::string& name, const std::string& passwordHash, bool create) {
+  return pgCall(create ? "adding an operator" : "setting an operator's password", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    const bool done =
+        w.exec_prepared0(create ? "add_operator" : "set_operator_password", name, passwordHash).affected_rows() > 0;
+    if (done && !create) w.exec_prepared0("end_operator_sessions", name);
+    w.commit();
+    return done;
+  });
+}
+
+Result<bool> PostgresStore::removeOperator(const std::string& name) {
+  return pgCall("removing an operator", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    const bool done = w.exec_prepared0("remove_operator", name).affected_rows() > 0;
+    w.exec_prepared0("end_operator_sessions", name);
+    w.commit();
+    return done;
+  });
+}
+
+Result<std::optional<Store::Operator>> PostgresStore::findOperator(const std::string& name) {
+  return pgCall("looking up an operator", [&]() -> std::optional<Operator> {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    auto r = w.exec_prepared("find_operator", name);
+    if (r.empty()) return std::nullopt;
+    return Operator{name, r[0][0].as<std::string>(), r[0][1].as<int64_t>(), r[0][2].as<bool>()};
+  });
+}
+
+Result<int64_t> PostgresStore::operatorRefused(const std::string& name, int64_t lockAt) {
+  return pgCall("counting a refused sign-in", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    auto r = w.exec_prepared("operator_refused", name, lockAt);
+    w.commit();
+    return r.empty() ? int64_t{0} : r[0][0].as<int64_t>();
+  });
+}
+
+namespace {
+// One statement on its own, in its own transaction; for the console's small writes.
+template <class Pool, class... Args>
+Status pgRun(Pool& pool, const char* operation, const char* statement, const Args&... args) {
+  return asStatus(pgCall(operation, [&] {
+    auto c = pool.acquire();
+    pqxx::work w(*c);
+    w.exec_prepared0(statement, args...);
+    w.commit();
+    return true;
+  }));
+}
+}  // namespace
+
+Status PostgresStore::operatorAdmitted(const std::string& name, bool unlock) {
+  return pgRun(pool_, "clearing refused sign-ins", unlock ? "operator_unlocked" : "operator_admitted", name);
+}
+
+Status PostgresStore::putSession(const std::string& tokenHash, const Session& s) {
+  return pgRun(pool_, "starting a session", "put_session", tokenHash, s.operatorName, s.formToken, s.createdAt,
+               s.lastSeenAt);
+}
+
+Result<std::optional<Store::Session>> PostgresStore::findSession(const std::string& tokenHash) {
+  return pgCall("looking up a session", [&]() -> std::optional<Session> {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    auto r = w.exec_prepared("find_session", tokenHash);
+    if (r.empty()) return std::nullopt;
+    return Session{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<int64_t>(), r[0][3].as<int64_t>()};
+  });
+}
+
+Status PostgresStore::touchSession(const std::string& tokenHash, int64_t now) {
+  return pgRun(pool_, "keeping a session", "touch_session", tokenHash, now);
+}
+
+Status PostgresStore::removeSession(const std::string& tokenHash) {
+  return pgRun(pool_, "ending a session", "remove_session", tokenHash);
+}
+
+Status PostgresStore::audit(const AuditEntry& e) {
+  return pgRun(pool_, "writing the audit log", "audit", e.at, e.operatorName, e.action, e.infoNo, e.account, e.reason);
+}
+
+Result<std::vector<Store::AuditEntry>> PostgresStore::auditLog(int limit) {
+  return pgCall("reading the audit log", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    std::vector<AuditEntry> out;
+    for (const auto& row : w.exec_prepared("audit_log", static_cast<int64_t>(limit)))
+      out.push_back({row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<std::string>(), row[3].as<int64_t>(),
+                     row[4].as<int64_t>(), row[5].as<std::string>()});
+    return out;
+  });
+}
+
+Result<std::optional<Store::Moderated>> PostgresStore::findModerated(int64_t infoNo) {
+  return pgCall("looking up a design for operators", [&]() -> std::optional<Moderated> {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    auto r = w.exec_prepared("find_moderated", infoNo);
+    if (r.empty()) return std::nullopt;
+    const auto& row = r[0];
+    Moderated m;
+    m.infoNo = row[0].as<int64_t>();
+    m.account = row[1].as<int64_t>();
+    m.createdAt = row[2].as<int64_t>();
+    m.design.baseId = row[3].as<int32_t>();
+    m.design.baseColorType = row[4].as<int32_t>();
+    pqxx::binarystring body(row[5]);
+    auto st = DesignBlob::decode(body.str(), m.design);
+    if (!st) throw std::runtime_error(st.error());
+    m.likes = row[6].as<int64_t>();
+    m.downloads = row[7].as<int64_t>();
+    m.reports = row[8].as<int64_t>();
+    m.reportsSinceRestore = row[9].as<int64_t>();
+    m.hidden = row[10].as<bool>();
+    m.uploadsBlocked = row[11].as<bool>();
+    m.reportedAt = int64Array(row[12]);
+    return m;
+  });
+}
+
+namespace {
+Store::Reported reportedRow(const pqxx::row& r) {
+  return {r[0].as<int64_t>(), r[1].as<int64_t>(), r[2].as<int64_t>() != 0, r[3].as<int64_t>(),
+          r[4].as<int64_t>(), r[5].as<int64_t>(), r[6].as<int64_t>(),      r[7].as<int64_t>()};
+}
+}  // namespace
+
+Result<std::vector<Store::Reported>> PostgresStore::reportQueue() {
+  return pgCall("reading the report queue", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    std::vector<Reported> out;
+    for (const auto& row : w.exec_prepared("report_queue")) out.push_back(reportedRow(row));
+    return out;
+  });
+}
+
+Result<std::vector<Store::Reported>> PostgresStore::designsOfDevice(int64_t account) {
+  return pgCall("listing a device's designs", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    std::vector<Reported> out;
+    for (const auto& row : w.exec_prepared("designs_of_device", account)) out.push_back(reportedRow(row));
+    return out;
+  });
+}
+
+Result<int64_t> PostgresStore::setDeviceHidden(int64_t account, bool hidden) {
+  return pgCall(hidden ? "hiding a device's designs" : "restoring a device's designs", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    const int64_t changed = w.exec_prepared0(hidden ? "hide_device" : "restore_device", account).affected_rows();
+    if (changed > 0) w.exec_prepared0("add_listed", hidden ? -changed : changed);
+    w.commit();
+    return changed;
+  });
+}
+
+Result<bool> PostgresStore::setUploadsBlocked(int64_t account, bool blocked) {
+  return pgCall(blocked ? "blocking a device's uploads" : "allowing a device's uploads", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    const bool done = w.exec_prepared0("block_uploads", account, blocked).affected_rows() > 0;
+    w.commit();
+    return done;
+  });
+}
+
+Result<Store::Lineage> PostgresStore::lineage(int64_t infoNo, int maxRemixes) {
+  return pgCall("reading a design's remixes", [&] {
+    auto c = pool_.acquire();
+    pqxx::read_transaction w(*c);
+    Lineage l;
+    auto source = w.exec_prepared("source_of", infoNo);
+    if (!source.empty()) l = {source[0][0].as<int64_t>(), source[0][1].as<bool>(), {}};
+    for (const auto& row : w.exec_prepared("remixes_of", infoNo, static_cast<int64_t>(maxRemixes)))
+      l.remixes.push_back(row[0].as<int64_t>());
+    return l;
   });
 }

@@ -29,7 +29,9 @@ class PostgresStore : public Store {
   Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) override;
   Result<std::optional<Found>> findListed(int64_t infoNo) override;
   Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) override;
-  Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost) override;
+  Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost,
+                                    int64_t source) override;
+  Result<Lineage> lineage(int64_t infoNo, int maxRemixes) override;
   Result<int64_t> insertDesign(int64_t account, const Design& design, int64_t createdAt, int64_t likes,
                                int64_t downloads) override;
   Status insertDesigns(int64_t account, const std::vector<Seed>& seeds) override;
@@ -37,6 +39,22 @@ class PostgresStore : public Store {
   Result<bool> setHidden(int64_t infoNo, bool hidden) override;
   Result<bool> remove(int64_t infoNo) override;
   Result<Counts> counts() override;
+  Result<bool> putOperator(const std::string& name, const std::string& passwordHash, bool create) override;
+  Result<bool> removeOperator(const std::string& name) override;
+  Result<std::optional<Operator>> findOperator(const std::string& name) override;
+  Result<int64_t> operatorRefused(const std::string& name, int64_t lockAt) override;
+  Status operatorAdmitted(const std::string& name, bool unlock) override;
+  Status putSession(const std::string& tokenHash, const Session& session) override;
+  Result<std::optional<Session>> findSession(const std::string& tokenHash) override;
+  Status touchSession(const std::string& tokenHash, int64_t now) override;
+  Status removeSession(const std::string& tokenHash) override;
+  Status audit(const AuditEntry& entry) override;
+  Result<std::vector<AuditEntry>> auditLog(int limit) override;
+  Result<std::optional<Moderated>> findModerated(int64_t infoNo) override;
+  Result<std::vector<Reported>> reportQueue() override;
+  Result<std::vector<Reported>> designsOfDevice(int64_t account) override;
+  Result<int64_t> setDeviceHidden(int64_t account, bool hidden) override;
+  Result<bool> setUploadsBlocked(int64_t account, bool blocked) override;
   Result<Health> health() override;
   PoolUse poolUse() override { return pool_.use(); }
 

@@ -84,6 +84,22 @@ const char* const kMigrations[] = {
     // The listing version: raised by every write that can change a listing, so cached pages
     // know when they are stale.
     R"(ALTER TABLE listed_count ADD COLUMN version INTEGER NOT NULL DEFAULT 0;)",
+    // The moderation console: operators, their sessions, the audit log, when each report came
+    // and which devices may no longer upload.
+    R"(CREATE TABLE operators (name TEXT PRIMARY KEY, password_hash TEXT NOT NULL,
+                              failures INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0);
+       CREATE TABLE operator_sessions (token_hash TEXT PRIMARY KEY, operator TEXT NOT NULL,
+                                      form_token TEXT NOT NULL, created_at INTEGER NOT NULL,
+                                      last_seen_at INTEGER NOT NULL);
+       CREATE TABLE audit_log (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, operator TEXT NOT NULL,
+                              action TEXT NOT NULL, design_id INTEGER NOT NULL, account_id INTEGER NOT NULL,
+                              reason TEXT NOT NULL);
+       ALTER TABLE reports ADD COLUMN created_at INTEGER NOT NULL DEFAULT 0;
+       ALTER TABLE devices ADD COLUMN uploads_blocked INTEGER NOT NULL DEFAULT 0;
+       CREATE INDEX designs_of_device ON designs (account_id, id DESC);)",
+    // Remixes: the design an upload was made from.
+    R"(ALTER TABLE designs ADD COLUMN source_id INTEGER;
+       CREATE INDEX designs_remixes ON designs (source_id, id DESC) WHERE source_id IS NOT NULL AND hidden = 0;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 
@@ -340,7 +356,8 @@ Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
 Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
   static constexpr const char* kRecord[] = {
       "INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
-      "INSERT INTO reports (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
+      "INSERT INTO reports (design_id, account_id, created_at) VALUES (?1, ?2, CAST(strftime('%s', 'now') AS "
+      "INTEGER)) ON CONFLICT DO NOTHING",
       "INSERT INTO downloads (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING"};
   static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
   return storeCall(kWhat[static_cast<int>(kind)], [&] {
@@ -406,14 +423,14 @@ int64_t SqliteStore::insert(SqliteConnection& c, int64_t account, const Design& 
   return id;
 }
 
-Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now,
-                                                      int64_t lastAtMost) {
+Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Design& d, int64_t now, int64_t lastAtMost,
+                                                      int64_t source) {
   return storeCall("storing an upload", [&] {
     auto c = pool_.acquire();
     Transaction t(*c, commits_);
     c->prepare(
          "UPDATE devices SET last_upload_at = ?2 WHERE account_id = ?1 "
-         "AND (last_upload_at IS NULL OR last_upload_at <= ?3)")
+         "AND (last_upload_at IS NULL OR last_upload_at <= ?3) AND uploads_blocked = 0")
         .bind(1, account)
         .bind(2, now)
         .bind(3, lastAtMost)
@@ -421,6 +438,11 @@ Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Des
     Upload u;
     if (c->changes() == 0) return u;
     u.infoNo = insert(*c, account, d, now, 0, 0);
+    if (source > 0)
+      c->prepare("UPDATE designs SET source_id = (SELECT id FROM designs WHERE id = ?2) WHERE id = ?1")
+          .bind(1, u.infoNo)
+          .bind(2, source)
+          .run();
     u.accepted = true;
     t.commit();
     return u;
@@ -511,5 +533,261 @@ Result<Store::Counts> SqliteStore::counts() {
         "(SELECT count(*) FROM reports), (SELECT count(*) FROM downloads)");
     q.step();
     return Counts{q.int64(0), q.int64(1), q.int64(2), q.int64(3), q.int64(4), q.int64(5)};
+  });
+}
+
+Result<bool> SqliteStore::putOperator(const std::string& name, const std::string& passwordHash, bool create) {
+  return storeCall(create ? "adding an operator" : "setting an operator's password", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, commits_);
+    if (create) {
+      c->prepare("INSERT INTO operators (name, password_hash) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
+          .bindText(1, name)
+          .bindText(2, passwordHash)
+          .run();
+    } else {
+      c->prepare("UPDATE operators SET password_hash = ?2 WHERE name = ?1")
+          .bindText(1, name)
+          .bindText(2, passwordHash)
+          .run();
+    }
+    const bool done = c->changes() > 0;
+    if (done && !create) c->prepare("DELETE FROM operator_sessions WHERE operator = ?1").bindText(1, name).run();
+    t.commit();
+    return done;
+  });
+}
+
+Result<bool> SqliteStore::removeOperator(const std::string& name) {
+  return storeCall("removing an operator", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, commits_);
+    c->prepare("DELETE FROM operators WHERE name = ?1").bindText(1, name).run();
+    const bool done = c->changes() > 0;
+    c->prepare("DELETE FROM operator_sessions WHERE operator = ?1").bindText(1, name).run();
+    t.commit();
+    return done;
+  });
+}
+
+Result<std::optional<Store::Operator>> SqliteStore::findOperator(const std::string& name) {
+  return storeCall("looking up an operator", [&]() -> std::optional<Operator> {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT password_hash, failures, locked FROM operators WHERE name = ?1");
+    q.bindText(1, name);
+    if (!q.step()) return std::nullopt;
+    return Operator{name, std::string(q.blob(0)), q.int64(1), q.int64(2) != 0};
+  });
+}
+
+Result<int64_t> SqliteStore::operatorRefused(const std::string& name, int64_t lockAt) {
+  return storeCall("counting a refused sign-in", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, commits_);
+    auto q = c->prepare(
+        "UPDATE operators SET failures = failures + 1, locked = locked OR failures + 1 >= ?2 WHERE name = ?1 "
+        "RETURNING failures");
+    q.bindText(1, name).bind(2, lockAt);
+    const int64_t failures = q.step() ? q.int64(0) : 0;
+    q.run();
+    t.commit();
+    return failures;
+  });
+}
+
+Status SqliteStore::operatorAdmitted(const std::string& name, bool unlock) {
+  return asStatus(storeCall("clearing refused sign-ins", [&] {
+    auto c = pool_.acquire();
+    c->prepare(unlock ? "UPDATE operators SET failures = 0, locked = 0 WHERE name = ?1"
+                      : "UPDATE operators SET failures = 0 WHERE name = ?1")
+        .bindText(1, name)
+        .run();
+    return true;
+  }));
+}
+
+Status SqliteStore::putSession(const std::string& tokenHash, const Session& s) {
+  return asStatus(storeCall("starting a session", [&] {
+    auto c = pool_.acquire();
+    c->prepare(
+         "INSERT INTO operator_sessions (token_hash, operator, form_token, created_at, last_seen_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bindText(1, tokenHash)
+        .bindText(2, s.operatorName)
+        .bindText(3, s.formToken)
+        .bind(4, s.createdAt)
+        .bind(5, s.lastSeenAt)
+        .run();
+    return true;
+  }));
+}
+
+Result<std::optional<Store::Session>> SqliteStore::findSession(const std::string& tokenHash) {
+  return storeCall("looking up a session", [&]() -> std::optional<Session> {
+    auto c = pool_.acquire();
+    auto q = c->prepare(
+        "SELECT operator, form_token, created_at, last_seen_at FROM operator_sessions WHERE token_hash = ?1");
+    q.bindText(1, tokenHash);
+    if (!q.step()) return std::nullopt;
+    return Session{std::string(q.blob(0)), std::string(q.blob(1)), q.int64(2), q.int64(3)};
+  });
+}
+
+Status SqliteStore::touchSession(const std::string& tokenHash, int64_t now) {
+  return asStatus(storeCall("keeping a session", [&] {
+    auto c = pool_.acquire();
+    c->prepare("UPDATE operator_sessions SET last_seen_at = ?2 WHERE token_hash = ?1")
+        .bindText(1, tokenHash)
+        .bind(2, now)
+        .run();
+    return true;
+  }));
+}
+
+Status SqliteStore::removeSession(const std::string& tokenHash) {
+  return asStatus(storeCall("ending a session", [&] {
+    auto c = pool_.acquire();
+    c->prepare("DELETE FROM operator_sessions WHERE token_hash = ?1").bindText(1, tokenHash).run();
+    return true;
+  }));
+}
+
+Status SqliteStore::audit(const AuditEntry& e) {
+  return asStatus(storeCall("writing the audit log", [&] {
+    auto c = pool_.acquire();
+    c->prepare(
+         "INSERT INTO audit_log (at, operator, action, design_id, account_id, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .bind(1, e.at)
+        .bindText(2, e.operatorName)
+        .bindText(3, e.action)
+        .bind(4, e.infoNo)
+        .bind(5, e.account)
+        .bindText(6, e.reason)
+        .run();
+    return true;
+  }));
+}
+
+Result<std::vector<Store::AuditEntry>> SqliteStore::auditLog(int limit) {
+  return storeCall("reading the audit log", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare(
+        "SELECT at, operator, action, design_id, account_id, reason FROM audit_log ORDER BY id DESC LIMIT ?1");
+    q.bind(1, static_cast<int64_t>(limit));
+    std::vector<AuditEntry> out;
+    while (q.step())
+      out.push_back(
+          {q.int64(0), std::string(q.blob(1)), std::string(q.blob(2)), q.int64(3), q.int64(4), std::string(q.blob(5))});
+    return out;
+  });
+}
+
+Result<std::optional<Store::Moderated>> SqliteStore::findModerated(int64_t infoNo) {
+  return storeCall("looking up a design for operators", [&]() -> std::optional<Moderated> {
+    auto c = pool_.acquire();
+    Transaction t(*c);
+    Moderated m;
+    {
+      auto q = c->prepare(
+          "SELECT d.id, d.account_id, d.created_at, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "
+          "d.report_cnt, d.report_cnt - d.report_base, d.hidden, coalesce(v.uploads_blocked, 0) "
+          "FROM designs d LEFT JOIN devices v ON v.account_id = d.account_id WHERE d.id = ?1");
+      q.bind(1, infoNo);
+      if (!q.step()) return std::nullopt;
+      m.infoNo = q.int64(0);
+      m.account = q.int64(1);
+      m.createdAt = q.int64(2);
+      m.design.baseId = static_cast<int32_t>(q.int64(3));
+      m.design.baseColorType = static_cast<int32_t>(q.int64(4));
+      auto st = DesignBlob::decode(q.blob(5), m.design);
+      if (!st) throw std::runtime_error(st.error());
+      m.likes = q.int64(6);
+      m.downloads = q.int64(7);
+      m.reports = q.int64(8);
+      m.reportsSinceRestore = q.int64(9);
+      m.hidden = q.int64(10) != 0;
+      m.uploadsBlocked = q.int64(11) != 0;
+    }
+    auto q = c->prepare("SELECT created_at FROM reports WHERE design_id = ?1 ORDER BY created_at");
+    q.bind(1, infoNo);
+    while (q.step()) m.reportedAt.push_back(q.int64(0));
+    return m;
+  });
+}
+
+namespace {
+// The columns of Store::Reported, in its order, for the operators' lists.
+#define LUMI_REPORTED_COLUMNS \
+  "d.id, d.report_cnt, d.hidden, d.created_at, d.report_cnt - d.report_base, d.good_cnt, d.dl_cnt, d.account_id "
+Store::Reported reportedRow(const SqliteConnection::Statement& q) {
+  return {q.int64(0), q.int64(1), q.int64(2) != 0, q.int64(3), q.int64(4), q.int64(5), q.int64(6), q.int64(7)};
+}
+}  // namespace
+
+Result<std::vector<Store::Reported>> SqliteStore::reportQueue() {
+  return storeCall("reading the report queue", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT " LUMI_REPORTED_COLUMNS
+                        ", (SELECT min(r.created_at) FROM reports r WHERE r.design_id = d.id) AS first FROM designs d "
+                        "WHERE d.report_cnt > d.report_base OR d.hidden <> 0 ORDER BY first, d.id");
+    std::vector<Reported> out;
+    while (q.step()) out.push_back(reportedRow(q));
+    return out;
+  });
+}
+
+Result<std::vector<Store::Reported>> SqliteStore::designsOfDevice(int64_t account) {
+  return storeCall("listing a device's designs", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT " LUMI_REPORTED_COLUMNS " FROM designs d WHERE d.account_id = ?1 ORDER BY d.id DESC");
+    q.bind(1, account);
+    std::vector<Reported> out;
+    while (q.step()) out.push_back(reportedRow(q));
+    return out;
+  });
+}
+
+Result<int64_t> SqliteStore::setDeviceHidden(int64_t account, bool hidden) {
+  return storeCall(hidden ? "hiding a device's designs" : "restoring a device's designs", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c, commits_);
+    if (hidden) c->prepare("UPDATE designs SET hidden = 1 WHERE account_id = ?1 AND hidden = 0").bind(1, account).run();
+    else
+      c->prepare("UPDATE designs SET hidden = 0, report_base = report_cnt WHERE account_id = ?1 AND hidden <> 0")
+          .bind(1, account)
+          .run();
+    const int64_t changed = c->changes();
+    if (changed > 0) changedListing(*c, hidden ? -changed : changed);
+    t.commit();
+    return changed;
+  });
+}
+
+Result<bool> SqliteStore::setUploadsBlocked(int64_t account, bool blocked) {
+  return storeCall(blocked ? "blocking a device's uploads" : "allowing a device's uploads", [&] {
+    auto c = pool_.acquire();
+    c->prepare("UPDATE devices SET uploads_blocked = ?2 WHERE account_id = ?1")
+        .bind(1, account)
+        .bind(2, static_cast<int64_t>(blocked ? 1 : 0))
+        .run();
+    return c->changes() > 0;
+  });
+}
+
+Result<Store::Lineage> SqliteStore::lineage(int64_t infoNo, int maxRemixes) {
+  return storeCall("reading a design's remixes", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c);
+    Lineage l;
+    {
+      auto q =
+          c->prepare("SELECT s.id, s.hidden = 0 FROM designs d JOIN designs s ON s.id = d.source_id WHERE d.id = ?1");
+      q.bind(1, infoNo);
+      if (q.step()) l = {q.int64(0), q.int64(1) != 0, {}};
+    }
+    auto q = c->prepare("SELECT id FROM designs WHERE source_id = ?1 AND hidden = 0 ORDER BY id DESC LIMIT ?2");
+    q.bind(1, infoNo).bind(2, static_cast<int64_t>(maxRemixes));
+    while (q.step()) l.remixes.push_back(q.int64(0));
+    return l;
   });
 }

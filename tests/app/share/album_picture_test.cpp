@@ -5,7 +5,8 @@
 // passing silently, or a non-picture file being taken; a huge or broken file taking the
 // machine down or failing in silence (no message), the frame's shape being judged from the
 // shrunk picture rather than the file, and a picture stretched far past the screen being
-// drawn whole.
+// drawn whole; a picture of a common phone's shape (or an extreme one) crashing the software
+// renderer when it is drawn, captured or shared.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -252,6 +253,47 @@ TEST_F(AlbumPicture, AStretchedPictureIsDrawnClippedToTheScreen) {
   EXPECT_NEAR(p[1], 200, 3);
   EXPECT_NEAR(p[2], 40, 3);
   SDL_FreeSurface(s);
+}
+
+// Phones' own screen shapes and extreme ones: the frame reaches past the screen by a little or by
+// far, and each is drawn, captured through the capture component and shared by screenshot.
+TEST_F(AlbumPicture, PicturesOfPhoneShapesAreDrawnCapturedAndShared) {
+  const uint8_t pink[4] = {200, 60, 120, 255};
+  const struct {
+    int w, h;
+  } sizes[] = {{1080, 2400}, {1170, 2532}, {720, 1600},  {1080, 2200}, {1440, 2560}, {1, 1},
+               {1, 4096},    {4096, 1},    {3000, 3000}, {4096, 4000}, {2, 4095}};
+  int shared = 0;
+  engine().shareSheet().onShared = [&](const ShareSheet::Shared&) { ++shared; };
+  for (const auto& c : sizes) {
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
+    SCOPED_TRACE(name);
+    lumitest::writeUniformPng(tmp.file(name + ".png"), uint32_t(c.w), uint32_t(c.h), pink);
+    pick(tmp.file(name + ".png"));
+    ASSERT_TRUE(visible("m_obj_albumImg"));
+    ASSERT_TRUE(engine().screenshot(tmp.file("shot.png")));
+    SDL_Surface* raw = IMG_Load(tmp.file("shot.png").c_str());
+    ASSERT_NE(raw, nullptr) << IMG_GetError();
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    // Beside the tiara, halfway down the left edge: the picture, for every shape at least as tall
+    // as the screen's.
+    if (c.h * 9 >= c.w * 16) {
+      const auto* p = static_cast<const uint8_t*>(shot->pixels) + (shot->h / 2) * shot->pitch + 4 * 4;
+      EXPECT_NEAR(p[0], 200, 3);
+      EXPECT_NEAR(p[1], 60, 3);
+      EXPECT_NEAR(p[2], 120, 3);
+    }
+    SDL_FreeSurface(shot);
+    const int before = shared;
+    run("call go_Main.onShare2\nwait 0.2");
+    EXPECT_EQ(shared, before + 1);
+    main->m_obj_backColorPanel->m_istoumei = true;  // the capture component's path
+    run("call go_Main.onShare2\nwait 0.2");
+    main->m_obj_backColorPanel->m_istoumei = false;
+    EXPECT_EQ(shared, before + 2);
+    EXPECT_FALSE(main->m_obj_msgPanel->object().activeSelf()) << main->m_obj_msgPanel->m_expText->text();
+  }
 }
 
 }  // namespace
