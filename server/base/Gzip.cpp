@@ -6,10 +6,19 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace {
+// Level 1. Measured on a listing page of 6 designs (20 kB of JSON): level 1 gives 6.4 kB in a
+// third of level 6's time (5.1 kB); a gallery page (18 kB of HTML) 3.9 kB against 3.5 kB.
+// A page is compressed on the request path, once per page and version, and under a day's
+// writes a busy page is rebuilt twice a second: at level 6 that costs more CPU than the
+// listings that share it, for a fifth fewer bytes.
+constexpr int kLevel = 1;
+}  // namespace
+
 Result<std::string> Gzip::compress(std::string_view data) {
   z_stream z{};
   // 15 window bits, +16 for the gzip wrapper instead of zlib's.
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return Error{"gzip: deflateInit2 failed"};
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -26,7 +35,7 @@ Result<std::string> Gzip::compress(std::string_view data) {
 Result<Gzip::Segment> Gzip::segment(std::string_view data) {
   z_stream z{};
   // Negative window bits: raw deflate, no wrapper; frame() adds gzip's.
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return Error{"gzip: deflateInit2 failed"};
   Segment s;
   s.deflated.resize(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
@@ -41,9 +50,14 @@ Result<Gzip::Segment> Gzip::segment(std::string_view data) {
   s.deflated.resize(z.total_out);
   deflateEnd(&z);
   if (!whole) return Error{"gzip: deflate did not take the whole segment"};
-  s.crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  s.crc = crc32(data);
   s.size = data.size();
   return s;
+}
+
+uint32_t Gzip::crc32(std::string_view data) {
+  return static_cast<uint32_t>(
+      ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 namespace {

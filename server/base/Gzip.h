@@ -18,6 +18,7 @@ class Gzip {
     uint64_t size = 0;
   };
   static Result<Segment> segment(std::string_view data);
+  static uint32_t crc32(std::string_view data);
   // What goes before and after a shared segment so that before + segment.deflated + after is
   // one gzip body of head + data + tail. head and tail go in stored blocks: they are short
   // and differ per reply, so compressing them would cost more than it saves.

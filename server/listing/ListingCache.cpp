@@ -7,12 +7,27 @@
 ListingCache::ListingCache(size_t maxPages, size_t maxPlacesPerSort)
     : maxPages_(maxPages), maxPlaces_(maxPlacesPerSort) {}
 
+ListingCache::Entry::Entry(int64_t v, std::string b) : version(v), bytes(std::move(b)), crc(Gzip::crc32(bytes)) {}
+
 std::optional<std::vector<bool>> ListingCache::Entry::likedBy(int64_t account) const {
   if (!likers) return std::nullopt;
   std::vector<bool> liked;
   liked.reserve(likers->size());
   for (const auto& ids : *likers) liked.push_back(std::binary_search(ids.begin(), ids.end(), account));
+  return withOwn(account, std::move(liked));
+}
+
+std::vector<bool> ListingCache::Entry::withOwn(int64_t account, std::vector<bool> liked) const {
+  for (size_t i = 0; i < liked.size() && i < owners.size(); ++i)
+    if (owners[i] == account) liked[i] = true;
   return liked;
+}
+
+const Gzip::Segment* ListingCache::Entry::gzip() const {
+  std::call_once(gzipOnce_, [this] {
+    if (auto gz = Gzip::segment(bytes)) gzip_ = std::move(gz.value());
+  });
+  return gzip_ ? &*gzip_ : nullptr;
 }
 
 // Listing pages by page, page size, form and sort; design pages (a map of their own) by number.
@@ -80,6 +95,31 @@ void ListingCache::notePlace(Store::Sort sort, int64_t offset, const Store::Sort
     p.version = version;
   }
   p.at[offset] = key;
+}
+
+namespace {
+size_t slotOf(int64_t account, size_t slots) {
+  return static_cast<size_t>((static_cast<uint64_t>(account) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+}
+void raiseTo(std::atomic<int64_t>& slot, int64_t micros) {
+  int64_t cur = slot.load(std::memory_order_relaxed);
+  while (cur < micros && !slot.compare_exchange_weak(cur, micros)) {
+  }
+}
+}  // namespace
+
+void ListingCache::moved(Store::Sort sort, int64_t micros) { raiseTo(lastMove_[static_cast<int>(sort) - 1], micros); }
+
+bool ListingCache::movedSince(Store::Sort sort, int64_t micros) const {
+  return lastMove_[static_cast<int>(sort) - 1].load() >= micros;
+}
+
+void ListingCache::wrote(int64_t account, int64_t micros) {
+  raiseTo(lastWrite_[slotOf(account, kWriterSlots)], micros);
+}
+
+bool ListingCache::wroteSince(int64_t account, int64_t micros) const {
+  return lastWrite_[slotOf(account, kWriterSlots)].load() >= micros;
 }
 
 void ListingCache::clear() {

@@ -6,9 +6,16 @@
 // page or place read at an older version is never served. The version is the one invalidation
 // signal; whatever learns of writes sooner (another server's, an operator's) only has to
 // raise it. Bounded: a full cache starts over.
+//
+// A page of an older version may still be served for a moment (GalleryService says how long),
+// but never to a device that wrote since the page was read: the cache keeps when each device
+// last wrote (wrote, wroteSince).
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -30,18 +37,32 @@ class ListingCache {
   };
   // One page as every caller gets it, apart from the caller's own members.
   struct Entry {
+    Entry(int64_t version, std::string bytes);
+
     int64_t version = 0;
+    int64_t readAtMicros = 0;      // steady clock: when the read it was made from began
     std::vector<int64_t> infoNos;  // the page's designs in order, for the per-caller "chkGood"
+    std::vector<int64_t> owners;   // the uploading account of each
     // The shared bytes: for the app, the members from "ttlCnt" to the last design; for the
     // web, the whole HTML page.
     std::string bytes;
-    Gzip::Segment gzip;  // bytes, compressed once
+    uint32_t crc = 0;  // CRC-32 of bytes
     // Who liked each design, ascending account ids, at `version`; empty when a design has too
     // many to keep, and then each caller's likes are read.
     std::optional<std::vector<std::vector<int64_t>>> likers;
 
-    // The caller's "chkGood" of each design, when the likers are kept.
+    // The caller's "chkGood" of each design, when the likers are kept: liked, or the caller's
+    // own (which it may not like).
     std::optional<std::vector<bool>> likedBy(int64_t account) const;
+    // `liked` (the caller's likes of infoNos, read) with the caller's own designs marked.
+    std::vector<bool> withOwn(int64_t account, std::vector<bool> liked) const;
+    // bytes compressed, by the first caller that accepts gzip, then kept; nullptr when zlib
+    // failed (send the plain bytes).
+    const Gzip::Segment* gzip() const;
+
+   private:
+    mutable std::once_flag gzipOnce_;
+    mutable std::optional<Gzip::Segment> gzip_;
   };
 
   explicit ListingCache(size_t maxPages = 4096, size_t maxPlacesPerSort = 65536);
@@ -61,6 +82,16 @@ class ListingCache {
   void notePlace(Store::Sort sort, int64_t offset, const Store::SortKey& key, int64_t version);
   // Forgets every page and place (the listing changed, or changes may have gone unheard).
   void clear();
+  // Every page of `sort` changed at `micros` (steady clock, after the commit): a new design
+  // moved each one of them. Pages read before are served only at their version.
+  void moved(Store::Sort sort, int64_t micros);
+  bool movedSince(Store::Sort sort, int64_t micros) const;
+
+  // `account` wrote at `micros` (steady clock, after its commit).
+  void wrote(int64_t account, int64_t micros);
+  // Whether `account` may have written at or after `micros`. Devices share slots, so another
+  // device's write may answer yes: the caller then reads, which costs time, never truth.
+  bool wroteSince(int64_t account, int64_t micros) const;
 
  private:
   struct Places {
@@ -77,4 +108,7 @@ class ListingCache {
   mutable std::shared_mutex mutex_;
   Pages pages_, designs_;
   Places places_[4];
+  static constexpr size_t kWriterSlots = 1 << 16;
+  std::array<std::atomic<int64_t>, kWriterSlots> lastWrite_{};
+  std::array<std::atomic<int64_t>, 4> lastMove_{};
 };

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -184,7 +185,10 @@ int main(int argc, char** argv) {
   // and serve reply-sized blocks from it instead of fresh mappings.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  // What the server makes (the gallery, its journal, log files) is for its user and group only.
+  umask(027);
   CLI::App app{"lumitrove-server: the gallery's data server"};
+  app.set_version_flag("--version", std::string("lumitrove-server ") + LUMI_VERSION);
   app.fallthrough();
   Options options;
   for (const OptionRow& row : kOptions) app.add_option(row.name, options.*row.field, row.help);

@@ -18,12 +18,13 @@ constexpr std::array<std::pair<Store::Sort, std::pair<const char*, const char*>>
     {Store::Sort::kTrending, {"trending", "Trending"}},
 }};
 
-// The app's colours: ink, paper and its edge, the rose buttons and their plum borders, the
+// The app's colours: ink, paper and its edge, the rose accents and the deeper rose of the filled
+// buttons (white text on it reads at 4.5:1 or more), their plum borders, the
 // soft secondary buttons and the gold highlights, over the editor's lilac-to-cream backdrop;
 // the band at the top is the title screen's night sky. Two columns on a phone, up to six on a
 // wide screen (24 divides by each count).
 constexpr const char* kStyle =
-    ":root{--ink:#3b2954;--paper:#fdf8ff;--edge:#ccb3e6;--rose:#b8669e;--plum:#7d4080;--soft:#ede0f7;"
+    ":root{--ink:#3b2954;--paper:#fdf8ff;--edge:#ccb3e6;--rose:#b8669e;--deep:#9e4d87;--plum:#7d4080;--soft:#ede0f7;"
     "--gold:#edc773}"
     "*{box-sizing:border-box}"
     "html{background:#f5eef5 linear-gradient(#efe6f7,#fbf3e6) fixed;color:var(--ink);"
@@ -35,7 +36,7 @@ constexpr const char* kStyle =
     ".skip{position:absolute;left:-9999px;top:8px;background:var(--paper);color:var(--ink);padding:8px 14px;"
     "border-radius:10px;font-weight:700;z-index:2}"
     ".skip:focus{left:8px}"
-    ".top{background:linear-gradient(120deg,#2a0f4e,#6a2466 55%,#c2507e);color:#fff;padding:12px 18px;"
+    ".top{background:linear-gradient(120deg,#2a0f4e,#6a2466 55%,#a8457a);color:#fff;padding:12px 18px;"
     "display:flex;align-items:center;gap:12px;flex-wrap:wrap}"
     ".top a:focus-visible{outline-color:var(--gold)}"
     ".brand{color:var(--gold);font-weight:800;font-size:1.55rem;letter-spacing:.03em;text-decoration:none;"
@@ -53,7 +54,7 @@ constexpr const char* kStyle =
     ".sorts a{padding:7px 16px;border-radius:999px;background:var(--soft);color:var(--ink);text-decoration:none;"
     "font-weight:700;border:2px solid var(--edge)}"
     ".sorts a:hover{border-color:var(--rose)}"
-    ".sorts a[aria-current]{background:var(--rose);border-color:var(--plum);color:#fff}"
+    ".sorts a[aria-current]{background:var(--deep);border-color:var(--plum);color:#fff}"
     ".summary{margin:0 0 14px;color:#6b5a80}"
     ".grid{list-style:none;margin:0;padding:0;display:grid;grid-template-columns:repeat(2,minmax(0,1fr));gap:12px}"
     "@media(min-width:640px){.grid{grid-template-columns:repeat(3,minmax(0,1fr));gap:16px}}"
@@ -74,7 +75,7 @@ constexpr const char* kStyle =
     ".pager a,.pager span{min-width:42px;padding:8px 12px;border-radius:999px;text-align:center;font-weight:700}"
     ".pager a{background:var(--paper);border:2px solid var(--edge);color:var(--ink);text-decoration:none}"
     ".pager a:hover{border-color:var(--rose)}"
-    ".pager [aria-current]{background:var(--rose);color:#fff;border:2px solid var(--plum)}"
+    ".pager [aria-current]{background:var(--deep);color:#fff;border:2px solid var(--plum)}"
     ".pager .gap{min-width:0;padding:8px 2px}"
     ".back{display:inline-block;margin:2px 0 12px;font-weight:700;text-decoration:none}"
     ".design{display:grid;gap:18px;align-items:start}"
@@ -88,9 +89,9 @@ constexpr const char* kStyle =
     ".info .counts svg{width:22px;height:22px}"
     ".swatches{display:flex;gap:8px;margin:0 0 18px;padding:0;list-style:none}"
     ".swatches li{width:30px;height:30px;border-radius:50%;border:2px solid var(--edge)}"
-    ".cta{display:inline-block;background:var(--rose);border:2px solid var(--plum);color:#fff;text-decoration:none;"
+    ".cta{display:inline-block;background:var(--deep);border:2px solid var(--plum);color:#fff;text-decoration:none;"
     "font-weight:800;font-size:1.12rem;padding:13px 28px;border-radius:999px;box-shadow:0 3px 0 var(--plum)}"
-    ".cta:hover{background:#a95a90}"
+    ".cta:hover{background:#8a3f76}"
     ".hint{margin:14px 0 0;color:#6b5a80;font-size:.95rem}"
     "footer{text-align:center;padding:18px 14px 26px;color:#6b5a80;font-size:.92rem}";
 

@@ -10,9 +10,11 @@
 #include "server/protocol/DesignPath.h"
 
 namespace {
-// The pages load their pictures from this origin only and run no script at all.
+// The pages load their pictures from this origin only and run no script at all. connect-src
+// lets the browser's own tools fetch from the origin on the page's behalf (Lighthouse reads
+// robots.txt so); with no script allowed, the page itself can connect nowhere.
 constexpr const char* kPolicy =
-    "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; base-uri 'none'; "
+    "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; connect-src 'self'; base-uri 'none'; "
     "form-action 'none'; frame-ancestors 'none'";
 
 struct GalleryQuery {
@@ -47,7 +49,7 @@ std::optional<GalleryQuery> parseQuery(std::string_view query, int64_t maxPage) 
 
 std::string etagOf(const ListingCache::Entry& e, bool gzip) {
   char crc[9];
-  std::snprintf(crc, sizeof crc, "%08x", e.gzip.crc);
+  std::snprintf(crc, sizeof crc, "%08x", e.crc);
   return "\"" + std::to_string(e.version) + "-" + crc + (gzip ? "-gz\"" : "\"");
 }
 
@@ -93,18 +95,13 @@ std::string WebGallery::originFor(const std::string& listen, int port) {
 }
 
 Result<std::shared_ptr<const ListingCache::Entry>> WebGallery::encode(std::string html, int64_t version) const {
-  auto e = std::make_shared<ListingCache::Entry>();
-  e->version = version;
-  e->bytes = std::move(html);
-  auto gz = Gzip::segment(e->bytes);
-  if (!gz) return Error{gz.error()};
-  e->gzip = std::move(gz.value());
-  return std::shared_ptr<const ListingCache::Entry>(std::move(e));
+  return std::shared_ptr<const ListingCache::Entry>(std::make_shared<ListingCache::Entry>(version, std::move(html)));
 }
 
 HttpReply WebGallery::serve(const HttpRequest& req, const std::shared_ptr<const ListingCache::Entry>& page,
                             int maxAge) const {
-  const bool gzip = Gzip::accepted(req.header("Accept-Encoding"));
+  const Gzip::Segment* zipped = Gzip::accepted(req.header("Accept-Encoding")) ? page->gzip() : nullptr;
+  const bool gzip = zipped != nullptr;
   const std::string etag = etagOf(*page, gzip);
   HttpReply r;
   r.contentType = kHtml;
@@ -116,9 +113,9 @@ HttpReply WebGallery::serve(const HttpRequest& req, const std::shared_ptr<const 
   }
   // The shared bytes go out as they are kept; a gzip body is the kept segment framed.
   if (gzip) {
-    Gzip::Frame f = Gzip::frame("", page->gzip, "");
+    Gzip::Frame f = Gzip::frame("", *zipped, "");
     r.before = std::move(f.before);
-    r.body = std::shared_ptr<const std::string>(page, &page->gzip.deflated);
+    r.body = std::shared_ptr<const std::string>(page, &zipped->deflated);
     r.after = std::move(f.after);
     r.contentEncoding = "gzip";
   } else {

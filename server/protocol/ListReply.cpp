@@ -27,24 +27,19 @@ static_assert(everyListedFieldHasASource(),
               "the listing");
 }  // namespace
 
-Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store::Page& page,
-                                                                     const Store::Likers* likers) {
+std::shared_ptr<const ListingCache::Entry> ListReply::encode(const Store::Page& page, int64_t readAtMicros,
+                                                             const Store::Likers* likers) {
   using designfields::Form;
-  auto e = std::make_shared<ListingCache::Entry>();
-  e->version = page.version;
-  if (likers && likers->version == page.version && likers->of.size() == page.designs.size() &&
-      std::all_of(likers->of.begin(), likers->of.end(), [](const auto& ids) { return ids.has_value(); })) {
-    e->likers.emplace();
-    for (const auto& ids : likers->of) e->likers->push_back(*ids);
-  }
-  std::string& out = e->bytes;
+  std::string out;
   out.reserve(64 + page.designs.size() * 4096);
+  std::vector<int64_t> infoNos, owners;
   JsonWriter w(out);
   w.integer(page.total, "ttlCnt");
   w.integer(static_cast<int64_t>(page.designs.size()), "getCnt");
   for (size_t i = 0; i < page.designs.size(); ++i) {
     const Store::Listed& l = page.designs[i];
-    e->infoNos.push_back(l.infoNo);
+    infoNos.push_back(l.infoNo);
+    owners.push_back(l.owner);
     for (size_t row : designfields::designOrder(Form::kList)) {
       const designfields::Field& f = designfields::kDesign[row];
       const std::string_view member = f.member;
@@ -65,9 +60,15 @@ Result<std::shared_ptr<const ListingCache::Entry>> ListReply::encode(const Store
         w.integer(l.design.jewels[jw].values[size_t(f.upload.place)], "jw", i, f.list.name, jw);
       }
   }
-  auto gz = Gzip::segment(out);
-  if (!gz) return Error{gz.error()};
-  e->gzip = std::move(gz.value());
+  auto e = std::make_shared<ListingCache::Entry>(page.version, std::move(out));
+  e->infoNos = std::move(infoNos);
+  e->owners = std::move(owners);
+  e->readAtMicros = readAtMicros;
+  if (likers && likers->version == page.version && likers->of.size() == page.designs.size() &&
+      std::all_of(likers->of.begin(), likers->of.end(), [](const auto& ids) { return ids.has_value(); })) {
+    e->likers.emplace();
+    for (const auto& ids : likers->of) e->likers->push_back(*ids);
+  }
   return std::shared_ptr<const ListingCache::Entry>(std::move(e));
 }
 

@@ -14,11 +14,11 @@
 
 class ListReply {
  public:
-  // The shared part of a page (compressed too), at the page's version.
-  // `likers` (see Store::likers) is kept with it when read at the page's version and none is
-  // missing.
-  static Result<std::shared_ptr<const ListingCache::Entry>> encode(const Store::Page& page,
-                                                                   const Store::Likers* likers = nullptr);
+  // The shared part of a page, at the page's version, read from the database at
+  // `readAtMicros` (steady clock). `likers` (see Store::likers) is kept with it when read at
+  // the page's version and none is missing.
+  static std::shared_ptr<const ListingCache::Entry> encode(const Store::Page& page, int64_t readAtMicros,
+                                                           const Store::Likers* likers = nullptr);
   // The success head signed for `uuid` at server time `now`.
   static std::string head(int64_t now, const std::string& uuid, const std::string& checkKey);
   // The tail: one "chkGood" per design of the page.

@@ -14,14 +14,16 @@ namespace {
 constexpr size_t kGzipFrom = 256;
 
 // A spliced listing is sent as its per-caller head and tail around the shared page bytes,
-// plain or gzip; neither is copied or compressed per request.
+// plain or gzip; neither is copied or compressed per request (a page is compressed once, when
+// the first caller that accepts gzip asks for it).
 HttpReply splicedReply(const HttpRequest& req, const GalleryService::Spliced& s, bool worthGzip) {
   HttpReply reply;
   const auto& page = s.page;
-  if (worthGzip && Gzip::accepted(req.header("Accept-Encoding"))) {
-    Gzip::Frame f = Gzip::frame(s.head, page->gzip, s.tail);
+  const Gzip::Segment* zipped = worthGzip && Gzip::accepted(req.header("Accept-Encoding")) ? page->gzip() : nullptr;
+  if (zipped) {
+    Gzip::Frame f = Gzip::frame(s.head, *zipped, s.tail);
     reply.before = std::move(f.before);
-    reply.body = std::shared_ptr<const std::string>(page, &page->gzip.deflated);
+    reply.body = std::shared_ptr<const std::string>(page, &zipped->deflated);
     reply.after = std::move(f.after);
     reply.contentEncoding = "gzip";
   } else {
@@ -53,6 +55,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       service_(service),
       web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage,
                                         [&service] { return service.cheapVersion(); })),
+      siteMap_(std::make_unique<SiteMap>(service.store(), *web_)),
       console_(config, service.store(), service.clock()),
       http_(config, log) {
   console_.install(http_);
@@ -95,6 +98,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
         if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.designFromMemory(*infoNo);
         return pictures_ && pictures_->answersFromMemory(req);
       });
+  siteMap_->serve(http_);
   // A body over the limit is never read; its reply is the signed one for the empty id.
   http_.onError([&service](int status) {
     if (status == 413) return HttpReply::text(413, service.tooLarge().dump());

@@ -4,6 +4,8 @@
 // over the limit; and the gallery's web pages, GET /gallery and GET /d/<id> (WebGallery). Connections, deadlines and
 // limits are HttpServer's. stop() lets the requests being handled finish.
 //
+// For search engines, /robots.txt and the sitemap (SiteMap).
+//
 // For operators, the moderation console under /admin (Console), and GET routes that win over the
 // browser app's files: /healthz (the process
 // answers), /readyz (each database answers: 200 while the primary does, 503 otherwise, with a
@@ -20,6 +22,7 @@
 #include "server/http/AccessLog.h"
 #include "server/http/HttpServer.h"
 #include "server/operations/ServerMetrics.h"
+#include "server/pages/SiteMap.h"
 #include "server/pages/WebGallery.h"
 #include "server/service/GalleryService.h"
 
@@ -53,7 +56,8 @@ class GalleryServer {
  private:
   const ServerConfig& config_;
   GalleryService& service_;
-  std::unique_ptr<WebGallery> web_;  // before http_: its handlers use it until http_ is gone
+  std::unique_ptr<WebGallery> web_;   // before http_: its handlers use it until http_ is gone
+  std::unique_ptr<SiteMap> siteMap_;  // as web_
   DesignPictures* pictures_ = nullptr;
   Console console_;
   ServerMetrics metrics_;

@@ -16,6 +16,10 @@ namespace {
 // This server's share of a whole-gallery allowance: the buckets of `servers` servers add up to it.
 int64_t share(int64_t whole, int servers) { return (whole + servers - 1) / servers; }
 double shareRate(int64_t whole, int servers, double per) { return static_cast<double>(whole) / servers / per; }
+int64_t steadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 int64_t steadyMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -73,7 +77,15 @@ Store& GalleryService::listingStore(int64_t account) {
   return *replica_;
 }
 
+bool GalleryService::servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account) {
+  if (!page.likers) return false;
+  if (auto v = cheapVersion(); v && *v == page.version) return true;
+  return !replica_ && steadyMicros() - page.readAtMicros < listingLagMicros_ &&
+         !listings_.wroteSince(account, page.readAtMicros) && !listings_.movedSince(sort, page.readAtMicros);
+}
+
 void GalleryService::wrote(int64_t account) {
+  listings_.wrote(account, steadyMicros());
   if (!replica_ || config_.readYourWritesSeconds == 0) return;
   const int64_t now = clock_();
   std::lock_guard lock(writersMutex_);
@@ -293,15 +305,13 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
   const int64_t account = caller.device.accountId;
   auto entry = listings_.find(key);
-  // A page that keeps who liked its designs needs no read while the version is known cheaply.
-  if (entry && entry->likers) {
-    if (auto v = cheapVersion(); v && *v == entry->version) {
-      ++cacheHits_;
-      std::vector<bool> liked = *entry->likedBy(account);
-      return succeedSpliced(script, caller, std::move(entry), liked);
-    }
+  if (entry && servable(*entry, sort, account)) {
+    ++cacheHits_;
+    std::vector<bool> liked = *entry->likedBy(account);
+    return succeedSpliced(script, caller, std::move(entry), liked);
   }
   // Both reads of one listing go to the same database, so the page and the version agree.
+  const int64_t readAt = steadyMicros();
   Store* reads = &listingStore(account);
   const ListingVersion::Before before = version_.before(link());
   auto state = readListing<Store::ViewerState>(
@@ -309,8 +319,10 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
   if (listener_ && reads == &store_) version_.read(before, state->version, link());
   std::vector<bool> liked = std::move(state->liked);
-  if (entry && entry->version == state->version) ++cacheHits_;
-  else {
+  if (entry && entry->version == state->version) {
+    ++cacheHits_;
+    liked = entry->withOwn(account, std::move(liked));
+  } else {
     ++cacheMisses_;
     const int64_t offset = (page.value() - 1) * perPage.value();
     const auto from = listings_.resumeFor(sort, offset, state->version);
@@ -325,16 +337,15 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
       for (const auto& l : result->designs) ids.push_back(l.infoNo);
       likers = reads->likers(ids, kMaxKeptLikers);
     }
-    auto encoded = ListReply::encode(result.value(), likers ? &likers.value() : nullptr);
-    if (!encoded) return {refuse(script, DetailCode::kDataError, encoded.error(), caller.uuid)};
     if (!result->designs.empty())
       listings_.notePlace(sort, offset + static_cast<int64_t>(result->designs.size()), result->designs.back().key,
                           result->version);
     // Served from what was read, even if a newer page of the same key was kept meanwhile.
-    entry = encoded.value();
+    entry = ListReply::encode(result.value(), readAt, likers ? &likers.value() : nullptr);
     listings_.put(key, entry);
     liked.clear();
     for (const auto& l : result->designs) liked.push_back(l.likedByViewer);
+    liked = entry->withOwn(account, std::move(liked));
   }
   return succeedSpliced(script, caller, std::move(entry), liked);
 }
@@ -342,19 +353,20 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
 bool GalleryService::listFromMemory(const FormBody& form) {
   const std::string* uuid = form.text("uuid");
   if (!uuid) return false;
+  int64_t account = 0;
   {
     std::shared_lock lock(devicesMutex_);
-    if (!usedDevices_.contains(*uuid)) return false;
+    auto it = usedDevices_.find(*uuid);
+    if (it == usedDevices_.end()) return false;
+    account = it->second.accountId;
   }
   auto perPage = form.integer("PAGEITEMCNT", 1, 6);
   auto page = form.integer("pageCnt", 1, config_.maxPage);
   auto mode = form.integer("selectMode", 1, 4);
   if (!perPage || !page || !mode) return false;
-  auto entry =
-      listings_.find({static_cast<Store::Sort>(mode.value()), page.value(), static_cast<int>(perPage.value())});
-  if (!entry || !entry->likers) return false;
-  auto v = cheapVersion();
-  return v && *v == entry->version;
+  const auto sort = static_cast<Store::Sort>(mode.value());
+  auto entry = listings_.find({sort, page.value(), static_cast<int>(perPage.value())});
+  return entry && servable(*entry, sort, account);
 }
 
 GalleryService::Answer GalleryService::item(const FormBody& form, const std::string& client) {
@@ -376,9 +388,9 @@ GalleryService::Answer GalleryService::item(const FormBody& form, const std::str
     page.designs.push_back(std::move(found.value()->entry));
     liked = std::move(state->liked);
   }
-  auto encoded = ListReply::encode(page);
-  if (!encoded) return {refuse(script, DetailCode::kDataError, encoded.error(), caller.uuid)};
-  return succeedSpliced(script, caller, std::move(encoded.value()), liked);
+  auto encoded = ListReply::encode(page, 0);
+  liked = encoded->withOwn(caller.device.accountId, std::move(liked));
+  return succeedSpliced(script, caller, std::move(encoded), liked);
 }
 
 GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,
@@ -431,5 +443,6 @@ GalleryService::Answer GalleryService::upload(const FormBody& form, const std::s
   if (!stored->accepted) return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
   version_.wrote();
   wrote(caller.device.accountId);
+  listings_.moved(Store::Sort::kNewest, steadyMicros());  // the new design is first there
   return succeed(script, caller);
 }

@@ -23,6 +23,12 @@
 // connection listens and no write through this server is newer than a read (ListingVersion),
 // so another server's write shows once its announcement arrives, and a lost connection
 // means reading the version with each request until a read confirms it again.
+//
+// What a listing shows (see ListingCache): a device's own like, report, download or upload is
+// on its next listing; an upload through this server is on the newest order's pages at once;
+// any other write (another device's, another server's, an operator's) shows within
+// listingLagMicros of its commit, counts and orders alike, because a page read that long ago
+// is still served to devices that have not written since. Pages read from a replica are not.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -107,6 +113,12 @@ class GalleryService {
   // version, or the version the change notices keep; nullopt when only a read can tell.
   std::optional<int64_t> cheapVersion();
 
+  // How long a page read before a write of another device may still be served; 0: never.
+  static constexpr int64_t kListingLagMicros = 500'000;
+  int64_t listingLagMicros() const { return listingLagMicros_; }
+  // Tests and benchmarks that want every write on the next listing. Call before serving.
+  void setListingLag(int64_t micros) { listingLagMicros_ = micros; }
+
   // Listings from this replica from now on (see above). Call before serving.
   void useReplica(Store& replica) { replica_ = &replica; }
   // Listens for listing changes on the PostgreSQL database at `url` (the primary); nothing
@@ -158,6 +170,9 @@ class GalleryService {
   template <class T>
   Result<T> readListing(Store*& reads, const std::function<Result<T>(Store&)>& read);
   void wrote(int64_t account);
+  // Whether `page` may be answered to `account` with no read: of the version known cheaply,
+  // or read within the lag and nothing written by the account since.
+  bool servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account);
   // The listener's state now.
   ListingVersion::Link link() const;
 
@@ -174,6 +189,7 @@ class GalleryService {
   RateLimiter registrations_, addressRequests_, deviceRequests_;
   std::atomic<int64_t> limited_{0};  // rate-limit refusals since start, for the log
   ListingCache listings_;
+  int64_t listingLagMicros_ = kListingLagMicros;
   // Read by every request, written once per device.
   std::shared_mutex devicesMutex_;
   std::unordered_map<std::string, Store::Device> usedDevices_;  // bounded: cleared when full

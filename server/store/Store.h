@@ -53,6 +53,7 @@ class Store {
     Design design;
     int64_t likes = 0;
     int64_t downloads = 0;
+    int64_t owner = 0;  // the uploading account
     bool likedByViewer = false;
   };
   struct Page {
@@ -150,6 +151,10 @@ class Store {
     int64_t version = 0;
   };
   virtual Result<std::optional<Found>> findListed(int64_t infoNo) = 0;
+  // The numbers of the listed designs from `first` to `last`, ascending (the sitemap's pieces).
+  virtual Result<std::vector<int64_t>> listedNumbers(int64_t first, int64_t last) = 0;
+  // The highest number of any design stored, listed or not; 0 for an empty gallery.
+  virtual Result<int64_t> highestNumber() = 0;
 
   // The gallery's rules for likes, reports and downloads, written once over the backends' one
   // primitive (act). A like of the device's own design is not counted; a like sets the design's

@@ -89,9 +89,10 @@ constexpr int64_t kMigrationLock = 0x4c756d6954726f76;
 
 // $4, $5 and $6 are the sort key (count, trend, id) the page starts after; $3 designs after it
 // are skipped. Every statement names all six parameters so that all take the same arguments.
-#define LUMI_LIST(AFTER, ORDER)                                                                     \
-  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                       \
-  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint), d.trend " \
+#define LUMI_LIST(AFTER, ORDER)                                                                      \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                        \
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = $1::bigint), d.trend, " \
+  "d.account_id "                                                                                    \
   "FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT $2::bigint OFFSET $3::bigint"
 
 // Every statement the store runs, prepared on each connection by name.
@@ -112,7 +113,7 @@ const std::pair<const char*, const char*> kStatements[] = {
      "FROM unnest($1::bigint[]) WITH ORDINALITY AS d(id, n) ORDER BY d.n"},
     {"find_listed",
      "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, (SELECT version FROM listed_count), "
-     "d.trend FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
+     "d.trend, d.account_id FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
     {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
     {"list_1",
      LUMI_LIST("d.id < $6::bigint AND $4::bigint IS NOT NULL AND $5::double precision IS NOT NULL", "d.id DESC")},
@@ -157,6 +158,8 @@ const std::pair<const char*, const char*> kStatements[] = {
      "SELECT pg_is_in_recovery(), CASE WHEN NOT pg_is_in_recovery() "
      "OR COALESCE(pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()) <= pg_last_wal_replay_lsn() THEN 0 "
      "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8"},
+    {"listed_numbers", "SELECT id FROM designs WHERE id BETWEEN $1::bigint AND $2::bigint AND hidden = 0 ORDER BY id"},
+    {"highest_number", "SELECT coalesce(max(id), 0) FROM designs"},
     {"add_operator", "INSERT INTO operators (name, password_hash) VALUES ($1::text, $2::text) ON CONFLICT DO NOTHING"},
     {"set_operator_password", "UPDATE operators SET password_hash = $2::text WHERE name = $1::text"},
     {"remove_operator", "DELETE FROM operators WHERE name = $1::text"},
@@ -270,7 +273,7 @@ std::vector<int64_t> int64Array(const pqxx::field& f) {
   return out;
 }
 // A design row of a listing or lookup: id, base_id, base_color_type, body, good_cnt, dl_cnt,
-// (column 6 is the caller's), trend. The key counts likes.
+// (column 6 is the caller's), trend, account_id. The key counts likes.
 Store::Listed listedRow(const pqxx::row& row) {
   Store::Listed l;
   l.infoNo = row[0].as<int64_t>();
@@ -282,6 +285,7 @@ Store::Listed listedRow(const pqxx::row& row) {
   l.likes = row[4].as<int64_t>();
   l.downloads = row[5].as<int64_t>();
   l.key = {l.likes, row[7].as<double>(), l.infoNo};
+  l.owner = row[8].as<int64_t>();
   return l;
 }
 }  // namespace
@@ -445,6 +449,24 @@ Result<std::optional<Store::Found>> PostgresStore::findListed(int64_t infoNo) {
     auto rows = w.exec_prepared("find_listed", infoNo);
     if (rows.empty()) return std::nullopt;
     return Found{listedRow(rows[0]), rows[0][6].as<int64_t>()};
+  });
+}
+
+Result<std::vector<int64_t>> PostgresStore::listedNumbers(int64_t first, int64_t last) {
+  return pgCall("listing the design numbers", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    std::vector<int64_t> numbers;
+    for (const auto& row : w.exec_prepared("listed_numbers", first, last)) numbers.push_back(row[0].as<int64_t>());
+    return numbers;
+  });
+}
+
+Result<int64_t> PostgresStore::highestNumber() {
+  return pgCall("reading the highest design number", [&] {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    return w.exec_prepared1("highest_number")[0].as<int64_t>();
   });
 }
 

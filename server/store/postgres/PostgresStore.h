@@ -28,6 +28,8 @@ class PostgresStore : public Store {
   Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) override;
   Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) override;
   Result<std::optional<Found>> findListed(int64_t infoNo) override;
+  Result<std::vector<int64_t>> listedNumbers(int64_t first, int64_t last) override;
+  Result<int64_t> highestNumber() override;
   Result<Action> act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) override;
   Result<Upload> uploadIfLastAtMost(int64_t account, const Design& design, int64_t now, int64_t lastAtMost,
                                     int64_t source) override;

@@ -27,6 +27,19 @@ SqliteConnection::SqliteConnection(const std::string& path) {
   sqlite3_busy_timeout(db_, 5000);
   exec("PRAGMA journal_mode = WAL");
   exec("PRAGMA synchronous = NORMAL");
+  sqlite3_wal_hook(db_, &SqliteConnection::afterCommit, nullptr);
+}
+
+// In place of SQLite's own automatic checkpoint (a passive one past 1000 pages): that one
+// copies back only what no reader still needs, and under reads that never pause the log
+// restarts at the beginning so rarely that it grows by hundreds of megabytes. Past
+// kTruncatePages this commit waits (within the busy timeout) for the reads older than it to
+// end, which takes as long as one read, copies everything back and empties the file.
+int SqliteConnection::afterCommit(void*, sqlite3* db, const char* schema, int pages) {
+  constexpr int kPassivePages = 1000, kTruncatePages = 4000;
+  if (pages >= kTruncatePages) sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  else if (pages >= kPassivePages) sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
 }
 
 SqliteConnection::~SqliteConnection() {

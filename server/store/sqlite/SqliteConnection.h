@@ -1,5 +1,6 @@
 #pragma once
-// One SQLite connection in WAL mode with a busy timeout and a cache of prepared statements.
+// One SQLite connection in WAL mode with a busy timeout, a log kept bounded (afterCommit) and a
+// cache of prepared statements.
 // Like libpqxx, it throws std::runtime_error on failure; SqliteStore turns that into a value at
 // its boundary (storeCall). A connection is used by one thread at a time.
 #include <cstdint>
@@ -58,6 +59,8 @@ class SqliteConnection {
   Seen seen;
 
  private:
+  static int afterCommit(void*, sqlite3* db, const char* schema, int pages);
+
   sqlite3* db_ = nullptr;
   std::map<std::string_view, sqlite3_stmt*> cache_;
 };

@@ -106,10 +106,10 @@ constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // One statement per sort order, so each is served by its own index. ?4, ?5 and ?6 are the sort
 // key (count, trend, id) the page starts after; ?3 designs after it are skipped.
 const char* listSql(Store::Sort sort) {
-#define LUMI_LIST(AFTER, ORDER)                                                             \
-  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "               \
-  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = ?1), d.trend " \
-  "FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT ?2 OFFSET ?3"
+#define LUMI_LIST(AFTER, ORDER)                                                              \
+  "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "                \
+  "EXISTS (SELECT 1 FROM likes l WHERE l.design_id = d.id AND l.account_id = ?1), d.trend, " \
+  "d.account_id FROM designs d WHERE d.hidden = 0 AND " AFTER " ORDER BY " ORDER " LIMIT ?2 OFFSET ?3"
   switch (sort) {
     case Store::Sort::kNewest:
       return LUMI_LIST("d.id < ?6", "d.id DESC");
@@ -129,7 +129,7 @@ void changedListing(SqliteConnection& c, int64_t listedDelta = 0) {
   c.prepare("UPDATE listed_count SET n = n + ?1, version = version + 1").bind(1, listedDelta).run();
 }
 // A design row of a listing or lookup: id, base_id, base_color_type, body, good_cnt, dl_cnt,
-// (column 6 is the caller's), trend. The key counts likes.
+// (column 6 is the caller's), trend, account_id. The key counts likes.
 Store::Listed listedRow(const SqliteConnection::Statement& q) {
   Store::Listed l;
   l.infoNo = q.int64(0);
@@ -140,6 +140,7 @@ Store::Listed listedRow(const SqliteConnection::Statement& q) {
   l.likes = q.int64(4);
   l.downloads = q.int64(5);
   l.key = {l.likes, q.real(7), l.infoNo};
+  l.owner = q.int64(8);
   return l;
 }
 // The numbers of a group_concat, in its order.
@@ -199,10 +200,14 @@ Result<Store::Registration> SqliteStore::registerDevice(const std::string& uuid,
         .run();
     Registration r;
     r.created = c->changes() > 0;
-    auto q = c->prepare("SELECT account_id FROM devices WHERE uuid = ?1");
-    q.bindText(1, uuid);
-    if (!q.step()) throw std::runtime_error("the device row vanished");
-    r.accountId = q.int64(0);
+    {
+      // Reset before the commit: a statement that still holds a row keeps its read open past
+      // the commit, and while any is open the log can never be checkpointed and started over.
+      auto q = c->prepare("SELECT account_id FROM devices WHERE uuid = ?1");
+      q.bindText(1, uuid);
+      if (!q.step()) throw std::runtime_error("the device row vanished");
+      r.accountId = q.int64(0);
+    }
     t.commit();
     return r;
   });
@@ -346,18 +351,38 @@ Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
     auto c = pool_.acquire();
     auto q = c->prepare(
         "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "
-        "(SELECT version FROM listed_count), d.trend FROM designs d WHERE d.id = ?1 AND d.hidden = 0");
+        "(SELECT version FROM listed_count), d.trend, d.account_id FROM designs d WHERE d.id = ?1 AND d.hidden = 0");
     q.bind(1, infoNo);
     if (!q.step()) return std::nullopt;
     return Found{listedRow(q), q.int64(6)};
   });
 }
 
+Result<std::vector<int64_t>> SqliteStore::listedNumbers(int64_t first, int64_t last) {
+  return storeCall("listing the design numbers", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT id FROM designs WHERE id BETWEEN ?1 AND ?2 AND hidden = 0 ORDER BY id");
+    q.bind(1, first);
+    q.bind(2, last);
+    std::vector<int64_t> numbers;
+    while (q.step()) numbers.push_back(q.int64(0));
+    return numbers;
+  });
+}
+
+Result<int64_t> SqliteStore::highestNumber() {
+  return storeCall("reading the highest design number", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare("SELECT coalesce(max(id), 0) FROM designs");
+    q.step();
+    return q.int64(0);
+  });
+}
+
 Result<Store::Action> SqliteStore::act(Kind kind, int64_t account, int64_t infoNo, const Rules& rules) {
   static constexpr const char* kRecord[] = {
       "INSERT INTO likes (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
-      "INSERT INTO reports (design_id, account_id, created_at) VALUES (?1, ?2, CAST(strftime('%s', 'now') AS "
-      "INTEGER)) ON CONFLICT DO NOTHING",
+      "INSERT INTO reports (design_id, account_id, created_at) VALUES (?1, ?2, unixepoch()) ON CONFLICT DO NOTHING",
       "INSERT INTO downloads (design_id, account_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING"};
   static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
   return storeCall(kWhat[static_cast<int>(kind)], [&] {
