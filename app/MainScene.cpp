@@ -224,13 +224,10 @@ void buildMainScene(Object& root) {
   main.m_obj_backColorPanel =
       buildBackColorPanel(root, backLayers, backdrop.get<Image>()->handleAs<Image>()).handleAs<obj_backColorPanel>();
   screen.place(main.m_obj_backColorPanel->object(), Anchor::Bottom, kSelectPanelPos);
-  // The edit history records the background too, and the palette follows an undo.
+  // The edit history records the background too.
   canvas.m_backPanel = main.m_obj_backColorPanel;
   main.m_obj_backColorPanel->m_noteEdit = [c = canvas.handleAs<obj_tiaraPanel>()](DesignHistory::Kind k) {
     if (c) c->noteEdit(k);
-  };
-  canvas.m_onRestored = [s = select.handleAs<obj_selectPanel>()] {
-    if (s) s->designRestored();
   };
 
   // Dialogs, each fitted on the screen by the size of its card.

@@ -111,6 +111,17 @@ void go_Main::askRestore() {
   // The tutorial's design is not kept; its end deletes the file.
   if (util_SaveData::g_TtrEnd == 0) return;
   auto kept = keep->stored();
+  if (!g_restoreAsked && !kept && engine().dataDir().exists(obj_autoSave::FILENAME_AUTOSAVE)) {
+    // A kept design that cannot be read is copied aside before the next write replaces it; if
+    // it cannot be copied, it stays as it is and nothing is kept in this run.
+    g_restoreAsked = true;
+    auto copy = keep->keepUnreadable();
+    SDL_Log("kept design: %s; %s", kept.error().c_str(),
+            copy ? ("copied aside as " + copy.value()).c_str() : ("not copied: " + copy.error()).c_str());
+    if (m_obj_msgPanel) m_obj_msgPanel->openPanl(obj_autoSave::kUnreadableText);
+    if (copy) keep->arm();
+    return;
+  }
   if (g_restoreAsked || !kept || !m_restorePanel || obj_autoSave::textOf(kept.value()) == keep->currentText()) {
     g_restoreAsked = true;
     keep->arm();
@@ -135,7 +146,9 @@ void go_Main::askRestore() {
 
 void go_Main::onReset() {
   util::showAppXLog("onReset");
-  if (m_obj_autoSave) m_obj_autoSave->forget();
+  // The design stays in the kept file, so the next editor start offers it back.
+  if (m_obj_autoSave) m_obj_autoSave->disarm();
+  g_restoreAsked = false;
   util_ItemInfo::resetData();
   engine().loadScene("S_Start");
 }

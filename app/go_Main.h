@@ -129,8 +129,9 @@ class go_Main : public Component {
   // The design kept for a crash or a quit, and the question that offers it back.
   Handle<obj_autoSave> m_obj_autoSave;
   Handle<obj_confirmPanel> m_restorePanel;
-  // Once per process, after the start-up steps and outside the tutorial: offers the kept
-  // design back; yes loads it as a slot load does, without preview; no deletes it.
+  // Once per process and again after the reset, after the start-up steps and outside the
+  // tutorial: offers the kept design back; yes loads it as a slot load does, without preview;
+  // no deletes it. A kept file that cannot be read is copied aside and the message panel says so.
   void askRestore();
   // Whether this process has offered the kept design already (tests start a new "process").
   static bool g_restoreAsked;

@@ -185,7 +185,7 @@ void BM_DeleteAndRebuild99(benchmark::State& s) {
     placeJewels(c, 1);
     s.ResumeTiming();
   }
-  s.counters["views"] = double(c.m_listJewel.size());
+  s.counters["views"] = double(c.jewels().size());
 }
 
 void BM_DeleteAndRebuild99_PlainSDL(benchmark::State& s) {

@@ -101,9 +101,8 @@ void BM_HistoryMemoryAfter200Steps(benchmark::State& state) {
           if (n % 35 == 6 && v) v->doDel();
           break;
       }
-      if (!c.selected() && !c.m_listJewel.empty()) engine().step(0.2f);
+      if (!c.selected() && !c.jewels().empty()) engine().step(0.2f);
       if (!c.selected()) {
-        c.ensureJewelViews();
         for (auto& ch : c.m_Rect_jewePanel->children())
           if (auto* j = ch->destroying() ? nullptr : ch->get<pref_jewelItemPanel>()) c.setSelect(j);
       }

@@ -121,6 +121,10 @@ DesignHistory::Step DesignHistory::diff(const DesignState& a, const DesignState&
     s.backBefore = a.back;
     s.backAfter = b.back;
   }
+  if (a.twins != b.twins) {
+    s.twinsBefore = a.twins;
+    s.twinsAfter = b.twins;
+  }
   const auto inA = indexById(a.jewels), inB = indexById(b.jewels);
   std::vector<int32_t> commonA, commonB;
   for (size_t i = 0; i < a.jewels.size(); ++i) {
@@ -150,6 +154,7 @@ DesignState DesignHistory::across(const DesignState& from, const Step& step, boo
   DesignState to = from;
   if (step.baseBefore) to.base = toBefore ? *step.baseBefore : *step.baseAfter;
   if (step.backBefore) to.back = toBefore ? *step.backBefore : *step.backAfter;
+  if (step.twinsBefore) to.twins = toBefore ? *step.twinsBefore : *step.twinsAfter;
   auto& list = to.jewels;
   // Jewels that exist only on this side go; changed ones take the other side's record.
   std::unordered_map<int32_t, const JewelDiff*> byId;

@@ -18,17 +18,14 @@
 #include <optional>
 #include <vector>
 
+#include "editor/DesignModel.h"
 #include "editor/structJewel.h"
 #include "platform/Math.h"
 
-// What the history sees of the design: the model's base, the background and the main
-// canvas's jewel list in drawing order (each record carries its slot in indexPos).
+// What the history sees of the design: the model's base, the background, the model's jewels
+// in drawing order (each record carries its slot in indexPos) and their twin links.
 struct DesignState {
-  struct Base {
-    int32_t id = 0, colorType = 0;
-    Color c1, c2, c3;
-    bool operator==(const Base&) const = default;
-  };
+  using Base = DesignBase;
   struct Back {
     Color colour, pattern;
     int32_t patternID = 0;
@@ -37,6 +34,7 @@ struct DesignState {
   Base base;
   Back back;
   std::vector<structJewel> jewels;
+  TwinPairs twins;
 };
 
 class DesignHistory {
@@ -92,7 +90,8 @@ class DesignHistory {
     std::vector<int32_t> orderBefore, orderAfter;  // only when the surviving order was permuted
     std::optional<DesignState::Base> baseBefore, baseAfter;
     std::optional<DesignState::Back> backBefore, backAfter;
-    bool empty() const { return jewels.empty() && orderBefore.empty() && !baseBefore && !backBefore; }
+    std::optional<TwinPairs> twinsBefore, twinsAfter;  // only when the links changed
+    bool empty() const { return jewels.empty() && orderBefore.empty() && !baseBefore && !backBefore && !twinsBefore; }
   };
   static Step diff(const DesignState& a, const DesignState& b);
   // The state on the other side of a step, from the state on this side.

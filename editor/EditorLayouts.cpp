@@ -85,6 +85,7 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
   root.size = {TiaraFrame::kWidth, TiaraFrame::kHeight};
   auto& canvas = root.add<obj_tiaraPanel>();
   canvas.m_isMain = isMain;
+  if (isMain) canvas.observeModel();
   // A small preview keeps its jewels inside its own box, however far out a design put them.
   if (!isMain) root.add<Clip>();
   Handle<Object>* layers[] = {&canvas.m_base1, &canvas.m_base2, &canvas.m_base3};
@@ -163,8 +164,7 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
   Object& clear = touchButton(root, "delAllJW", {180, kHeaderY}, 240, "Clear", "ui/clear", {}, "", Style::Secondary);
   clear.get<Button>()->onClick([c = canvas.handleAs<obj_tiaraPanel>()] {
     if (!c) return;
-    c->ensureJewelViews();
-    const bool hadJewels = !c->m_listJewel.empty();
+    const bool hadJewels = !c->jewels().empty();
     c->delAllJW();
     c->updateCnt();
     if (c->m_moveBtnPanel) c->m_moveBtnPanel->setActive(false);

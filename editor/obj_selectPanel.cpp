@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/util/util.h"
+#include "editor/DesignModel.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "platform/Engine.h"
@@ -30,6 +31,11 @@ void obj_selectPanel::awake() {
 }
 
 void obj_selectPanel::start() {
+  // A design put in whole (a load, a download, a restore, a step of the history) brings its
+  // base and colour buttons along.
+  DesignModel::current().listen(handleAs<Component>(), [this](const DesignChange& c) {
+    if (c.kind == DesignChange::Kind::Replaced) designRestored();
+  });
   doSelect(M::g_baseID, 1, M::g_basecolorType, 1.0f);
   if (m_colorPicker) {
     m_colorPicker->onChange = [this] { doColorPick(); };
@@ -66,8 +72,7 @@ void obj_selectPanel::doSelect(int32_t itemID, int32_t itemType, int32_t itemCol
     if (m_obj_tiaraPanel) m_obj_tiaraPanel->addJewel(itemID, itemColortype, defaultscale, c);
   } else if (itemType == 1) {
     if (m_obj_tiaraPanel) m_obj_tiaraPanel->noteEdit(DesignHistory::Kind::Single);
-    M::g_baseID = itemID;
-    M::g_basecolorType = itemColortype;
+    DesignModel::current().setBase(itemID, itemColortype);
     for (auto& b : m_pref_selectItembaseArr)
       if (b && b->m_itemID == itemID) b->setSelect(true);
   }
@@ -130,9 +135,7 @@ void obj_selectPanel::doColorPick() {
       m_obj_tiaraPanel->noteEdit(m_nowColorMode == 1   ? DesignHistory::Kind::BaseColor1
                                  : m_nowColorMode == 2 ? DesignHistory::Kind::BaseColor2
                                                        : DesignHistory::Kind::BaseColor3);
-    if (m_nowColorMode == 1) M::g_baseColor1 = c;
-    else if (m_nowColorMode == 2) M::g_baseColor2 = c;
-    else if (m_nowColorMode == 3) M::g_baseColor3 = c;
+    DesignModel::current().setBaseColor(m_nowColorMode, c);
   }
   if (m_obj_tiaraPanel) {
     m_obj_tiaraPanel->showPanelSub();

@@ -38,8 +38,9 @@ class obj_selectPanel : public Component {
   void setBtnColor();
   // Takes the picker's colour into the colour button being edited and the design.
   void doColorPick();
-  // After an undo or redo: the base highlight, the colour buttons and their tints follow the
-  // model; the picker keeps its colour.
+  // After the design was put in whole (a load, a download, a restore, an undo or redo): the
+  // base highlight, the colour buttons and their tints follow the model; the picker keeps its
+  // colour.
   void designRestored();
   void onColorBtn1();
   void onColorBtn2();

@@ -1,20 +1,23 @@
 #pragma once
 // Draws one tiara design: three stacked base layers and, above them, a jewel layer holding one
-// jewel view per placed jewel. The main canvas (m_isMain) is the editor's working surface and
-// writes the design model; secondary canvases only display records and never write the
-// model's flags or count.
+// jewel view per placed jewel. The main canvas (m_isMain) is the editor's working surface: its
+// edits go into the design model (DesignModel) and its views follow the model's changes.
+// Secondary canvases only display records, from a list of their own (m_listJewel), and never
+// write the model.
 //
-// Besides the model, each canvas keeps m_listJewel, the records of the jewels it shows, in
-// drawing order. Saving and uploading read the jewels from this list.
+// The class is one component; its concerns have files of their own: drawing, the views and
+// the model's writes (obj_tiaraPanel.cpp), keys, the wheel and touch gestures
+// (TiaraInput.cpp), symmetry, snapping and dragging (TiaraSymmetry.cpp), duplicate and the
+// drawing order (TiaraArrange.cpp).
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "common/panels/obj_msgPanel.h"
 #include "common/panels/obj_undoNotice.h"
 #include "editor/DesignHistory.h"
+#include "editor/DesignModel.h"
 #include "editor/structJewel.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
@@ -35,8 +38,8 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   const char* typeName() const override { return "obj_tiaraPanel"; }
   void awake() override;
 
-  // Draws the base layers from the model; rebuilds the jewel views from the model when the
-  // list is empty.
+  // Draws the base layers from the model; on the main canvas, makes the jewel views again from
+  // the model when they were taken away by a deletion (or never made on this screen).
   void showPanelSub();
   // Draws the three base layers: layer 1 always, layers 2 and 3 as the colour type says.
   void drawBase(int32_t baseID, int32_t colorType, Color c1, Color c2, Color c3);
@@ -77,15 +80,25 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   // or deleted, by touch or by key; the design view may still be turned as a whole.
   void setEditLocked(bool locked);
   bool editLocked() const { return m_editLocked; }
-  // Brings back the jewel views after a deletion, before anything reads the list (saving and
-  // uploading read the jewels from it): inside the tenth of a second after a deletion it is empty.
+  // A deletion takes every view away and makes them again a tenth of a second later; this
+  // makes them at once (a palette press in between).
   void ensureJewelViews();
   pref_jewelItemPanel* selected() const;
+  // The jewels this canvas shows, in drawing order: the model's on the main canvas, its own
+  // list on a secondary one.
+  std::vector<structJewel> jewels() const;
+  // The main canvas's views follow the model from now on (the layout calls it).
+  void observeModel();
 
-  // Desktop keys on the main canvas: Delete, arrows, + and -, [ and ], Ctrl+D, Page Up/Down,
-  // Home and End go to the selected jewel; without one, or while a panel covers it, they are
-  // left to others. Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo.
+  // Desktop keys on the main canvas (the table in TiaraInput.cpp): Delete, arrows, + and -,
+  // [ and ], Ctrl+D, Page Up/Down, Home and End go to the selected jewel; Ctrl+Z undoes,
+  // Ctrl+Shift+Z and Ctrl+Y redo. While a panel covers the canvas (a question, the save and
+  // load lists, the gallery, a message, the share sheet) or the selected jewel, every key is
+  // left to others.
   bool keyDown(SDL_Keycode key) override;
+  // Whether something outside this canvas takes a tap at the middle of the canvas or at
+  // `world`: a panel lies over it.
+  bool covered(Vec2 world) const;
 
   // ---- history (main canvas only) ----
   // The history of the design; none on a secondary canvas.
@@ -95,19 +108,18 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   // Undo and redo do nothing while editing is locked (preview).
   void onUndoBtn();
   void onRedoBtn();
-  // Puts a design state back: model slots, base, background, views in list order. The jewel
-  // that was selected stays selected when it still exists.
+  // Puts a design state back: the model (its views follow), the background. The jewel that
+  // was selected stays selected when it still exists; twin links come back while symmetry is on.
   void restoreState(const DesignState& state);
   DesignState captureState();
   // The background panel whose layers the history records; set by the screen's layout.
   Handle<obj_backColorPanel> m_backPanel;
-  // Told after the history put a state back, so the palette's colour buttons follow.
-  std::function<void()> m_onRestored;
   // The short "Undo" notice after a clear or a drag-to-delete.
   Handle<obj_undoNotice> m_undoNotice;
 
   // ---- duplicate and layer order ----
-  // A copy of the selected jewel, a little offset and selected; nothing at 100 jewels.
+  // A copy of the selected jewel, a little offset and selected; at 100 jewels the message
+  // panel says the design is full.
   void onDuplicateBtn();
   // Moves the selected jewel one place up or down the drawing order, or to the top or bottom.
   void onForwardBtn();
@@ -138,14 +150,18 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
 
   // ---- symmetry and snapping ----
   // With symmetry on, adding or moving a jewel off the centre line places or moves its twin at
-  // (-x, y); scaling, turning (mirrored) and tinting one twin change the other. Twins are linked
-  // only while the design is edited: a load, a clear or switching symmetry off unlinks all.
+  // (-x, y); scaling, turning (mirrored) and tinting one twin change the other. The links are
+  // the model's: undo and redo keep them, a load or switching symmetry on links the jewels
+  // that stand at exact mirror places, switching it off unlinks all. A jewel never gets a new
+  // twin where one already stands: that one is linked instead. At 100 jewels the message panel
+  // says a twin cannot come.
   void onSymmetryBtn();
   void setSymmetry(bool on);
   bool symmetry() const { return m_symmetry; }
   // The edit id of a jewel's twin, or 0.
   int32_t twinOf(int32_t itemAddID) const;
-  void clearTwins() { m_twins.clear(); }
+  // What the message panel says when a jewel cannot be added because the design is full.
+  static constexpr const char* kFullText = "jewel full";
   // A dragged jewel snaps to the centre line and to the mirror place of another jewel when
   // within this many jewel-layer units; Alt held drags freely. Guides show where.
   static constexpr float kSnapDistance = 24;
@@ -163,6 +179,7 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   Handle<Object> m_zyuuziBtnOn, m_zyuuziBtnOff;
   Handle<Text> m_cntText;
   Handle<obj_msgPanel> m_obj_msgPanel;
+  // The shown jewels of a secondary canvas, in drawing order (the main canvas shows the model's).
   std::vector<structJewel> m_listJewel;
   int32_t m_addItemID = 1;
   bool m_isMain = false;
@@ -180,18 +197,21 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
     float startScale = 1;
     int turned = 0;  // turn steps taken in this gesture, + counter-clockwise
   } m_pinch;
-  bool m_mirroring = false;                      // a twin being brought along: its own report does not mirror back
-  std::unordered_map<int32_t, int32_t> m_twins;  // edit id -> twin's edit id, both ways
+  bool m_mirroring = false;     // a twin being brought along: its own report does not mirror back
+  bool m_viewsPending = false;  // a deletion took the views away; they come back from the model
+  DesignModel& model() const { return DesignModel::current(); }
+  void designChanged(const DesignChange& change);
   pref_jewelItemPanel* viewOf(int32_t itemAddID) const;
-  const structJewel* entryOf(int32_t itemAddID) const;
   // Places or moves the twin of a jewel after its record changed.
   void mirrorToTwin(int32_t itemAddID);
-  void unlink(int32_t itemAddID);
+  // Says the design is full.
+  void tellFull();
   void snap(pref_jewelItemPanel& view);
   void hideGuides();
-  // Makes views for the list's records in list order, frames off.
-  void showListViews();
-  int32_t selectedIndexInList() const;
-  // Second half of showPanelSub: when the list is empty, a view for every slot in use.
+  // Takes every view away and makes one for each of the model's jewels in drawing order,
+  // frames off.
   void rebuildJewelViews();
+  int32_t selectedIndexInList() const;
+  // Runs a jewel's own edit on the selected jewel, noted in the history as `kind`.
+  void forward(void (pref_jewelItemPanel::*edit)(), DesignHistory::Kind kind);
 };

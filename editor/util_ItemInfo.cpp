@@ -1,5 +1,7 @@
 #include "editor/util_ItemInfo.h"
 
+#include "editor/DesignModel.h"
+
 int32_t util_ItemInfo::g_baseID = 10000;
 int32_t util_ItemInfo::g_basecolorType = 1;
 Color util_ItemInfo::g_baseColor1 = util_ItemInfo::defaultBaseColor1();
@@ -11,18 +13,7 @@ int32_t util_ItemInfo::m_nowItemCnt = 0;
 std::array<structJewel, util_ItemInfo::MAXItemCnt> util_ItemInfo::g_structJewelArr{};
 std::array<bool, util_ItemInfo::MAXItemCnt> util_ItemInfo::g_objsExist{};
 
-void util_ItemInfo::resetData() {
-  g_baseID = 10000;
-  g_basecolorType = 1;
-  g_baseColor1 = defaultBaseColor1();
-  g_baseColor2 = defaultBaseColor2();
-  g_baseColor3 = defaultBaseColor3();
-  g_jewelcolorType = 1;
-  g_jewelColor1 = defaultJewelColor1();
-  g_structJewelArr = {};
-  m_nowItemCnt = 0;
-  g_objsExist.fill(false);
-}
+void util_ItemInfo::resetData() { DesignModel::current().reset(); }
 
 namespace {
 Json colorJson(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }

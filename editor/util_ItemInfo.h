@@ -1,7 +1,8 @@
 #pragma once
-// The one current design, in process-wide static state: the base and its colours, the colour
-// of the next jewel, and up to 100 jewels in fixed slots. It outlives the editor screen; only
-// resetData() (and the canvas's own replacements) clear it.
+// The one current design's base and its colours, the colour of the next jewel, and up to 100
+// jewels in fixed slots, in process-wide static state. It outlives the editor screen. Edits go
+// through DesignModel, which stores them here and adds the drawing order and the twin links;
+// resetData() is its reset.
 #include <array>
 #include <cstdint>
 

@@ -41,10 +41,7 @@ FormFields obj_sharePanel::designForm(const obj_tiaraPanel& canvas) {
 
 Task obj_sharePanel::startUpdateData() {
   FormFields form;
-  if (m_obj_tiaraPanel) {
-    m_obj_tiaraPanel->ensureJewelViews();
-    form = designForm(*m_obj_tiaraPanel);
-  }
+  if (m_obj_tiaraPanel) form = designForm(*m_obj_tiaraPanel);
   return util_Net::signedRequest(SCRIPT, std::move(form), false, [this](int64_t s, int32_t c) { endUpdateData(s, c); });
 }
 

@@ -75,6 +75,11 @@ class Engine {
   void resizeWindow(int width, int height) { window_->resizeWindow(width, height); }
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
+  // Work that must be done before the app may end without another frame (the design kept for
+  // a crash): run by leaving() when the window closes or SIGINT or SIGTERM arrives (SDL makes
+  // both a quit), and when the browser page is hidden or left. Each runs while its owner lives.
+  void whenLeaving(Component* owner, std::function<void()> fn);
+  void leaving();
   bool headless() const { return options_.headless; }
   double time() const { return time_; }
   uint64_t frameCount() const { return frame_; }
@@ -185,6 +190,7 @@ class Engine {
   std::vector<Component*> components_;
   std::vector<Timer> timers_;
   std::vector<Running> tasks_;
+  std::vector<std::pair<Handle<Component>, std::function<void()>>> leaving_;
   uint64_t timerOrder_ = 0;
   double time_ = 0;
   uint64_t frame_ = 0;

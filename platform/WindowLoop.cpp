@@ -137,6 +137,7 @@ bool WindowLoop::runWindow(const std::function<bool()>& until) {
     const auto spent = Clock::now() - now;
     if (spent < kFrame) std::this_thread::sleep_for(kFrame - spent);
   }
+  engine_.leaving();
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/util/util.h"
+#include "editor/DesignModel.h"
 #include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "storage/util_SaveData.h"
@@ -67,7 +68,7 @@ void fillRecord(saveItemInfo& rec, const obj_tiaraPanel& canvas) {
   rec.baseColor3_r = toFixed(M::g_baseColor3.r);
   rec.baseColor3_g = toFixed(M::g_baseColor3.g);
   rec.baseColor3_b = toFixed(M::g_baseColor3.b);
-  const auto& list = canvas.m_listJewel;
+  const std::vector<structJewel> list = canvas.jewels();
   rec.jitemCnt = int32_t(list.size());
   if (rec.structJewelArr.size() < list.size()) rec.structJewelArr.resize(list.size());
   for (size_t j = 0; j < list.size(); ++j) {
@@ -91,8 +92,7 @@ void fillRecord(saveItemInfo& rec, const obj_tiaraPanel& canvas) {
 
 void doSaveData(obj_tiaraPanel& canvas) {
   using S = util_SaveData;
-  canvas.ensureJewelViews();
-  if (canvas.m_listJewel.size() > size_t(util_ItemInfo::MAXItemCnt)) {
+  if (canvas.jewels().size() > size_t(util_ItemInfo::MAXItemCnt)) {
     refuse(canvas, "Save failed");
     return;
   }
@@ -119,26 +119,24 @@ bool showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
   if (refuse(canvas, recordProblem(record))) return false;
   // A load replaces the design as one step that can be undone.
   canvas.noteEdit(DesignHistory::Kind::Single);
-  canvas.clearTwins();  // a loaded design has no twins
-  canvas.delAllJWSub2();
   canvas.forgetRememberedScale();
-  M::g_baseID = record.baseID;
-  M::g_basecolorType = record.basecolorType;
-  auto setRgb = [](Color& c, int32_t r, int32_t g, int32_t b) {
+  auto rgb = [](Color c, int32_t r, int32_t g, int32_t b) {
     c.r = fromFixed(r);
     c.g = fromFixed(g);
     c.b = fromFixed(b);
+    return c;
   };
-  setRgb(M::g_baseColor1, record.baseColor1_r, record.baseColor1_g, record.baseColor1_b);
-  setRgb(M::g_baseColor2, record.baseColor2_r, record.baseColor2_g, record.baseColor2_b);
-  setRgb(M::g_baseColor3, record.baseColor3_r, record.baseColor3_g, record.baseColor3_b);
+  const DesignBase now = DesignModel::current().base();
+  const DesignBase base{record.baseID, record.basecolorType,
+                        rgb(now.c1, record.baseColor1_r, record.baseColor1_g, record.baseColor1_b),
+                        rgb(now.c2, record.baseColor2_r, record.baseColor2_g, record.baseColor2_b),
+                        rgb(now.c3, record.baseColor3_r, record.baseColor3_g, record.baseColor3_b)};
+  std::vector<structJewel> jewels;
+  for (int32_t i = 0; i < record.jitemCnt; ++i)
+    jewels.push_back(jewelOf(record.structJewelArr[size_t(i)], i, canvas.m_addItemID++));
+  // The canvas's views, the palette and the twin links follow the model.
+  DesignModel::current().replace(base, jewels, {}, true);
   M::m_nowItemCnt = record.jitemCnt;
-  M::g_objsExist.fill(false);
-  canvas.m_listJewel.clear();
-  for (int32_t i = 0; i < record.jitemCnt; ++i) {
-    M::g_objsExist[size_t(i)] = true;
-    M::g_structJewelArr[size_t(i)] = jewelOf(record.structJewelArr[size_t(i)], i, canvas.m_addItemID++);
-  }
   canvas.showPanelSub();
   return true;
 }

@@ -1,32 +1,36 @@
 #include "storage/obj_autoSave.h"
 
+#include "editor/DesignModel.h"
 #include "platform/Engine.h"
 #include "platform/core/Json.h"
 #include "storage/DesignForms.h"
 #include "storage/DesignRecord.h"
+#include "storage/util_SaveData.h"
 
 void obj_autoSave::awake() {
   op("writeNow", [this] { writeNow(); });
   op("forget", [this] { forget(); });
+  DesignModel::current().listen(handleAs<Component>(), [this](const DesignChange&) { changed(); });
+  engine().whenLeaving(this, [this] { writeNow(); });
 }
 
 void obj_autoSave::arm() {
   armed_ = true;
-  since_ = 0;
   if (auto s = stored()) last_ = textOf(s.value());
+  changed();  // whatever changed before is written too
 }
 
-void obj_autoSave::update(float dt) {
-  if (!armed_) return;
-  since_ += dt;
-  if (since_ < kDelay) return;
-  since_ = 0;
-  writeNow();
+void obj_autoSave::changed() {
+  if (!armed_ || due_) return;
+  due_ = true;
+  after(kDelay, [this] {
+    due_ = false;
+    writeNow();
+  });
 }
 
 std::string obj_autoSave::currentText() const {
   if (!m_obj_tiaraPanel) return {};
-  m_obj_tiaraPanel->ensureJewelViews();
   saveItemInfo rec;
   fillRecord(rec, *m_obj_tiaraPanel);
   return textOf(rec);
@@ -40,10 +44,19 @@ void obj_autoSave::writeNow() {
   if (engine().dataDir().writeText(FILENAME_AUTOSAVE, text)) last_ = std::move(text);
 }
 
+void obj_autoSave::disarm() {
+  writeNow();
+  armed_ = false;
+}
+
 void obj_autoSave::forget() {
   armed_ = false;
   last_.clear();
   (void)engine().dataDir().remove(FILENAME_AUTOSAVE);
+}
+
+Result<std::string> obj_autoSave::keepUnreadable() const {
+  return util_SaveData::keepAside(engine().dataDir(), {FILENAME_AUTOSAVE});
 }
 
 Result<saveItemInfo> obj_autoSave::stored() const {

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -78,12 +79,12 @@ std::string stamp(int64_t seconds) {
 }
 
 // The stamps of the pairs kept so far, from the names of the kept files in the directory.
-std::vector<std::string> keptStamps(const DataDir& dir) {
+std::vector<std::string> keptStamps(const DataDir& dir, const std::vector<const char*>& names) {
   std::vector<std::string> out;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir.root().empty() ? "." : dir.root(), ec)) {
     const std::string name = e.path().filename().string();
-    for (const char* base : {util_SaveData::FILENAME_SAVEDATA, util_SaveData::FILENAME_CHK}) {
+    for (const char* base : names) {
       const std::string prefix = std::string(base) + util_SaveData::kKeptSuffix;
       if (name.rfind(prefix, 0) == 0) out.push_back(name.substr(prefix.size()));
     }
@@ -164,8 +165,12 @@ std::string util_SaveData::saveText(int32_t unixtime) {
 std::string util_SaveData::checkText(std::string_view text) { return md5Hex({Settings::active().saveHash, text}); }
 
 Result<std::string> util_SaveData::keepAside(const DataDir& dir) {
+  return keepAside(dir, {FILENAME_SAVEDATA, FILENAME_CHK});
+}
+
+Result<std::string> util_SaveData::keepAside(const DataDir& dir, const std::vector<const char*>& names) {
   std::vector<std::pair<const char*, std::string>> files;
-  for (const char* name : {FILENAME_SAVEDATA, FILENAME_CHK}) {
+  for (const char* name : names) {
     if (!dir.exists(name)) continue;
     auto bytes = dir.readBytes(name);
     if (!bytes) return Error{bytes.error()};
@@ -174,7 +179,7 @@ Result<std::string> util_SaveData::keepAside(const DataDir& dir) {
   if (files.empty()) return std::string();
   const auto keptName = [](const char* name, const std::string& st) { return std::string(name) + kKeptSuffix + st; };
   // Each start retries the load; the same broken pair is kept once.
-  for (const std::string& st : keptStamps(dir)) {
+  for (const std::string& st : keptStamps(dir, names)) {
     bool same = true;
     for (const auto& [name, bytes] : files) {
       auto kept = dir.readBytes(keptName(name, st));
@@ -184,8 +189,10 @@ Result<std::string> util_SaveData::keepAside(const DataDir& dir) {
   }
   const std::string base = stamp(util::GetUnixTimeNOW());
   std::string st = base;
-  for (int n = 2; dir.exists(keptName(FILENAME_SAVEDATA, st)) || dir.exists(keptName(FILENAME_CHK, st)); ++n)
-    st = base + "-" + std::to_string(n);
+  const auto taken = [&](const std::string& at) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return dir.exists(keptName(n, at)); });
+  };
+  for (int n = 2; taken(st); ++n) st = base + "-" + std::to_string(n);
   for (const auto& [name, bytes] : files)
     if (Status w = dir.writeBytes(keptName(name, st), bytes); !w) return Error{w.error()};
   return dir.path(keptName(files.front().first, st));

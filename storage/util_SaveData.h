@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/DataDir.h"
 #include "platform/core/Json.h"
@@ -59,6 +60,8 @@ class util_SaveData {
   // returns the copy of the save file, or of the check file when only that exists (empty when
   // neither does). A pair already kept with the same bytes is not copied again.
   static Result<std::string> keepAside(const DataDir& dir);
+  // The same for the named files of the data directory (the kept design, for one).
+  static Result<std::string> keepAside(const DataDir& dir, const std::vector<const char*>& names);
 
   // The save file's text (without the byte-order mark) for the current table.
   static std::string saveText(int32_t unixtime);

@@ -50,7 +50,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/js-functions.json "[\"$autoResumeAudioContext\", 
 target_link_options(lumitrove PRIVATE ${LUMI_WEB_FLAGS}
   -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
-  "-sEXPORTED_FUNCTIONS=[_main,_lumi_picture_chosen,_lumi_text_input,_lumi_script,_lumi_clipboard_done]"
+  "-sEXPORTED_FUNCTIONS=[_main,_lumi_picture_chosen,_lumi_text_input,_lumi_script,_lumi_leaving,_lumi_clipboard_done]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,FS,UTF8ToString,addRunDependency,removeRunDependency]"
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/js-functions.json
   "SHELL:--preload-file ${LUMI_ROOT}/assets@/usr/share/lumitrove/assets"

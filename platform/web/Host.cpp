@@ -70,6 +70,13 @@ EMSCRIPTEN_KEEPALIVE void lumi_text_input(const char* text) {
   Engine::current().textInput(text);
   wake();
 }
+// The page is hidden or left (visibilitychange to hidden, pagehide): what must not be lost is
+// written now, and the page stores the data directory right after.
+EMSCRIPTEN_KEEPALIVE void lumi_leaving() {
+  if (!Engine::exists()) return;
+  Engine::current().leaving();
+  g_persisted = DataDir::changes();
+}
 // Automation: lines of the script language, played in real time (ScriptPlayer).
 EMSCRIPTEN_KEEPALIVE void lumi_script(const char* text) {
   if (ScriptPlayer* p = ScriptPlayer::current()) p->queue(text);

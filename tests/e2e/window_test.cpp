@@ -5,18 +5,34 @@
 // when it starts at that size, with the top bar or the bottom panel outside the window; an idle
 // window that keeps drawing, or a timer that an idle window lets run late; a mouse drag or Ctrl+Z
 // from the real keyboard not reaching the editor, or an undo that leaves the jewel elsewhere on
-// screen than before the drag.
+// screen than before the drag; a kept design that an idle window does not write, or that a
+// quit right after an edit leaves without it.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "AppRunner.h"
 #include "WindowRun.h"
 
 namespace {
+
+// Clicks through the title screen to the jewel palette and places the first jewel.
+constexpr const char* kFirstJewel = R"(wait-until visible onStart 10
+print where onStart
+wait-until visible m_obj_selectPanel 10
+print where m_nextBtn
+wait-until visible m_jewelScrollView 10
+wait 0.3
+print where jewel_100000
+wait-until visible jewel_slot0 10
+wait 0.3
+)";
 
 class Window : public ::testing::Test {
  protected:
@@ -173,16 +189,7 @@ TEST_F(Window, AnIdleWindowDrawsNothingAndStillRunsItsTimersOnTime) {
 TEST_F(Window, AMouseDragIsUndoneByCtrlZAndTheJewelIsBackWhereItWasOnScreen) {
   AppRunner dirs("window-undo");
   // Each "print bounds jewel_slot0" is a cue: the first for the drag, the second for Ctrl+Z.
-  const std::string script = R"(wait-until visible onStart 10
-print where onStart
-wait-until visible m_obj_selectPanel 10
-print where m_nextBtn
-wait-until visible m_jewelScrollView 10
-wait 0.3
-print where jewel_100000
-wait-until visible jewel_slot0 10
-wait 0.3
-print bounds jewel_slot0
+  const std::string script = std::string(kFirstJewel) + R"(print bounds jewel_slot0
 wait 3
 print bounds jewel_slot0
 wait 2
@@ -224,6 +231,61 @@ print model
   ASSERT_NE(model, nullptr);
   ASSERT_EQ((*model)["jewels"].size(), 1u);
   EXPECT_EQ((*model)["jewels"][0]["pos"], Json::array({0.0, 0.0}));
+}
+
+// The kept design in a real window: an edit followed by two seconds without input is in the
+// file (the write is a timer, which an idle window runs without frames), and a Delete followed
+// within 0.2 s by the end of the app (SIGTERM or SIGINT, which SDL turns into the window's
+// quit, as a click on the close button is) is in it too: the next start does not offer the
+// deleted jewel back.
+TEST_F(Window, TheKeptDesignHoldsTheLastEditAfterAnIdlePauseAndAQuitRightAfterADelete) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    AppRunner dirs(sig == SIGTERM ? "window-autosave-term" : "window-autosave-int");
+    const std::string script = std::string(kFirstJewel) + R"(print where jewel_100001
+wait-until visible jewel_slot1 10
+print bounds jewel_slot1
+wait 100
+)";
+    const auto keptFile = dirs.dataDir() / "FILENAME_AUTOSAVE";
+    auto keptJewels = [&]() -> int {
+      std::ifstream in(keptFile);
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+      const Json j = Json::parse(text, nullptr, false);
+      return j.is_object() && j.contains("jewels") ? int(j["jewels"].size()) : -1;
+    };
+    int afterPause = -2;
+    bool quitSent = false;
+    WindowRun r = runInWindow(display_, dirs.workDir(), script, "", [&](const Json& j, const std::string& display) {
+      if (!j.contains("bounds")) return;
+      usleep(2000000);  // two seconds without input
+      afterPause = keptJewels();
+      // The Delete, and the end of the app right after it.
+      const std::string pidCmd =
+          "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Lumitrove$' getwindowpid";
+      FILE* p = popen(pidCmd.c_str(), "r");
+      char buf[32] = {};
+      const bool got = p && fgets(buf, sizeof buf, p);
+      if (p) pclose(p);
+      const pid_t pid = got ? pid_t(std::atoi(buf)) : 0;
+      EXPECT_GT(pid, 0) << "the window's process";
+      EXPECT_TRUE(xdotool("DISPLAY=" + display + " xdotool key Delete"));
+      usleep(50000);
+      if (pid > 0) quitSent = kill(pid, sig) == 0;
+    });
+    EXPECT_TRUE(quitSent) << r.err;
+    EXPECT_EQ(afterPause, 2) << "the kept file holds both jewels two idle seconds after the edit";
+    EXPECT_EQ(keptJewels(), 1) << "the Delete made just before the quit is kept";
+
+    AppRun next = dirs.run(
+        "wait 0.2\ntap onStart\nwait 0.3\nprint visible m_restorePanel\ntap m_restorePanel/onYes\n"
+        "wait 0.2\nprint model\n");
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    ASSERT_EQ(next.lines.size(), 2u) << next.out;
+    EXPECT_EQ(next.lines[0]["visible"], true);
+    EXPECT_EQ(next.lines[1]["jewels"].size(), 1u) << "the deleted jewel does not come back";
+  }
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "app/go_Main.h"
 #include "editor/obj_tiaraPanel.h"
+#include "editor/pref_jewelItemPanel.h"
 #include "editor/util_ItemInfo.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
@@ -135,6 +137,14 @@ class AppScreen : public ::testing::Test {
     return *found;
   }
   // The editor screen's design canvas.
+  // The live jewel views of a canvas, in drawing order.
+  static std::vector<pref_jewelItemPanel*> views(obj_tiaraPanel& c) {
+    std::vector<pref_jewelItemPanel*> out;
+    for (auto& ch : c.m_Rect_jewePanel->children())
+      if (!ch->destroying())
+        if (auto* v = ch->get<pref_jewelItemPanel>()) out.push_back(v);
+    return out;
+  }
   obj_tiaraPanel& canvas() {
     return *engine_->root().findPath("m_stage/m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>();
   }

@@ -6,7 +6,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "editor/DesignModel.h"
 #include "editor/util_ItemInfo.h"
 #include "platform/core/DataDir.h"
 #include "platform/core/LocalClock.h"
@@ -37,6 +39,13 @@ inline void resetDesignState(std::optional<int64_t> clock = std::nullopt) {
   Settings::active() = s.value();
   Settings::active().serverUrl = kClosedServerUrl;
   LocalClock::pin(clock);
+}
+
+// The design's jewels, in this drawing order in slots 0, 1, ..., the base as it is: what a
+// test would otherwise have to build by edits.
+inline void putJewels(std::vector<structJewel> jewels) {
+  for (size_t i = 0; i < jewels.size(); ++i) jewels[i].indexPos = int32_t(i);
+  DesignModel::current().replace(DesignModel::current().base(), jewels, {}, false);
 }
 
 }  // namespace lumitest

@@ -1,6 +1,7 @@
 // Guards against: the browser build not starting or not reaching the data server from the
 // page; touches at the real controls' positions not completing the tutorial; a save lost by a
-// reload (IndexedDB not written through); the gallery, likes or uploads not reaching the
+// reload (IndexedDB not written through); the last edit missing from the kept design when the
+// page is left right after it (pagehide); the gallery, likes or uploads not reaching the
 // server's database from the browser; the album picture not taken from the page's file input;
 // share not handing a PNG, the text and the link to the Web Share API, or, without it, not
 // downloading the PNG and copying the text and link; the hex colour field not
@@ -71,6 +72,27 @@ test("a design saved in a slot is still there after a reload", async () => {
   const after = loaded[1];
   assert.equal(after.baseID, before.baseID);
   assert.deepEqual(after.jewels.map((j) => j.itemID), before.jewels.map((j) => j.itemID));
+  app.assertNoErrors();
+});
+
+test("a page left right after an edit keeps that edit for the restore question", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  await app.run(PLACE_JEWELS + "call m_obj_tiaraPanel.onDelBtn\nprint model");
+  // Left at once, before the second the kept design waits after a change: pagehide writes it.
+  const kept = await app.page.evaluate(() => {
+    window.dispatchEvent(new Event("pagehide"));
+    return JSON.parse(window.Module.FS.readFile("/data/FILENAME_AUTOSAVE", {encoding: "utf8"}).replace(/^\uFEFF/, ""));
+  });
+  assert.equal(kept.jewels.length, 2, "the deleted jewel is not kept");
+  await app.page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener("lumitrove-stored", resolve, {once: true});
+    window.Module.lumitrove.persist();
+  }));
+  await app.reload();
+  const [question] = await app.run("wait 0.2\ntap onStart\nwait 0.5\nprint visible m_restorePanel");
+  assert.equal(question.visible, true);
+  const [model] = await app.run("tap m_restorePanel/onYes\nwait 0.2\nprint model");
+  assert.equal(model.jewels.length, 2);
   app.assertNoErrors();
 });
 

@@ -138,8 +138,16 @@
       }
     }],
   };
-  // Saves are written through after every change; this also covers a tab closed mid-frame.
-  document.addEventListener("visibilitychange", () => { if (document.hidden && Module.FS) persist(); });
+  // Saves are written through after every change. A page hidden or left may get no other
+  // frame: the app writes what it keeps for that (the design being edited) and the data
+  // directory is stored at once.
+  function leaving() {
+    if (!Module.FS) return;
+    if (Module.calledRun) Module.ccall("lumi_leaving", null, [], []);
+    persist();
+  }
+  document.addEventListener("visibilitychange", () => { if (document.hidden) leaving(); });
+  window.addEventListener("pagehide", leaving);
 
   if ("serviceWorker" in navigator && location.protocol !== "file:")
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("lumitrove: no offline copy:", e));

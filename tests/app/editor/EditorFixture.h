@@ -17,14 +17,6 @@ class EditorFixture : public lumitest::AppScreen {
   EditorFixture() : AppScreen({.tutorial = 2}) {}
 
   obj_selectPanel& panel() { return *engine_->root().child("m_obj_selectPanel")->get<obj_selectPanel>(); }
-  // The live jewel views of a canvas, in drawing order.
-  static std::vector<pref_jewelItemPanel*> views(obj_tiaraPanel& c) {
-    std::vector<pref_jewelItemPanel*> out;
-    for (auto& ch : c.m_Rect_jewePanel->children())
-      if (!ch->destroying())
-        if (auto* v = ch->get<pref_jewelItemPanel>()) out.push_back(v);
-    return out;
-  }
   pref_jewelItemPanel& view(int slot) { return *obj("jewel_slot" + std::to_string(slot)).get<pref_jewelItemPanel>(); }
   // Adds a jewel as the palette does, with colour button 1's tint.
   pref_jewelItemPanel& add(int itemID = 100000, float scale = 1.0f) {
@@ -43,10 +35,8 @@ class EditorFixture : public lumitest::AppScreen {
     for (bool b : util_ItemInfo::g_objsExist) n += b;
     return n;
   }
-  // The canvas's list entry of a view.
-  const structJewel* entry(const pref_jewelItemPanel& v) {
-    for (auto& e : canvas().m_listJewel)
-      if (e.itemAddID == v.m_structJewel.itemAddID) return &e;
-    return nullptr;
+  // The model's record of a view.
+  static const structJewel* entry(const pref_jewelItemPanel& v) {
+    return DesignModel::current().find(v.m_structJewel.itemAddID);
   }
 };

@@ -3,9 +3,12 @@
 // window, or loses the edit ids' uniqueness; the remembered scale applying to the wrong kind
 // of jewel or surviving a clear; a load over a fuller canvas leaving stale views or flags;
 // secondary canvases writing the design model or taking touches; edit keys acting with no
-// jewel selected, while a colour field takes typed text, or behind a dialog; a colour field
+// jewel selected, while a colour field takes typed text, or behind a dialog; undo, redo,
+// duplicate and the order keys acting behind a modal panel; a colour field
 // being typed in that does not count as typing (the browser's on-screen keyboard) or still
 // does once its panel is hidden.
+#include <functional>
+
 #include "editor/EditorLayouts.h"
 #include "platform/ColorPicker.h"
 #include "tests/app/editor/EditorFixture.h"
@@ -80,10 +83,10 @@ TEST_F(Canvas, DeletionRebuildsEveryViewFromTheModelATenthOfASecondLater) {
   // Edit ids stay unique: moving one jewel moves only its own list entry.
   view(4).onupBtn();
   std::vector<int32_t> ids;
-  for (auto& e : canvas().m_listJewel) ids.push_back(e.itemAddID);
+  for (auto& e : canvas().jewels()) ids.push_back(e.itemAddID);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-  for (auto& e : canvas().m_listJewel) {
+  for (auto& e : canvas().jewels()) {
     const Vec2 want = e.indexPos == 4 ? Vec2{0, 5} : e.indexPos == 3 ? Vec2{5, 0} : Vec2{0, 0};
     EXPECT_EQ(e.pos, want) << "slot " << e.indexPos;
   }
@@ -96,7 +99,7 @@ TEST_F(Canvas, APalettePressInsideTheRebuildWindowBuildsTheViewsOnce) {
   EXPECT_EQ(views(canvas()).size(), 3u);
   wait(0.2f);
   EXPECT_EQ(views(canvas()).size(), 3u);
-  EXPECT_EQ(canvas().m_listJewel.size(), 3u);
+  EXPECT_EQ(canvas().jewels().size(), 3u);
   EXPECT_EQ(usedSlots(), 3);
 }
 
@@ -122,7 +125,7 @@ TEST_F(Canvas, ClearingEmptiesTheDesignButKeepsTheBaseAndColours) {
   run("tap delAllJW\n");
   EXPECT_TRUE(views(canvas()).empty());
   EXPECT_EQ(canvas().selected(), nullptr);
-  EXPECT_TRUE(canvas().m_listJewel.empty());
+  EXPECT_TRUE(canvas().jewels().empty());
   EXPECT_EQ(usedSlots(), 0);
   EXPECT_EQ(slot(0).itemID, 0) << "the records are replaced, not only unflagged";
   EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 0);
@@ -162,7 +165,7 @@ TEST_F(Canvas, LoadingThreeJewelsOverTenShowsExactlyThree) {
     EXPECT_FALSE(shown[size_t(i)]->m_waku->activeSelf());
   }
   EXPECT_EQ(c.selected(), nullptr);
-  EXPECT_EQ(c.m_listJewel.size(), 3u);
+  EXPECT_EQ(c.jewels().size(), 3u);
   EXPECT_EQ(usedSlots(), 3);
   EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 3);
   EXPECT_EQ(add().m_setIndex, 3);
@@ -259,4 +262,48 @@ TEST_F(Canvas, EditKeysLeaveTheJewelAloneWhileAFieldOrAPanelHasTheUser) {
   engine().key(SDLK_DELETE);
   EXPECT_EQ(usedSlots(), before);
   EXPECT_EQ(canvas().selected(), &v);
+}
+
+// Undo, redo, duplicate, the order keys and the edit keys act on the editor only: while a
+// question, a list, the gallery, the upload panel or a message covers it, they change nothing
+// (two undos behind "Save this design?" once led to a save of no jewels).
+TEST_F(Canvas, KeysDoNothingWhileAModalPanelIsOpen) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  } cases[] = {
+      {"the save question", [this] { run("call go_Main.onSave\n"); }},
+      {"the save list", [this] { run("call go_Main.onLoad\n"); }},
+      {"the gallery", [this] { main->m_obj_networkPanel->openPanl(); }},
+      {"the upload panel", [this] { main->m_obj_sharePanel->openPanl(); }},
+      {"a message", [this] { main->m_obj_msgPanel->openPanl("item full"); }},
+      {"a question", [this] { main->m_restorePanel->openPanl("Restore your last design?", {}, {}); }},
+  };
+  const std::pair<SDL_Keycode, Uint16> keys[] = {
+      {SDLK_z, KMOD_LCTRL},   {SDLK_y, KMOD_LCTRL},         {SDLK_z, KMOD_LCTRL | KMOD_LSHIFT},
+      {SDLK_d, KMOD_LCTRL},   {SDLK_PAGEUP, KMOD_NONE},     {SDLK_HOME, KMOD_NONE},
+      {SDLK_END, KMOD_NONE},  {SDLK_DELETE, KMOD_NONE},     {SDLK_UP, KMOD_NONE},
+      {SDLK_PLUS, KMOD_NONE}, {SDLK_LEFTBRACKET, KMOD_NONE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    util_ItemInfo::resetData();
+    start();
+    pref_jewelItemPanel& a = add(100000);
+    wait(1);
+    add(100001);
+    wait(1);
+    canvas().setSelect(&a);
+    const std::string design = util_ItemInfo::toJson().dump();
+    canvas().history()->flush();
+    const size_t steps = canvas().history()->size();
+    c.open();
+    step();
+    for (auto [key, mods] : keys) engine().key(key, mods);
+    wait(0.2f);
+    EXPECT_EQ(util_ItemInfo::toJson().dump(), design);
+    canvas().history()->flush();
+    EXPECT_EQ(canvas().history()->size(), steps) << "nothing undone, nothing noted";
+    EXPECT_TRUE(canvas().history()->canUndo());
+    EXPECT_FALSE(canvas().history()->canRedo());
+  }
 }

@@ -1,4 +1,5 @@
-// Guards against: a duplicate that bypasses addItem (no slot, no edit id, past 100 jewels),
+// Guards against: a duplicate that bypasses addItem (no slot, no edit id, past 100 jewels) or
+// is refused at 100 without a word,
 // lands on the delete zone or outside the nudge box, or leaves the original selected; a
 // layer move that breaks slot order = drawing order, changes edit ids, or is lost by the
 // rebuild after another deletion or by a save; held buttons that do not repeat, repeat
@@ -15,7 +16,7 @@ class EditorTools : public EditorFixture {
  protected:
   std::vector<int32_t> listIds() {
     std::vector<int32_t> out;
-    for (auto& e : canvas().m_listJewel) out.push_back(e.itemAddID);
+    for (auto& e : canvas().jewels()) out.push_back(e.itemAddID);
     return out;
   }
   std::vector<int32_t> viewIds() {
@@ -56,13 +57,13 @@ TEST_F(EditorTools, DuplicateAddsAnOffsetCopyInsideTheBoxAndSelectsIt) {
     EXPECT_EQ(r.rotate, 30);
     EXPECT_EQ(r.itemColor1, (Color{0.2f, 0.4f, 0.6f, 1}));
     EXPECT_NE(r.itemAddID, original.m_structJewel.itemAddID);
-    EXPECT_EQ(canvas().m_listJewel.back().itemAddID, r.itemAddID) << "the copy is drawn on top";
+    EXPECT_EQ(canvas().jewels().back().itemAddID, r.itemAddID) << "the copy is drawn on top";
   }
   ASSERT_TRUE(tap("onDuplicateBtn"));
   EXPECT_EQ(usedSlots(), 9) << "the button does the same";
 }
 
-TEST_F(EditorTools, DuplicateAtOneHundredAddsNothing) {
+TEST_F(EditorTools, DuplicateAtOneHundredAddsNothingAndSaysTheDesignIsFull) {
   while (usedSlots() < 100) add();
   canvas().setSelect(&view(5));
   const int32_t nextId = canvas().m_addItemID;
@@ -74,7 +75,8 @@ TEST_F(EditorTools, DuplicateAtOneHundredAddsNothing) {
   EXPECT_EQ(canvas().selected(), &view(5)) << "the selection stays";
   canvas().history()->flush();
   EXPECT_EQ(canvas().history()->size(), steps) << "no empty step";
-  EXPECT_FALSE(visible("m_obj_msgPanel")) << "silently, as a palette press";
+  EXPECT_TRUE(visible("m_obj_msgPanel")) << "the user is told why nothing came";
+  EXPECT_EQ(main->m_obj_msgPanel->m_expText->text(), obj_tiaraPanel::kFullText);
 }
 
 TEST_F(EditorTools, LayerOrderMovesTheSelectedJewelAndTheSlotsFollow) {

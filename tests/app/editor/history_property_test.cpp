@@ -1,7 +1,10 @@
 // Guards against: an undo or redo that does not give back the design exactly (a jewel's slot,
 // edit id, drawing place or float bits, the base or its colours, the background); an edit kind
 // that the history does not see; a step that loses the order after a deletion or a reorder; a
-// save after an undo that writes other bytes than a save made before the edit.
+// save after an undo that writes other bytes than a save made before the edit; across edits,
+// symmetry switched on and off, undo, redo, loads, downloads and restores: views, model and
+// what a save writes falling apart, two jewels at one twin's place, or a palette showing
+// another base than the design's.
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include "platform/ColorPicker.h"
 #include "platform/core/PartsCatalogue.h"
 #include "storage/DesignRecord.h"
+#include "storage/obj_autoSave.h"
 #include "storage/util_SaveData.h"
 #include "tests/app/editor/EditorFixture.h"
 
@@ -24,11 +28,10 @@ class HistoryProperty : public EditorFixture {
   // Everything undo must give back: the model (but the colour of the next jewel, which
   // belongs to the picker), the canvas's list in drawing order, and the background.
   std::string state() {
-    canvas().ensureJewelViews();
     Json j = util_ItemInfo::toJson();
     j.erase("jewelColor1");
     Json list = Json::array();
-    for (const structJewel& e : canvas().m_listJewel)
+    for (const structJewel& e : canvas().jewels())
       list.push_back({e.itemAddID, e.indexPos, e.itemID, e.scale, e.pos.x, e.pos.y, e.rotate, e.itemColor1.r,
                       e.itemColor1.g, e.itemColor1.b, e.itemColor1.a});
     j["list"] = list;
@@ -60,6 +63,78 @@ class HistoryProperty : public EditorFixture {
     v.drag({{}, (from + world) * 0.5f, from});
     v.drag({{}, world, from});
     v.endDrag({{}, world, from});
+  }
+
+  // A record as a load brings it: from a save slot, a gallery download or the kept design (all
+  // go through showPanel2), with some jewels in exact mirror pairs.
+  saveItemInfo randomRecord(std::mt19937& rng) {
+    const PartsCatalogue& parts = PartsCatalogue::shipped();
+    const auto& b = parts.bases[std::uniform_int_distribution<size_t>(0, parts.bases.size() - 1)(rng)];
+    saveItemInfo r;
+    r.baseID = b.id;
+    r.basecolorType = b.colorType;
+    r.baseColor1_r = int32_t(rng() % 100000);
+    r.baseColor3_b = int32_t(rng() % 100000);
+    r.jitemCnt = std::uniform_int_distribution<int>(0, 10)(rng);
+    for (int i = 0; i < r.jitemCnt; ++i) {
+      saveJewelInfo& j = r.structJewelArr[size_t(i)];
+      if (i % 2 == 1 && rng() % 2) {  // the mirror of the one before
+        j = r.structJewelArr[size_t(i - 1)];
+        j.posX = -j.posX;
+        j.rotate = -j.rotate;
+        continue;
+      }
+      j.itemID = parts.jewels[size_t(rng() % parts.jewels.size())].id;
+      j.itemColortype = 1;
+      j.scale = 100000;
+      j.posX = int32_t(std::uniform_int_distribution<int>(-700, 700)(rng)) * 100000;
+      j.posY = int32_t(std::uniform_int_distribution<int>(-900, 1200)(rng)) * 100000;
+      j.rotate = int32_t(rng() % 72) * 500000;
+      j.itemColor1_r = 70000;
+    }
+    return r;
+  }
+
+  // What must hold after every step: the views are the model's jewels in drawing order, each
+  // showing its record; a save writes exactly the model; a twin's place holds one jewel; the
+  // base palette shows the model's base and its colour buttons.
+  void expectAgreement(int step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const std::vector<structJewel> model = DesignModel::current().jewels();
+    const auto vs = views(canvas());
+    ASSERT_EQ(vs.size(), model.size());
+    for (size_t i = 0; i < vs.size(); ++i) {
+      const structJewel& m = model[i];
+      ASSERT_EQ(vs[i]->m_structJewel.itemAddID, m.itemAddID) << "drawing place " << i;
+      EXPECT_EQ(vs[i]->m_setIndex, m.indexPos);
+      EXPECT_EQ(vs[i]->m_nowSacle, m.scale);
+      EXPECT_EQ(vs[i]->m_rotate, m.rotate);
+      EXPECT_EQ(vs[i]->object().position.x, m.pos.x);
+      EXPECT_EQ(vs[i]->object().position.y, m.pos.y);
+      EXPECT_EQ(vs[i]->m_itemImg->tint, m.itemColor1);
+    }
+    saveItemInfo rec;
+    fillRecord(rec, canvas());
+    ASSERT_EQ(rec.jitemCnt, int32_t(model.size()));
+    EXPECT_EQ(rec.baseID, util_ItemInfo::g_baseID);
+    for (size_t i = 0; i < model.size(); ++i) {
+      EXPECT_EQ(rec.structJewelArr[i].itemID, model[i].itemID);
+      EXPECT_EQ(rec.structJewelArr[i].posX, toFixed(model[i].pos.x));
+      EXPECT_EQ(rec.structJewelArr[i].rotate, toFixed(model[i].rotate));
+    }
+    for (const structJewel& a : model) {
+      const int32_t t = canvas().twinOf(a.itemAddID);
+      if (!t) continue;
+      int atTwinsPlace = 0;
+      for (const structJewel& c : model) atTwinsPlace += c.itemAddID != a.itemAddID && DesignModel::mirrors(a, c);
+      EXPECT_LE(atTwinsPlace, 1) << "two jewels at the place of " << a.itemAddID << "'s twin";
+    }
+    if (panel().m_selectMode == obj_selectPanel::MODE_BASE) {
+      for (auto& b : panel().m_pref_selectItembaseArr)
+        EXPECT_EQ(b->m_wakuImg->activeSelf(), b->m_itemID == util_ItemInfo::g_baseID) << b->m_itemID;
+      EXPECT_EQ(visible("m_colorBtn2"), util_ItemInfo::g_basecolorType >= 2);
+      EXPECT_EQ(visible("m_colorBtn3"), util_ItemInfo::g_basecolorType >= 3);
+    }
   }
 
   // One random edit of one of the kinds the editor has.
@@ -209,8 +284,47 @@ TEST_F(HistoryProperty, FiveHundredRandomEditsUndoToTheFirstDesignAndRedoToTheLa
   EXPECT_FALSE(canvas().history()->redo());
   // The views follow the list: one per jewel, in list order.
   auto vs = views(canvas());
-  ASSERT_EQ(vs.size(), canvas().m_listJewel.size());
-  for (size_t i = 0; i < vs.size(); ++i) EXPECT_EQ(vs[i]->m_structJewel.itemAddID, canvas().m_listJewel[i].itemAddID);
+  ASSERT_EQ(vs.size(), canvas().jewels().size());
+  for (size_t i = 0; i < vs.size(); ++i) EXPECT_EQ(vs[i]->m_structJewel.itemAddID, canvas().jewels()[i].itemAddID);
+}
+
+TEST_F(HistoryProperty, AThousandMixedStepsKeepViewsModelSaveTwinsAndPaletteInAgreement) {
+  LocalClock::pin(util::GetUnixTime(2026, 5, 1, 12, 0, 0));
+  std::mt19937 rng(20270102);
+  int loads = 0, undos = 0, toggles = 0;
+  for (int n = 0; n < 1000; ++n) {
+    const int kind = std::uniform_int_distribution<int>(0, 21)(rng);
+    if (kind <= 1) {
+      // Jewels are pressed on the jewel palette, as a user does, and the base palette comes back.
+      panel().onNextBtn();
+      edit(rng, kind);
+      panel().onBackBtn();
+    } else if (kind <= 16) {
+      edit(rng, kind);
+    } else if (kind == 17) {
+      canvas().onSymmetryBtn();
+      ++toggles;
+    } else if (kind == 18 || kind == 19) {
+      kind == 18 ? canvas().onUndoBtn() : canvas().onRedoBtn();
+      ++undos;
+    } else if (kind == 20) {
+      if (rng() % 2) showPanel2(canvas(), randomRecord(rng));  // a slot or a download
+      ++loads;
+    } else {
+      // The kept design, as the restore question's yes takes it.
+      saveItemInfo r = randomRecord(rng);
+      auto kept = obj_autoSave::parse(obj_autoSave::textOf(r));
+      ASSERT_TRUE(kept) << kept.error();
+      showPanel2(canvas(), kept.value());
+      ++loads;
+    }
+    engine().step(0.15f);  // past the rebuild after a deletion
+    expectAgreement(n);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(loads, 50);
+  EXPECT_GT(undos, 50);
+  EXPECT_GT(toggles, 30);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // that leave the wrong controls, a jewel selected or the move buttons showing; a base press
 // that drops the colours, misplaces the highlight or leaves stale colour buttons and layers;
 // the picker writing a colour other than the one being edited; jewel colours that do not
-// reach the selected jewel or the next one.
+// reach the selected jewel or the next one; a palette left showing another base (the wrong
+// highlight, colour buttons of another colour type) after a load, an undo or a redo.
 #include "platform/core/PartsCatalogue.h"
+#include "storage/DesignRecord.h"
 #include "tests/app/editor/EditorFixture.h"
 
 class SelectPanel : public EditorFixture {
@@ -134,4 +136,36 @@ TEST_F(SelectPanel, StartShowsADesignAlreadyInTheModel) {
   EXPECT_EQ(canvas().m_cntText->text(), "2 / 100");
   EXPECT_TRUE(visible("jewel_slot4"));
   EXPECT_FALSE(visible("jewel_slot4/m_waku"));
+}
+
+// A design put in whole shows its base and exactly its colour buttons, tinted as the model
+// says: a load (a save slot, a gallery download and the restore all take a record through
+// showPanel2), and undo and redo of that load.
+TEST_F(SelectPanel, ThePaletteFollowsADesignPutInWhole) {
+  struct Want {
+    int base;
+    bool second, third;
+  };
+  auto expectPalette = [&](Want w, const char* when) {
+    SCOPED_TRACE(when);
+    for (int id : {10000, 10002, 10004}) EXPECT_EQ(highlighted(id), id == w.base) << id;
+    EXPECT_EQ(visible("m_colorBtn2"), w.second);
+    EXPECT_EQ(visible("m_colorBtn3"), w.third);
+    EXPECT_EQ(panel().m_img_colorBtn1->tint, util_ItemInfo::g_baseColor1);
+    if (w.third) {
+      EXPECT_EQ(panel().m_img_colorBtn3->tint, util_ItemInfo::g_baseColor3);
+    }
+  };
+  expectPalette({10000, false, false}, "at the start");
+  saveItemInfo three = lumitest::sampleRecord(10002, 2, 4);
+  ASSERT_TRUE(showPanel2(canvas(), three));
+  expectPalette({10002, true, true}, "after loading a three-colour base");
+  saveItemInfo two = lumitest::sampleRecord(10004, 1, 5);
+  two.basecolorType = 2;
+  ASSERT_TRUE(showPanel2(canvas(), two));
+  expectPalette({10004, true, false}, "after loading a two-colour base");
+  run("key ctrl+z\n");
+  expectPalette({10002, true, true}, "after undoing that load");
+  run("key ctrl+y\n");
+  expectPalette({10004, true, false}, "after redoing it");
 }

@@ -1,9 +1,12 @@
 // Guards against: a twin that is not placed when a jewel leaves the centre line, is placed
 // while it sits on it or with no free slot, or does not follow moves, scales, tints and turns
-// (the turn mirrored) from either side; deleting one twin taking the other or asking; links
-// that survive a load; a twin's creation split from its gesture in the history; snapping that
+// (the turn mirrored) from either side; deleting one twin taking the other or asking; a twin
+// refused at 100 jewels without a word; a pair that loses its link through an undo, a load or
+// the toggle, so that a nudge puts a third jewel on the old twin (two jewels at one twin's
+// place); a twin's creation split from its gesture in the history; snapping that
 // misses the centre line or a mirror place, snaps from too far, ignores Alt, or shows no guide.
 #include <cmath>
+#include <functional>
 
 #include "storage/DesignRecord.h"
 #include "tests/app/editor/EditorFixture.h"
@@ -99,33 +102,85 @@ TEST_F(Symmetry, ATwinAppearsOffTheLineAndFollowsEveryEditMirrored) {
   EXPECT_EQ(canvas().twinOf(aId), 0);
 }
 
-TEST_F(Symmetry, NoTwinWithoutAFreeSlotNorInALoadedDesign) {
+TEST_F(Symmetry, NoTwinWithoutAFreeSlotAndTheMessageSaysWhy) {
   canvas().setSymmetry(true);
   while (usedSlots() < 100) add();
   dragTo(view(99), {300, 0});
   EXPECT_EQ(usedSlots(), 100);
   EXPECT_EQ(canvas().twinOf(view(99).m_structJewel.itemAddID), 0);
+  EXPECT_TRUE(visible("m_obj_msgPanel")) << "the design is full: no twin, and the user is told";
+  EXPECT_EQ(main->m_obj_msgPanel->m_expText->text(), obj_tiaraPanel::kFullText);
+}
 
-  util_ItemInfo::resetData();
-  start();
-  canvas().setSymmetry(true);
-  dragTo(add(), {150, 0});
-  ASSERT_EQ(usedSlots(), 2);
-  saveItemInfo r;
-  r.baseID = 10000;
-  r.basecolorType = 1;
-  r.jitemCnt = 2;
-  for (int i = 0; i < 2; ++i) {
-    saveJewelInfo& j = r.structJewelArr[size_t(i)];
-    j.itemID = 100000;
-    j.scale = 100000;
-    j.posX = (i ? -1 : 1) * 15000000;
+// Each way a design's mirror pair can come back without its link (an undo of the deletion of
+// one twin, a load of a symmetric design, symmetry off and on): one nudge then moves the twin
+// along and never places a third jewel on top of it.
+TEST_F(Symmetry, AMirrorPairStaysLinkedThroughUndoLoadsAndTheToggle) {
+  struct Case {
+    const char* name;
+    std::function<void()> route;
+  } cases[] = {
+      {"undo of a twin's deletion",
+       [this] {
+         canvas().setSymmetry(true);
+         dragTo(add(), {150, 0});
+         wait(1);
+         pref_jewelItemPanel* twinView = twin(view(0));
+         ASSERT_NE(twinView, nullptr);
+         twinView->doDel();
+         wait(0.2f);
+         run("key ctrl+z\n");
+       }},
+      {"a load",
+       [this] {
+         canvas().setSymmetry(true);
+         saveItemInfo r;
+         r.baseID = 10000;
+         r.basecolorType = 1;
+         r.jitemCnt = 2;
+         for (int i = 0; i < 2; ++i) {
+           saveJewelInfo& j = r.structJewelArr[size_t(i)];
+           j.itemID = 100000;
+           j.scale = 100000;
+           j.posX = (i ? -1 : 1) * 15000000;
+           j.rotate = (i ? -1 : 1) * 3000000;
+           j.itemColor1_r = 50000;
+         }
+         ASSERT_TRUE(showPanel2(canvas(), r));
+       }},
+      {"symmetry off and on",
+       [this] {
+         canvas().setSymmetry(true);
+         dragTo(add(), {150, 0});
+         canvas().setSymmetry(false);
+         canvas().setSymmetry(true);
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    util_ItemInfo::resetData();
+    start();
+    c.route();
+    ASSERT_EQ(usedSlots(), 2);
+    pref_jewelItemPanel& first = *views(canvas())[0];
+    ASSERT_NE(twin(first), nullptr) << "the pair is linked";
+    const Vec2 before = rec(first).pos;
+    canvas().setSelect(&first);
+    canvas().onRightBtn();
+    EXPECT_EQ(usedSlots(), 2) << "the nudge moves the twin and adds no jewel";
+    ASSERT_NE(twin(first), nullptr);
+    EXPECT_TRUE(at(rec(*twin(first)).pos, (Vec2{0.0f - before.x - 5, before.y})));
   }
-  showPanel2(canvas(), r);
-  for (auto* v : views(canvas())) EXPECT_EQ(canvas().twinOf(v->m_structJewel.itemAddID), 0);
-  canvas().setSelect(&view(0));
-  canvas().onRightBtn();
-  EXPECT_EQ(usedSlots(), 3) << "a moved jewel of a loaded design gets a twin of its own";
+}
+
+TEST_F(Symmetry, ANewTwinsPlaceTakenByAnUnlinkedJewelLinksItInstead) {
+  addRecord(1, 0, {-200, 300});  // placed while symmetry was off
+  pref_jewelItemPanel& a = addRecord(1, 0, {500, -500});
+  canvas().setSymmetry(false);
+  canvas().setSymmetry(true);
+  dragTo(a, {200, 300});  // onto the first one's mirror place
+  EXPECT_EQ(usedSlots(), 2) << "no second jewel at one twin's place";
+  EXPECT_NE(twin(a), nullptr);
 }
 
 TEST_F(Symmetry, ATwinComesAndGoesWithItsGestureInTheHistory) {

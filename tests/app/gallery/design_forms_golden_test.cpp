@@ -23,8 +23,8 @@ structJewel jewel(int32_t id, int32_t colorType, float scale, float rotate, Vec2
 TEST_F(DesignFormsGolden, UploadFormBody) {
   setUploadBase();
   util_ItemInfo::g_baseColor1.a = 0.25f;  // not sent
-  canvas().m_listJewel = {jewel(100003, 2, 0.5f, -12.5f, {-12.5f, 300}, {1, 0, 0.009f, 1}, {0.2f, 0.4f, 0.6f, 1}),
-                          jewel(100004, 3, 1.25f, 90, {0, -0.00001f}, {0, 0.1f, 0.7f, 1}, {1, 1, 1, 1})};
+  lumitest::putJewels({jewel(100003, 2, 0.5f, -12.5f, {-12.5f, 300}, {1, 0, 0.009f, 1}, {0.2f, 0.4f, 0.6f, 1}),
+                       jewel(100004, 3, 1.25f, 90, {0, -0.00001f}, {0, 0.1f, 0.7f, 1}, {1, 1, 1, 1})});
   lumitest::expectGolden("upload_form.txt", HttpClient::formEncode(obj_sharePanel::designForm(canvas())));
 }
 

@@ -85,9 +85,9 @@ TEST_F(Actions, TakingADesignLoadsItEntersPreviewCountsOnceAndClosesTheGallery) 
   EXPECT_FALSE(visible("m_swBackWord1"));
   EXPECT_EQ(util_ItemInfo::g_baseID, wanted.baseID);
   EXPECT_FLOAT_EQ(util_ItemInfo::g_baseColor2.g, fromFixed(wanted.baseColor2_g));
-  ASSERT_EQ(canvas().m_listJewel.size(), 3u);
-  EXPECT_EQ(canvas().m_listJewel[2].itemID, wanted.structJewelArr[2].itemID);
-  EXPECT_FLOAT_EQ(canvas().m_listJewel[2].pos.x, fromFixed(wanted.structJewelArr[2].posX));
+  ASSERT_EQ(canvas().jewels().size(), 3u);
+  EXPECT_EQ(canvas().jewels()[2].itemID, wanted.structJewelArr[2].itemID);
+  EXPECT_FLOAT_EQ(canvas().jewels()[2].pos.x, fromFixed(wanted.structJewelArr[2].posX));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(util_ItemInfo::g_objsExist[size_t(i)]);
   EXPECT_FALSE(util_ItemInfo::g_objsExist[3]);
 
@@ -136,7 +136,7 @@ TEST_F(Actions, AFollowedLinkTakesOnlyTheDesignItAskedFor) {
       EXPECT_EQ(message(), c.message);
     }
     EXPECT_FALSE(visible("m_obj_networkPanel")) << "a no or a failure closes it";
-    EXPECT_TRUE(canvas().m_listJewel.empty()) << "the user's design stays";
+    EXPECT_TRUE(canvas().jewels().empty()) << "the user's design stays";
   }
   EXPECT_TRUE(server.sentTo(kDl).empty());
 
@@ -150,7 +150,7 @@ TEST_F(Actions, AFollowedLinkTakesOnlyTheDesignItAskedFor) {
   run("wait 1\n");
   ASSERT_EQ(server.sentTo(kDl).size(), 1u);
   expectOnlyInfoNo(server.sentTo(kDl).back(), "5000000042");
-  EXPECT_EQ(canvas().m_listJewel.size(), 2u);
+  EXPECT_EQ(canvas().jewels().size(), 2u);
   EXPECT_TRUE(visible("m_swBackWord2"));
   EXPECT_FALSE(visible("m_obj_networkPanel"));
 

@@ -25,13 +25,13 @@ class Upload : public GalleryTest {
 
 TEST_F(Upload, TheFormCarriesTheBaseAndTheCanvasListInOrder) {
   setUploadBase();
-  canvas().m_listJewel.clear();
+  lumitest::putJewels({});
   FormFields empty = obj_sharePanel::designForm(canvas());
   ASSERT_EQ(empty.size(), 12u) << "no jewel fields";
   EXPECT_EQ(empty.back(), (std::pair<std::string, std::string>{"jitemCnt", "0"}));
 
-  canvas().m_listJewel = {jewel(100003, 0.5f, -12.5f, {-12.5f, 300}, {1, 0, 0.009f, 1}, {0.2f, 0.4f, 0.6f, 1}),
-                          jewel(100004, 1.25f, 90, {0, -0.00001f}, {0, 0, 0, 1}, {1, 1, 1, 1})};
+  lumitest::putJewels({jewel(100003, 0.5f, -12.5f, {-12.5f, 300}, {1, 0, 0.009f, 1}, {0.2f, 0.4f, 0.6f, 1}),
+                       jewel(100004, 1.25f, 90, {0, -0.00001f}, {0, 0, 0, 1}, {1, 1, 1, 1})});
   const FormFields f = obj_sharePanel::designForm(canvas());
   const FormFields expected = {
       {"baseID", "10002"},
@@ -75,7 +75,7 @@ TEST_F(Upload, TheFormCarriesTheBaseAndTheCanvasListInOrder) {
 
   // What goes out: the envelope, then this form, read when the request is built.
   run("call go_Main.onNetworkUpload\ntap m_obj_sharePanel/onShare\n");
-  canvas().m_listJewel.pop_back();
+  lumitest::putJewels({canvas().jewels().front()});
   answered(kUpload, 1);
   const Sent sent = server.sentTo(kUpload).back();
   ASSERT_EQ(sent.fields.size(), 3u + 12u + 12u);
@@ -201,7 +201,7 @@ TEST_F(Upload, AnUploadRightAfterADeletionCarriesTheOtherJewels) {
   for (int i = 0; i < 3; ++i) c.addJewel(100000 + i, 1, 1.0f, {1, 1, 1, 1});
   run("call go_Main.onNetworkUpload");
   c.onDelBtn();
-  ASSERT_TRUE(c.m_listJewel.empty());
+  ASSERT_TRUE(views(c).empty());
   run("call m_obj_sharePanel.shareSub");
   answered(kUpload, 1);
   const Sent sent = server.sentTo(kUpload).back();

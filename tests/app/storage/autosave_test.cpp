@@ -1,8 +1,15 @@
 // Guards against: a kept file written before the start-up question is answered (wiping the
 // design it holds), holding the background, written long after a change or not at all;
-// the question asked during the tutorial, twice in one process, or for a file that holds the
-// design already shown; a reset or the tutorial's end leaving the file behind; a kept file
-// that cannot be read taking the editor down.
+// the last edits missing when the app ends right after them (no write on leaving); the
+// question asked during the tutorial, twice in one process, or for a file that holds the
+// design already shown; the reset throwing the design away for good (deleting the file, no
+// question at the next start); the tutorial's end leaving the file behind; a kept file that
+// cannot be read taking the editor down, or overwritten without a copy and without a word.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/go_Main.h"
 #include "editor/obj_backColorPanel.h"
 #include "editor/obj_selectPanel.h"
 #include "storage/obj_autoSave.h"
@@ -39,7 +46,7 @@ TEST_F(AutoSaveRules, WrittenASecondAfterAChangeWithoutTheBackground) {
   EXPECT_EQ(keptText(), first) << "the background is not kept";
 }
 
-TEST_F(AutoSaveRules, AskedOncePerProcessAfterStartUpAndNeverInTheTutorial) {
+TEST_F(AutoSaveRules, AskedOncePerProcessAndAfterAResetButNeverInTheTutorial) {
   panel().doSelect(100000, 10, 1, 1.0f);
   wait(1.1f);
   const std::string text = keptText();
@@ -54,15 +61,37 @@ TEST_F(AutoSaveRules, AskedOncePerProcessAfterStartUpAndNeverInTheTutorial) {
   ASSERT_TRUE(tap("m_restorePanel/onYes"));
   EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 1);
   EXPECT_FALSE(visible("m_prevBtnPanel"));
+  wait(1.1f);
+  const std::string restored = keptText();
+
+  // The house icon: the design stays in the file, and the next editor start offers it back.
+  panel().doSelect(100001, 10, 1, 1.0f);
+  engine().prefs().setInt(util_SaveData::KEY_KeyTtrEnd, 2);  // as the title screen reads it
   main->onReset();
-  EXPECT_FALSE(kept()) << "a reset deletes it";
+  ASSERT_TRUE(kept()) << "the reset keeps the last design";
+  const std::string last = keptText();
+  EXPECT_NE(last, restored) << "with the edit made just before the reset";
+  EXPECT_EQ(obj_autoSave::parse(last).value().jitemCnt, 2);
   step(2);
   engine().loadScene("S_Main");
-  step(2);
-  EXPECT_FALSE(visible("m_restorePanel"));
+  step(3);
+  main = engine().root().get<go_Main>();
+  EXPECT_TRUE(visible("m_restorePanel")) << "the next editor start asks";
+  ASSERT_TRUE(tap("m_restorePanel/onYes"));
+  EXPECT_EQ(util_ItemInfo::m_nowItemCnt, 2);
 }
 
-TEST_F(AutoSaveRules, TheTutorialsEndDeletesItAndAnUnreadableFileIsIgnored) {
+TEST_F(AutoSaveRules, LeavingWritesTheLastEditAtOnce) {
+  panel().doSelect(100000, 10, 1, 1.0f);
+  panel().doSelect(100001, 10, 1, 1.0f);
+  wait(1.1f);
+  ASSERT_EQ(obj_autoSave::parse(keptText()).value().jitemCnt, 2);
+  canvas().onDelBtn();  // then the window closes, or SIGTERM comes, before the timer
+  engine().leaving();
+  EXPECT_EQ(obj_autoSave::parse(keptText()).value().jitemCnt, 1) << "the deleted jewel stays deleted";
+}
+
+TEST_F(AutoSaveRules, TheTutorialsEndDeletesItAndAnUnreadableFileIsCopiedAsideAndTold) {
   panel().doSelect(100000, 10, 1, 1.0f);
   wait(1.1f);
   ASSERT_TRUE(kept());
@@ -70,10 +99,21 @@ TEST_F(AutoSaveRules, TheTutorialsEndDeletesItAndAnUnreadableFileIsIgnored) {
   run("call obj_ttrPanel.onBtn6\n");
   EXPECT_FALSE(kept());
 
-  ASSERT_TRUE(engine().dataDir().writeText(obj_autoSave::FILENAME_AUTOSAVE, "{\"baseID\":"));
+  // A file that cannot be read is copied aside before anything writes over it, and the user
+  // is told.
+  const std::string broken = "{\"baseID\":";
+  ASSERT_TRUE(engine().dataDir().writeText(obj_autoSave::FILENAME_AUTOSAVE, broken));
+  const std::string bytes = tmp.read(obj_autoSave::FILENAME_AUTOSAVE);
   restart();
   EXPECT_FALSE(visible("m_restorePanel"));
-  EXPECT_FALSE(visible("m_obj_msgPanel"));
+  ASSERT_TRUE(visible("m_obj_msgPanel"));
+  EXPECT_EQ(main->m_obj_msgPanel->m_expText->text(), obj_autoSave::kUnreadableText);
+  std::vector<std::string> copies;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+    if (e.path().filename().string().rfind(std::string(obj_autoSave::FILENAME_AUTOSAVE) + ".kept-", 0) == 0)
+      copies.push_back(e.path().filename().string());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(tmp.read(copies[0]), bytes);
   panel().doSelect(100000, 10, 1, 1.0f);
   wait(1.1f);
   EXPECT_TRUE(obj_autoSave::parse(keptText())) << "the next change writes a good file";

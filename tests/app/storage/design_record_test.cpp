@@ -16,14 +16,6 @@ using M = util_ItemInfo;
 
 namespace {
 
-std::vector<pref_jewelItemPanel*> views(obj_tiaraPanel& c) {
-  std::vector<pref_jewelItemPanel*> out;
-  for (auto& child : c.m_Rect_jewePanel->children())
-    if (!child->destroying())
-      if (auto* v = child->get<pref_jewelItemPanel>()) out.push_back(v);
-  return out;
-}
-
 class DesignRecord : public EditorTest {};
 
 TEST_F(DesignRecord, SaveTakesTheListIntoTheFirstFreeSlot) {
@@ -34,11 +26,9 @@ TEST_F(DesignRecord, SaveTakesTheListIntoTheFirstFreeSlot) {
   M::g_baseColor3 = {0.25f, 0, 1, 1};
   canvas().addJewel(100004, 2, 1.5f, {0.1f, 0.2f, 0.3f, 1});
   canvas().addJewel(100009, 1, 0.75f, {1, 1, 1, 1});
-  structJewel& first = canvas().m_listJewel[0];
+  const structJewel first = canvas().jewels()[0];
   canvas().jewelInfoChg(first.indexPos, 35, 2.25f, {-12.5f, 40.125f}, {0.009f, 0, 1, 1}, first.itemAddID);
-  canvas().m_listJewel[1].itemColor2 = {0.5f, 0.25f, 1, 1};
-  // The model slot of the second jewel differs from the list: the list is what is saved.
-  M::g_structJewelArr[1].scale = 9;
+  M::g_structJewelArr[size_t(canvas().jewels()[1].indexPos)].itemColor2 = {0.5f, 0.25f, 1, 1};
 
   doSaveData(canvas());
 
@@ -118,7 +108,7 @@ TEST_F(DesignRecord, LoadReplacesTheModelWithTheRecordInLowSlots) {
   }
   EXPECT_TRUE(canvas().m_PreisPreSelect);
   EXPECT_EQ(canvas().m_PreItemID, 0);
-  EXPECT_EQ(canvas().m_listJewel.size(), 3u);
+  EXPECT_EQ(canvas().jewels().size(), 3u);
   EXPECT_EQ(views(canvas()).size(), 3u);
   EXPECT_EQ(canvas().selected(), nullptr);
 }

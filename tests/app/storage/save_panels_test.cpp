@@ -193,7 +193,7 @@ TEST_F(SavePanels, ASaveRightAfterADeletionKeepsTheOtherJewels) {
   obj_tiaraPanel& c = canvas();
   for (int i = 0; i < 3; ++i) c.addJewel(100000 + i, 1, 1.0f, {1, 1, 1, 1});
   c.onDelBtn();  // the last one; the others' views come back 0.1 s later
-  ASSERT_TRUE(c.m_listJewel.empty());
+  ASSERT_TRUE(views(c).empty());
   run("call go_Main.onSave\ntap doSave");
   const saveItemInfo& saved = util_SaveData::g_saveItemInfoArr[0];
   EXPECT_EQ(saved.jitemCnt, 2);

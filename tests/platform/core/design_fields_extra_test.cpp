@@ -83,7 +83,8 @@ TEST_P(ExtraField, TravelsThroughTheUploadAndTheListing) {
   auto up = server.signedPost("app_updataTiaraData.php", device, DesignForms::uploadFields(sent));
   ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.json.dump();
 
-  auto listed = server.signedPost("app_getDataListTiara.php", device,
+  // Listed for another device: the poster's own listing marks its design as liked.
+  auto listed = server.signedPost("app_getDataListTiara.php", server.newDevice(),
                                   {{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}});
   ASSERT_EQ(listed.json.value("getCnt", -1), 1) << listed.json.dump();
   EXPECT_EQ(listed.json.value("extraBase0", -1), 7);
