@@ -7,9 +7,10 @@
 #   share/applications/lumitrove.desktop, share/icons/hicolor/{256x256,scalable}/apps/lumitrove.*
 #   share/man/man{1,8}/, share/doc/<package>/{copyright,changelog.gz}
 #   the server's system files: lib/systemd/system/lumitrove-server.service,
-#   lib/sysusers.d/lumitrove-server.conf, lib/tmpfiles.d/lumitrove-server.conf and
-#   etc/lumitrove/settings.json under the prefix; under the prefix /usr (the packages) they go
-#   where Debian keeps them: /lib/systemd/system, /usr/lib/{sysusers,tmpfiles}.d and /etc/lumitrove.
+#   lib/sysusers.d/lumitrove-server.conf, lib/tmpfiles.d/lumitrove-server.conf,
+#   etc/lumitrove/settings.json and etc/logrotate.d/lumitrove-server under the prefix; under the
+#   prefix /usr (the packages) they go where Debian keeps them: /lib/systemd/system,
+#   /usr/lib/{sysusers,tmpfiles}.d, /etc/lumitrove and /etc/logrotate.d.
 #   share/metainfo/com.lumitrove.tiara.metainfo.xml   the app's AppStream entry
 #   share/lumitrove/site/...          the browser app (after `make web`; LUMI_WEB_SITE)
 #   share/doc/lumitrove-web/examples/nginx/lumitrove.conf   nginx in front of both
@@ -116,6 +117,7 @@ if(TARGET lumitrove-server)
     file(INSTALL ${lumi_pkg}/lumitrove-server.tmpfiles DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d
       RENAME lumitrove-server.conf)
     file(INSTALL ${lumi_pkg_out}/etc/lumitrove/settings.json DESTINATION ${lumi_etc}/lumitrove)
+    file(INSTALL ${lumi_pkg}/server/logrotate DESTINATION ${lumi_etc}/logrotate.d RENAME lumitrove-server)
   ]] COMPONENT server)
 endif()
 

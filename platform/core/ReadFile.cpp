@@ -13,7 +13,15 @@ Result<std::string> readWholeFile(const std::string& path) {
 }
 
 Result<Json> parseJsonObject(const std::string& text, const std::string& notAnObject) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return Error{notAnObject};
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..."
+    std::string what = e.what();
+    const size_t at = what.find(" at line ");
+    return Error{"not valid JSON" + (at == std::string::npos ? ": " + what : what.substr(at))};
+  }
+  if (!j.is_object()) return Error{notAnObject};
   return j;
 }

@@ -19,5 +19,6 @@ auto loadJson(const std::string& path, const std::string& whatIsIt, Parse parse)
   return parsed;
 }
 
-// `text` as a JSON object, or the error `notAnObject`.
+// `text` as a JSON object; else the error `notAnObject`, or for text that is not JSON at all
+// "not valid JSON at line L, column C: what the parser expected".
 Result<Json> parseJsonObject(const std::string& text, const std::string& notAnObject);

@@ -1,6 +1,7 @@
 #include "platform/core/Settings.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/core/Json.h"
 #include "platform/core/ReadFile.h"
@@ -17,7 +18,20 @@ bool allPrintableAscii(const std::string& s) {
     if (c < 0x21 || c > 0x7e) return false;
   return true;
 }
+// The "app" section: its texts, and the sibling apps' store pages by name.
+const std::pair<const char*, std::string Settings::*> kAppTexts[] = {
+    {"serverUrl", &Settings::serverUrl}, {"saveHash", &Settings::saveHash}, {"storeUrl", &Settings::storeUrl},
+    {"reviewUrl", &Settings::reviewUrl}, {"newsUrl", &Settings::newsUrl},
+};
+constexpr const char* kSiblings = "siblings";
 }  // namespace
+
+std::vector<std::string> Settings::appKeys() {
+  std::vector<std::string> keys;
+  for (const auto& [key, member] : kAppTexts) keys.emplace_back(key);
+  keys.emplace_back(kSiblings);
+  return keys;
+}
 
 Result<std::string> Settings::defaultPath() { return ShippedFiles::find("settings.json"); }
 
@@ -36,18 +50,12 @@ Result<Settings> Settings::parse(const std::string& text) {
     return Error{"\"checkKey\" must be 20 printable ASCII characters"};
   const Json app = j.value("app", Json::object());
   if (!app.is_object()) return Error{"\"app\" must be an object"};
-  auto text_of = [&](const char* key, std::string& out) {
-    if (app.contains(key) && app[key].is_string()) out = app[key].get<std::string>();
-  };
-  text_of("serverUrl", s.serverUrl);
-  text_of("saveHash", s.saveHash);
-  text_of("storeUrl", s.storeUrl);
-  text_of("reviewUrl", s.reviewUrl);
-  text_of("newsUrl", s.newsUrl);
+  for (const auto& [key, member] : kAppTexts)
+    if (app.contains(key) && app[key].is_string()) s.*member = app[key].get<std::string>();
   if (s.saveHash.size() != 13 || !allAlnum(s.saveHash))
     return Error{"\"app.saveHash\" must be 13 ASCII letters and digits"};
-  if (app.contains("siblings") && app["siblings"].is_object())
-    for (auto& [name, url] : app["siblings"].items())
+  if (app.contains(kSiblings) && app[kSiblings].is_object())
+    for (auto& [name, url] : app[kSiblings].items())
       if (url.is_string()) s.siblingUrls[name] = url.get<std::string>();
   return s;
 }

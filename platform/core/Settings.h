@@ -4,6 +4,7 @@
 // built-in value, so a missing or short one is a load error, never a silent default.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/core/Result.h"
 
@@ -24,6 +25,9 @@ struct Settings {
   static Result<std::string> defaultPath();
 
   std::string sibling(const std::string& name) const;
+  // The keys of the file's "app" section that parse() reads; the server, which shares the
+  // file, counts them as known.
+  static std::vector<std::string> appKeys();
 
   // The settings the running app uses: set once at start-up (tests set their own).
   static Settings& active();

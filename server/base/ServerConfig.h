@@ -1,12 +1,17 @@
 #pragma once
 // The data server's settings: the shared check key (top-level "checkKey") and the "server"
 // section of the settings file. Every key of the section has a built-in default except the
-// check key, which has none: a missing or malformed key is a load error.
+// check key, which has none: a missing or malformed key is a load error. So is a key or a
+// section that nobody reads (a misspelt one would leave its setting at the default), and each
+// bad entry of a list; a load names every problem, one a line.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/core/Result.h"
+
+// How the access log writes a request: the combined format of web servers, or a JSON object.
+enum class AccessLogFormat { kCombined, kJson };
 
 struct ServerConfig {
   std::string checkKey;  // 20 printable ASCII characters; never logged
@@ -22,7 +27,8 @@ struct ServerConfig {
   // own upload or like however far the replica is behind. Kept per server.
   int readYourWritesSeconds = 5;
   std::string catalogue;             // parts catalogue path; empty means PartsCatalogue::defaultPath()
-  std::string accessLog = "stderr";  // "stderr", "" (off) or a file path
+  std::string accessLog = "stderr";  // "stderr", "" (off) or a file path (SIGHUP reopens it)
+  AccessLogFormat accessLogFormat = AccessLogFormat::kCombined;  // "combined" or "json" in the file
   int reportThreshold = 5;
   int64_t uploadIntervalSeconds = 3598;
   int64_t clockSkewSeconds = 300;  // tolerated beyond the widest time-zone offsets
@@ -42,7 +48,8 @@ struct ServerConfig {
   int keepAliveMaxRequests = 10000;
   int maxConnections = 10000;         // open connections in all; more are closed at accept
   int maxConnectionsPerAddress = 32;  // per client address; a trusted proxy is exempt
-  // Peers whose X-Forwarded-For names the client; exact addresses, IPv4 or IPv6.
+  // Peers whose X-Forwarded-For names the client; exact addresses, IPv4 or IPv6 (kept in the
+  // form ClientAddress names clients by).
   std::vector<std::string> trustedProxies;
   // After SIGTERM, how long requests being handled may take to be answered before the
   // process exits without them.

@@ -30,7 +30,8 @@ std::string ClientAddress::limitKey(const std::string& address) {
 
 bool ClientAddress::trusted(const std::string& normalisedPeer) const { return trusted_.count(normalisedPeer) > 0; }
 
-std::string ClientAddress::client(const std::string& normalisedPeer, const std::string& forwardedFor) const {
+std::optional<std::string> ClientAddress::client(const std::string& normalisedPeer,
+                                                 const std::string& forwardedFor) const {
   if (!trusted(normalisedPeer) || forwardedFor.empty()) return normalisedPeer;
   std::string client = normalisedPeer;
   size_t end = forwardedFor.size();
@@ -41,7 +42,7 @@ std::string ClientAddress::client(const std::string& normalisedPeer, const std::
     const auto first = entry.find_first_not_of(" \t"), last = entry.find_last_not_of(" \t");
     entry = first == std::string::npos ? "" : entry.substr(first, last - first + 1);
     std::string n = normalise(entry);
-    if (n.empty()) return client;
+    if (n.empty()) return std::nullopt;
     client = n;
     if (!trusted(n) || comma == std::string::npos) return client;
     end = comma;

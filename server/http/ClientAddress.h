@@ -2,6 +2,7 @@
 // Who a request comes from, for connection caps and rate limits. A peer that is a trusted
 // proxy speaks for its client in X-Forwarded-For; anybody else's X-Forwarded-For is ignored,
 // because a client can write any address there.
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,9 +20,10 @@ class ClientAddress {
 
   bool trusted(const std::string& normalisedPeer) const;
   // The client of a request from `peer`: the rightmost X-Forwarded-For entry that is not a
-  // trusted proxy when the peer is trusted, else the peer. Stops at an entry that is not an
-  // address, taking the entry to its right.
-  std::string client(const std::string& normalisedPeer, const std::string& forwardedFor) const;
+  // trusted proxy when the peer is trusted, else the peer. nullopt when an entry it reads is
+  // not a bare address ("ip:port", "unknown", "[v6]", empty): guessing would make the proxy
+  // or some other address the client, so such a request is refused.
+  std::optional<std::string> client(const std::string& normalisedPeer, const std::string& forwardedFor) const;
 
  private:
   std::set<std::string> trusted_;

@@ -179,6 +179,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void readHeader() {
     method_ = "-";
     path_ = "-";
+    client_ = peer_;
+    headRequest_ = false;
     handler_ = nullptr;
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(server_.config.maxHeaderBytes));
@@ -193,10 +195,36 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto& h = parser_->get();
     method_ = std::string(h.method_string());
     std::string target(h.target());
+    // A POST's query is left out: the scripts' signed fields travel in the body, but a client
+    // may put its device id and check key in the query too, and the log holds neither. A
+    // GET's query (a page number, a sort, a picture size) is logged.
+    target_ = h.method() == http::verb::post ? target.substr(0, target.find('?')) : target;
+    protocol_ = h.version() == 11 ? "HTTP/1.1" : h.version() == 10 ? "HTTP/1.0" : "HTTP/?";
+    referrer_ = std::string(h[http::field::referer]);
+    userAgent_ = std::string(h[http::field::user_agent]);
     const size_t mark = target.find('?');
     path_ = target.substr(0, mark);
     query_ = mark == std::string::npos ? std::string() : target.substr(mark + 1);
-    handler_ = server_.find(method_, path_);
+    // Several X-Forwarded-For fields make one list, in order: the proxy's own entry is last
+    // whichever way it wrote it, and a field the client added cannot hide it.
+    std::string forwardedFor;
+    int hosts = 0;
+    bool unknownCoding = false;
+    for (const auto& f : h) {
+      if (beast::iequals(f.name_string(), "X-Forwarded-For"))
+        forwardedFor += (forwardedFor.empty() ? "" : ", ") + std::string(f.value());
+      hosts += f.name() == http::field::host;
+      // Only chunked is understood; a body in any other coding would be read as something else.
+      unknownCoding =
+          unknownCoding || (f.name() == http::field::transfer_encoding && !beast::iequals(f.value(), "chunked"));
+    }
+    auto client = server_.addresses.client(peer_, forwardedFor);
+    if (!client) return refuse(400);
+    client_ = std::move(*client);
+    if (unknownCoding || (h.version() >= 11 && hosts != 1)) return refuse(400);
+    // HEAD is answered by the GET route, with the same head and no body.
+    headRequest_ = h.method() == http::verb::head;
+    handler_ = server_.find(headRequest_ ? "GET" : method_, path_);
     if (!handler_) return refuse(404);
     if (beast::iequals(h[http::field::expect], "100-continue")) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -225,15 +253,8 @@ class Session : public std::enable_shared_from_this<Session> {
     req.path = path_;
     req.query = query_;
     req.body = std::move(message.body());
-    // Several X-Forwarded-For fields make one list, in order: the proxy's own entry is last
-    // whichever way it wrote it, and a field the client added cannot hide it.
-    std::string forwardedFor;
-    for (const auto& f : message) {
-      req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-      if (beast::iequals(f.name_string(), "X-Forwarded-For"))
-        forwardedFor += (forwardedFor.empty() ? "" : ", ") + std::string(f.value());
-    }
-    req.client = server_.addresses.client(peer_, forwardedFor);
+    for (const auto& f : message) req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+    req.client = client_;
     busy_ = true;
     if (handler_->onIoThread || (handler_->quick && quick(*handler_, req))) {
       busy_ = false;
@@ -353,26 +374,33 @@ class Session : public std::enable_shared_from_this<Session> {
     if (reply.status != 304) head_ += "Content-Length: " + std::to_string(length) + "\r\n";
     head_ += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     status_ = reply.status;
+    if (headRequest_) {
+      before_.clear();
+      after_.clear();
+      body_ = kEmpty;
+    }
     // The client may reconnect as soon as it has read a closing reply, before the write's
     // completion runs here: its slot is free from now on.
     if (close) countOut();
     arm(server_.config.writeTimeoutSeconds, true);
     const std::array<asio::const_buffer, 4> out = {asio::buffer(head_), asio::buffer(before_), asio::buffer(*body_),
                                                    asio::buffer(after_)};
-    asio::async_write(socket_, out, [self = shared_from_this(), close, length](error_code ec, size_t) {
-      self->disarm();
-      const auto micros =
-          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self->start_)
-              .count();
-      self->server_.log.request(self->method_, self->path_, self->status_, length, micros);
-      if (self->server_.observer)
-        self->server_.observer(self->handler_ ? self->handler_->path : "-", self->status_, micros);
-      self->body_.reset();
-      self->start_ = {};
-      if (ec) return self->close();
-      if (close) return self->status_ >= 400 ? self->lingerClose() : self->close();
-      self->awaitRequest();
-    });
+    asio::async_write(
+        socket_, out, [self = shared_from_this(), close, length = headRequest_ ? 0 : length](error_code ec, size_t) {
+          self->disarm();
+          const auto micros =
+              std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self->start_)
+                  .count();
+          self->server_.log.request({self->client_, self->method_, self->target_, self->protocol_, self->status_,
+                                     length, micros, self->referrer_, self->userAgent_});
+          if (self->server_.observer)
+            self->server_.observer(self->handler_ ? self->handler_->path : "-", self->status_, micros);
+          self->body_.reset();
+          self->start_ = {};
+          if (ec) return self->close();
+          if (close) return self->status_ >= 400 ? self->lingerClose() : self->close();
+          self->awaitRequest();
+        });
   }
 
   // While reading, the deadline cancels the read (and a request begun gets its 408); while
@@ -453,6 +481,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   const HttpServer::Impl::Route* handler_ = nullptr;
   std::string method_ = "-", path_ = "-", query_, head_;
+  // What the access log says of the request: the client as resolved, the target as sent.
+  std::string client_, target_, protocol_, referrer_, userAgent_;
+  bool headRequest_ = false;
   std::shared_ptr<const std::string> body_;
   std::string before_, after_;
   std::chrono::steady_clock::time_point start_{};

@@ -55,6 +55,15 @@ bool StaticSite::contentHashed(const std::string& fileName) {
   return std::regex_match(fileName, hashed);
 }
 
+// A regular file whose real path, every link followed, lies inside the folder: a link may not
+// lead out of it.
+bool StaticSite::inside(const fs::path& file) const {
+  if (!regularFile(file)) return false;
+  std::error_code ec;
+  const std::string real = fs::canonical(file, ec).string();
+  return !ec && real.compare(0, root_.size() + 1, root_ + "/") == 0;
+}
+
 HttpReply StaticSite::get(const std::string& path, const std::string& acceptEncoding) const {
   HttpReply notFound = HttpReply::text(404, "not found\n", "text/plain; charset=utf-8");
   if (path.empty() || path[0] != '/') return notFound;
@@ -68,11 +77,7 @@ HttpReply StaticSite::get(const std::string& path, const std::string& acceptEnco
     start = end + 1;
   }
   const fs::path file = fs::path(root_) / rel;
-  if (!regularFile(file)) return notFound;
-  // A link inside the folder may not lead out of it.
-  std::error_code ec;
-  const std::string real = fs::canonical(file, ec).string();
-  if (ec || real.compare(0, root_.size() + 1, root_ + "/") != 0) return notFound;
+  if (!inside(file)) return notFound;
 
   HttpReply r;
   const std::string name = file.filename().string();
@@ -80,7 +85,7 @@ HttpReply StaticSite::get(const std::string& path, const std::string& acceptEnco
   r.headers.emplace_back("Cache-Control", contentHashed(name) ? "public, max-age=31536000, immutable" : "no-cache");
   r.headers.emplace_back("X-Content-Type-Options", "nosniff");
   const fs::path gz = file.string() + ".gz";
-  const bool haveGz = regularFile(gz);
+  const bool haveGz = inside(gz);
   if (haveGz) r.headers.emplace_back("Vary", "Accept-Encoding");
   const bool sendGz = haveGz && Gzip::accepted(acceptEncoding);
   auto body = readWholeFile((sendGz ? gz : file).string());

@@ -4,13 +4,15 @@
 // Accept-Encoding to a reply (SiteRoute.cpp registers it with the HTTP server).
 //
 // - "/" is index.html; a path with an empty, "." or ".." segment, a hidden name, a backslash
-//   or a NUL byte is refused (404), and so is anything that is not a regular file inside DIR.
+//   or a NUL byte is refused (404), and so is anything that is not a regular file inside DIR
+//   (every link followed, the NAME.gz below too).
 // - Types by file ending, application/wasm included; unknown endings are octet streams.
 // - A precompressed NAME.gz beside NAME is sent instead, with Content-Encoding: gzip, when the
 //   client accepts gzip (Vary: Accept-Encoding either way).
 // - Names that carry a 12-digit content hash ("lumitrove.1aa978a01c0a.wasm") never change and
 //   are cached for a year; everything else (index.html, the service worker, the manifest) must
 //   be checked again each time.
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -28,5 +30,6 @@ class StaticSite {
 
  private:
   explicit StaticSite(std::string root) : root_(std::move(root)) {}
+  bool inside(const std::filesystem::path& file) const;
   std::string root_;  // canonical, without a trailing slash
 };

@@ -10,13 +10,42 @@
 namespace {
 constexpr int kPollMs = 250;         // how often the thread looks at the stop flag
 constexpr int kQuietCheckMs = 3000;  // a connection this quiet is asked a question
+constexpr int kAnswerMs = 2000;      // within which the question must be answered
 constexpr int kFirstPauseMs = 100, kLongestPauseMs = 5000;
+
+// The kernel's own watch on the link: keepalive probes on a quiet connection, and a send
+// that stays unacknowledged this long ends the connection, so a peer that vanished shows
+// within seconds rather than the kernel's quarter of an hour.
+const char* const kLinkKeywords[] = {"dbname",           "keepalives",       "keepalives_idle", "keepalives_interval",
+                                     "keepalives_count", "tcp_user_timeout", "connect_timeout", nullptr};
 
 bool commandOk(PGconn* conn, const std::string& sql) {
   PGresult* r = PQexec(conn, sql.c_str());
   const ExecStatusType st = PQresultStatus(r);
   PQclear(r);
   return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+}
+
+// Asks `sql` and waits at most `ms` for its answer: a link that still takes bytes but never
+// answers (a peer or middlebox that stopped reading) counts as lost, which no socket option
+// would tell. Notifications that arrive meanwhile stay queued for PQnotifies.
+bool answeredWithin(PGconn* conn, const char* sql, int ms) {
+  if (!PQsendQuery(conn, sql)) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  bool ok = true;
+  for (;;) {
+    while (!PQisBusy(conn)) {
+      PGresult* r = PQgetResult(conn);
+      if (!r) return ok;
+      const ExecStatusType st = PQresultStatus(r);
+      ok = ok && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
+      PQclear(r);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{PQsocket(conn), POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) < 0 || (p.revents && PQconsumeInput(conn) == 0)) return false;
+  }
 }
 }  // namespace
 
@@ -44,7 +73,8 @@ void ListingListener::run() {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
     }
-    PGconn* conn = PQconnectdb(url_.c_str());
+    const char* values[] = {url_.c_str(), "1", "5", "1", "3", "5000", "5", nullptr};
+    PGconn* conn = PQconnectdbParams(kLinkKeywords, values, 1);
     std::string channel;
     if (PQstatus(conn) == CONNECTION_OK) {
       PGresult* r = PQexec(conn, "SELECT current_schema()");
@@ -90,7 +120,7 @@ void ListingListener::listen(PGconn* conn) {
       quietMs = 0;
     } else if ((quietMs += kPollMs) >= kQuietCheckMs) {
       // A link cut without a word from the peer only shows when something is sent.
-      if (!commandOk(conn, "SELECT 1")) return;
+      if (!answeredWithin(conn, "SELECT 1", kAnswerMs)) return;
       quietMs = 0;
     }
     if (PQstatus(conn) != CONNECTION_OK) return;

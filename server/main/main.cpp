@@ -1,4 +1,5 @@
-// lumitrove-server: serves the gallery, or runs an operator command with `admin`.
+// lumitrove-server: serves the gallery, runs an operator command with `admin`, or checks a
+// settings file with `check-settings`.
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "server/service/GalleryServer.h"
 #include "server/service/GalleryService.h"
 #include "server/store/Store.h"
+#include "server/store/sqlite/SqliteBackup.h"
 
 namespace {
 int fail(const std::string& message) {
@@ -33,6 +35,8 @@ std::string backendName(const std::string& db) { return db.rfind("sqlite:", 0) =
 // What the command line says, before the settings file fills in the rest.
 struct Options {
   std::string listen, db, dbRead, webDir, settingsPath;  // settingsPath empty: the shipped file
+  std::string file;                                      // of backup and check-settings
+  std::string target;                                    // of restore: a design number, or a backup file
   int64_t infoNo = 0;
   int64_t seedDesigns = 10000;
   int seedJewels = 20;
@@ -53,6 +57,22 @@ const OptionRow kOptions[] = {
      "postgresql://... of a streaming replica of --db that answers the listings (default from the settings: none)"},
     {"--settings", &Options::settingsPath, "settings file (default: the one installed with the server)"},
     {"--web", &Options::webDir, "also serve the browser app from this folder at / (build-web/site after make web)"},
+};
+
+// What an operator command works on. The store is opened only for the commands that use it:
+// a restore replaces the file under it.
+struct Admin {
+  const Options& options;
+  const ServerConfig& config;
+  const PartsCatalogue& catalogue;
+  Status store(const std::function<Status(AdminCommands&)>& command) const {
+    auto inUse = SqliteBackup::holdInUse(config.db);
+    if (!inUse) return Error{inUse.error()};
+    auto opened = Store::open(config.db, 1);
+    if (!opened) return Error{opened.error()};
+    AdminCommands admins(**opened, std::cout);
+    return command(admins);
+  }
 };
 
 // A password from standard input: typed twice without echo at a terminal, else the first line
@@ -84,20 +104,33 @@ struct CommandRow {
   const char* name;
   const char* help;
   std::function<void(CLI::App&, Options&)> args;
-  std::function<Status(AdminCommands&, const Options&, const PartsCatalogue&)> run;
+  std::function<Status(const Admin&)> run;
 };
 void designNumber(CLI::App& sub, Options& o) { sub.add_option("infoNo", o.infoNo, "the design's number")->required(); }
+void fileName(CLI::App& sub, Options& o) { sub.add_option("FILE", o.file, "the backup file")->required(); }
 const CommandRow kCommands[] = {
     {"reported", "list reported and hidden designs", nullptr,
-     [](AdminCommands& c, const Options&, const PartsCatalogue&) { return c.reported(); }},
+     [](const Admin& a) { return a.store([](AdminCommands& c) { return c.reported(); }); }},
     {"hide", "take a design out of the gallery", designNumber,
-     [](AdminCommands& c, const Options& o, const PartsCatalogue&) { return c.hide(o.infoNo); }},
-    {"restore", "put a hidden design back and reset its report count", designNumber,
-     [](AdminCommands& c, const Options& o, const PartsCatalogue&) { return c.restore(o.infoNo); }},
+     [](const Admin& a) { return a.store([&](AdminCommands& c) { return c.hide(a.options.infoNo); }); }},
+    {"restore",
+     "restore N: put hidden design N back and reset its report count; restore FILE: replace the gallery with the "
+     "backup FILE (the server must be stopped; write ./123 for a file named by digits)",
+     [](CLI::App& sub, Options& o) {
+       sub.add_option("N|FILE", o.target, "a design number or a backup file")->required();
+     },
+     [](const Admin& a) -> Status {
+       int64_t infoNo = 0;
+       if (!AdminCommands::designNumber(a.options.target, infoNo))
+         return AdminCommands::restoreBackup(a.config.db, a.options.target, std::cout);
+       return a.store([&](AdminCommands& c) { return c.restore(infoNo); });
+     }},
     {"delete", "delete a design with its likes, reports and downloads", designNumber,
-     [](AdminCommands& c, const Options& o, const PartsCatalogue&) { return c.remove(o.infoNo); }},
+     [](const Admin& a) { return a.store([&](AdminCommands& c) { return c.remove(a.options.infoNo); }); }},
     {"counts", "show how many devices, designs, likes, reports, downloads", nullptr,
-     [](AdminCommands& c, const Options&, const PartsCatalogue&) { return c.counts(); }},
+     [](const Admin& a) { return a.store([](AdminCommands& c) { return c.counts(); }); }},
+    {"backup", "copy the SQLite gallery to FILE, also while the server runs", fileName,
+     [](const Admin& a) { return AdminCommands::backup(a.config.db, a.options.file, std::cout); }},
     {"user",
      "the moderation console's accounts: add, passwd, remove or unlock NAME (add and passwd read the "
      "password from standard input)",
@@ -107,14 +140,17 @@ const CommandRow kCommands[] = {
            ->check(CLI::IsMember({"add", "passwd", "remove", "unlock"}));
        sub.add_option("name", o.userName, "the operator's name")->required();
      },
-     [](AdminCommands& c, const Options& o, const PartsCatalogue&) -> Status {
-       if (o.userVerb == "remove") return c.removeOperator(o.userName);
-       if (o.userVerb == "unlock") return c.unlockOperator(o.userName);
-       if (Status st = AdminCommands::checkOperatorName(o.userName); !st) return st;
-       auto password = readPassword("Password for " + o.userName + ": ");
-       if (!password) return Error{password.error()};
-       return o.userVerb == "add" ? c.addOperator(o.userName, password.value())
-                                  : c.setOperatorPassword(o.userName, password.value());
+     [](const Admin& a) {
+       const Options& o = a.options;
+       return a.store([&](AdminCommands& c) -> Status {
+         if (o.userVerb == "remove") return c.removeOperator(o.userName);
+         if (o.userVerb == "unlock") return c.unlockOperator(o.userName);
+         if (Status st = AdminCommands::checkOperatorName(o.userName); !st) return st;
+         auto password = readPassword("Password for " + o.userName + ": ");
+         if (!password) return Error{password.error()};
+         return o.userVerb == "add" ? c.addOperator(o.userName, password.value())
+                                    : c.setOperatorPassword(o.userName, password.value());
+       });
      }},
     {"seed", "fill the gallery with generated designs (benchmarks)",
      [](CLI::App& sub, Options& o) {
@@ -124,14 +160,26 @@ const CommandRow kCommands[] = {
            ->capture_default_str();
        sub.add_option("--seed", o.seedValue, "pseudo-random seed")->capture_default_str();
      },
-     [](AdminCommands& c, const Options& o, const PartsCatalogue& catalogue) {
-       return c.seed(catalogue, o.seedDesigns, o.seedJewels, o.seedValue, GalleryService::systemClock()());
+     [](const Admin& a) {
+       return a.store([&](AdminCommands& c) {
+         return c.seed(a.catalogue, a.options.seedDesigns, a.options.seedJewels, a.options.seedValue,
+                       GalleryService::systemClock()());
+       });
      }},
 };
 }  // namespace
 
 // An exception out of main is a programmer error; terminate() names it.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
+  // SIGINT and SIGTERM stop the server, SIGHUP reopens its log file: one thread takes them
+  // (sigwait below). Blocked here, before any thread starts, so every thread inherits the
+  // mask and none is ended by a signal meant for the process.
+  sigset_t daemonSignals;
+  sigemptyset(&daemonSignals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&daemonSignals, sig);
+  pthread_sigmask(SIG_BLOCK, &daemonSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
   // Handler threads free a reply's buffers right after sending it; glibc would hand that
   // memory back to the system on most frees and take it again on the next request, and every
   // hand-back makes the threads flush each other's page tables. Keep freed memory in the heap
@@ -145,6 +193,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   app.fallthrough();
   Options options;
   for (const OptionRow& row : kOptions) app.add_option(row.name, options.*row.field, row.help);
+  auto* check = app.add_subcommand("check-settings", "check a settings file and name every problem in it");
+  check->add_option("FILE", options.file, "the settings file")->required();
   auto* admin = app.add_subcommand("admin", "operator commands");
   admin->require_subcommand(1);
   std::vector<std::pair<CLI::App*, const CommandRow*>> commands;
@@ -154,6 +204,13 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     commands.emplace_back(sub, &row);
   }
   CLI11_PARSE(app, argc, argv);
+
+  if (check->parsed()) {
+    auto checked = ServerConfig::load(options.file);
+    if (!checked) return fail(checked.error());
+    std::cout << options.file << ": the settings are valid\n";
+    return 0;
+  }
 
   if (options.settingsPath.empty()) {
     auto shipped = ServerConfig::defaultPath();
@@ -174,21 +231,24 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   auto catalogue = PartsCatalogue::load(config->catalogue);
   if (!catalogue) return fail(catalogue.error());
 
-  const bool isAdmin = admin->parsed();
-  // Handler threads and I/O threads (which may answer listings) each may hold a connection.
-  const int connections = config->threads + config->ioThreads;
-  auto store = Store::open(config->db, isAdmin ? 1 : connections);
-  if (!store) return fail(store.error());
-
-  if (isAdmin) {
-    AdminCommands admins(**store, std::cout);
+  if (admin->parsed()) {
+    // A command runs in this thread alone, and Ctrl-C or a hang-up may end it.
+    pthread_sigmask(SIG_UNBLOCK, &daemonSignals, nullptr);
     for (auto [sub, row] : commands)
       if (sub->parsed()) {
-        Status st = row->run(admins, options, *catalogue);
+        Status st = row->run(Admin{options, *config, *catalogue});
         return st ? 0 : fail(st.error());
       }
     return fail("no operator command given");
   }
+
+  // Held while serving, from before the store opens the file: a restore is refused meanwhile.
+  auto serving = SqliteBackup::holdInUse(config->db);
+  if (!serving) return fail(serving.error());
+  // Handler threads and I/O threads (which may answer listings) each may hold a connection.
+  const int connections = config->threads + config->ioThreads;
+  auto store = Store::open(config->db, connections);
+  if (!store) return fail(store.error());
 
   std::unique_ptr<Store> replica;
   if (!config->dbRead.empty()) {
@@ -198,18 +258,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     replica = std::move(opened.value());
   }
 
-  auto log = AccessLog::open(config->accessLog);
+  auto log = AccessLog::open(config->accessLog, config->accessLogFormat);
   if (!log) return fail(log.error());
   AccessLog& accessLog = **log;
-
-  // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread,
-  // the HTTP workers and the change listener included, inherits the blocked mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   GalleryService service(*config, *catalogue, **store, GalleryService::systemClock(),
                          [&accessLog](const std::string& line) { accessLog.note(line); });
@@ -234,24 +285,35 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
             << (replica ? ", listings from the replica" : "") << (site ? ", and the browser app at /" : "") << '\n';
 
   std::atomic<bool> asked{false};
-  std::thread stopper([&] {
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    if (asked.exchange(true)) return;  // woken by main() below: the listener stopped by itself
-    std::cerr << "lumitrove-server: stopping; answering the requests in flight first\n";
-    server.stop();
+  std::thread signals([&] {
+    for (;;) {
+      int sig = 0;
+      sigwait(&daemonSignals, &sig);
+      if (sig == SIGHUP) {
+        // logrotate has moved the file away: write to a new one of the same name.
+        Status reopened = accessLog.reopen();
+        accessLog.note(reopened ? "SIGHUP: reopened the access log" : "SIGHUP: " + reopened.error());
+        continue;
+      }
+      if (asked.exchange(true)) return;  // woken by main() below: the listener stopped by itself
+      std::cerr << "lumitrove-server: stopping; answering the requests in flight first\n";
+      server.stop();
+      return;
+    }
   });
   server.run();
-  // If the listener ended without a stop signal, wake the stopper so the process can exit,
-  // and say that it failed.
+  // If the listener ended without a stop signal, wake the signal thread so the process can
+  // exit, and say that it failed.
   const bool stoppedBySignal = asked.exchange(true);
-  // Not a kill: the stopper waits in sigwait() for SIGTERM, and this wakes it.
-  if (!stoppedBySignal) pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
-  stopper.join();
+  // Not a kill: the signal thread waits in sigwait() for SIGTERM, and this wakes it.
+  if (!stoppedBySignal) pthread_kill(signals.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
+  signals.join();
   if (!stoppedBySignal) return fail("the listener stopped unexpectedly");
   // The drain ran out with handlers still waiting (on a database that does not answer): they
-  // cannot be interrupted, and their clients have been disconnected, so leave without them.
+  // cannot be interrupted, and their clients have been disconnected, so leave without them,
+  // but with every log line written.
   if (server.http().inFlight() > 0) {
+    accessLog.flush();
     std::cerr << "lumitrove-server: stopped with requests unanswered after the drain time\n";
     std::cerr.flush();
     _exit(0);

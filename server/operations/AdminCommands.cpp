@@ -6,6 +6,7 @@
 
 #include "server/base/Passwords.h"
 #include "server/protocol/DeviceId.h"
+#include "server/store/sqlite/SqliteBackup.h"
 
 AdminCommands::AdminCommands(Store& store, std::ostream& out) : store_(store), out_(out) {}
 
@@ -45,6 +46,37 @@ Status AdminCommands::counts() {
   if (!c) return Error{c.error()};
   out_ << "devices\t" << c->devices << "\ndesigns\t" << c->designs << "\nhidden\t" << c->hidden << "\nlikes\t"
        << c->likes << "\nreports\t" << c->reports << "\ndownloads\t" << c->downloads << '\n';
+  return Status::success();
+}
+
+bool AdminCommands::designNumber(const std::string& text, int64_t& infoNo) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  infoNo = std::stoll(text);
+  return true;
+}
+
+namespace {
+// The file of a "sqlite:PATH" gallery; for PostgreSQL the error says what to run instead.
+Result<std::string> sqliteFile(const std::string& db, const char* tool) {
+  if (db.rfind("sqlite:", 0) == 0 && db.size() > 7) return db.substr(7);
+  return Error{std::string("backups of a PostgreSQL gallery are PostgreSQL's own: use ") + tool +
+               " (see the README's \"Backups\")"};
+}
+}  // namespace
+
+Status AdminCommands::backup(const std::string& db, const std::string& file, std::ostream& out) {
+  auto path = sqliteFile(db, "pg_dump");
+  if (!path) return Error{path.error()};
+  if (Status st = SqliteBackup::backup(path.value(), file); !st) return st;
+  out << "backed up " << path.value() << " to " << file << '\n';
+  return Status::success();
+}
+
+Status AdminCommands::restoreBackup(const std::string& db, const std::string& file, std::ostream& out) {
+  auto path = sqliteFile(db, "pg_restore");
+  if (!path) return Error{path.error()};
+  if (Status st = SqliteBackup::restore(file, path.value()); !st) return st;
+  out << "restored " << path.value() << " from " << file << '\n';
   return Status::success();
 }
 

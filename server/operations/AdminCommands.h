@@ -1,8 +1,8 @@
 #pragma once
 // The operators' commands of `lumitrove-server admin`: reported designs, hide, restore,
-// delete, counts, the console's operator accounts, and seeding a gallery for benchmarks.
-// Output goes to `out` as plain text. What changes the gallery or an account is written to the
-// audit log as done by "shell".
+// delete, counts, backup and restore of the whole gallery, the console's operator accounts,
+// and seeding a gallery for benchmarks. Output goes to `out` as plain text. What changes the
+// gallery or an account is written to the audit log as done by "shell".
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -20,6 +20,12 @@ class AdminCommands {
   Status restore(int64_t infoNo);
   Status remove(int64_t infoNo);
   Status counts();
+  // Whether `text` names a design (digits, no sign), as `restore N` takes it; else it is a file.
+  static bool designNumber(const std::string& text, int64_t& infoNo);
+  // The gallery `db` copied to `file` while servers may run on it (SQLite; for PostgreSQL the
+  // error names pg_dump), and a copy put back while none does (pg_restore).
+  static Status backup(const std::string& db, const std::string& file, std::ostream& out);
+  static Status restoreBackup(const std::string& db, const std::string& file, std::ostream& out);
   // The console's accounts. A name is 1 to 64 of A-Z a-z 0-9 . _ -; a password at least 12
   // characters. passwd ends the account's sessions; unlock lifts a lock-out after refused
   // sign-ins.

@@ -1,6 +1,8 @@
 #include "server/service/GalleryServer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "server/base/Gzip.h"
 #include "server/http/StaticSite.h"
@@ -114,21 +116,25 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   http_.route(
       "GET", "/healthz", [](const HttpRequest&) { return HttpReply::text(200, "{\"alive\":true}"); },
       HttpServer::Thread::kIo);
-  http_.route("GET", "/readyz", [&service](const HttpRequest&) {
+  // Who may see the databases' states and the metrics: they name hosts, ports and errors.
+  const auto operatorClient = [&config](const HttpRequest& req) {
+    return std::find(config.metricsFrom.begin(), config.metricsFrom.end(), req.client) != config.metricsFrom.end();
+  };
+  http_.route("GET", "/readyz", [&service, operatorClient](const HttpRequest& req) {
     bool ready = false;
-    Json body = service.readiness(ready);
+    Json body = ServiceStatus::readiness(service.status(), ready);
+    if (!operatorClient(req)) body = Json{{"ready", ready}};
     return HttpReply::text(ready ? 200 : 503, body.dump());
   });
-  http_.route("GET", "/metrics", [this, &service, &config](const HttpRequest& req) {
-    if (std::find(config.metricsFrom.begin(), config.metricsFrom.end(), req.client) == config.metricsFrom.end())
-      return HttpReply::text(404, "");
+  http_.route("GET", "/metrics", [this, &service, operatorClient](const HttpRequest& req) {
+    if (!operatorClient(req)) return HttpReply::text(404, "");
     std::string out;
     metrics_.render(out);
     ServerMetrics::describe(out, "lumitrove_http_in_flight", "gauge", "Requests being handled now.");
     ServerMetrics::sample(out, "lumitrove_http_in_flight", "", http_.inFlight());
     ServerMetrics::describe(out, "lumitrove_http_open_connections", "gauge", "Open client connections.");
     ServerMetrics::sample(out, "lumitrove_http_open_connections", "", http_.openConnections());
-    service.metrics(out);
+    ServiceStatus::metrics(service.status(), out);
     return HttpReply::text(200, std::move(out), "text/plain; version=0.0.4");
   });
 }
@@ -138,7 +144,28 @@ Result<int> GalleryServer::bind(const std::string& listen) {
   if (port && config_.publicOrigin.empty()) web_->setOrigin(WebGallery::originFor(listen, port.value()));
   return port;
 }
-void GalleryServer::run() { http_.run(); }
+void GalleryServer::run() {
+  {
+    std::lock_guard lock(purgeMutex_);
+    serving_ = true;
+  }
+  std::thread purge([this] {
+    std::unique_lock lock(purgeMutex_);
+    while (serving_) {
+      lock.unlock();
+      service_.removeUnusedDevices();
+      lock.lock();
+      purgeWake_.wait_for(lock, std::chrono::seconds(kDevicePurgeSeconds), [this] { return !serving_; });
+    }
+  });
+  http_.run();
+  {
+    std::lock_guard lock(purgeMutex_);
+    serving_ = false;
+  }
+  purgeWake_.notify_all();
+  purge.join();
+}
 void GalleryServer::stop() { http_.stop(); }
 
 // The browser app's files at every GET path; the gallery's scripts are POST routes of their own.

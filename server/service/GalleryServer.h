@@ -9,9 +9,12 @@
 // For operators, the moderation console under /admin (Console), and GET routes that win over the
 // browser app's files: /healthz (the process
 // answers), /readyz (each database answers: 200 while the primary does, 503 otherwise, with a
-// JSON body saying which database is in what state) and /metrics (Prometheus text; only for
-// the clients in metricsFrom, 404 for the rest).
+// JSON body saying which database is in what state to the clients in metricsFrom, and only
+// {"ready": ...} to the rest) and /metrics (Prometheus text; only for the clients in
+// metricsFrom, 404 for the rest). Every GET route answers HEAD too (HttpServer).
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/core/Result.h"
@@ -39,8 +42,11 @@ class GalleryServer {
   // Binds "host:port" (port 0 picks a free one) and returns the bound port. Without a public
   // origin in the settings, the web pages link to this address.
   Result<int> bind(const std::string& listen);
-  // Serves until stop(); returns once the requests being handled are answered.
+  // Serves until stop(); returns once the requests being handled are answered. Meanwhile the
+  // unused devices are removed at the start and every kDevicePurgeSeconds, on a thread of
+  // their own, so no request waits for it.
   void run();
+  static constexpr int kDevicePurgeSeconds = 3600;
   void stop();
 
   // The HTTP layer, for adding routes before run().
@@ -55,5 +61,8 @@ class GalleryServer {
   DesignPictures* pictures_ = nullptr;
   Console console_;
   ServerMetrics metrics_;
+  std::mutex purgeMutex_;
+  std::condition_variable purgeWake_;
+  bool serving_ = false;  // guarded by purgeMutex_
   HttpServer http_;
 };

@@ -6,7 +6,6 @@
 
 #include "server/http/ClientAddress.h"
 #include "server/listing/ListingListener.h"
-#include "server/operations/ServerMetrics.h"
 #include "server/protocol/DesignForm.h"
 #include "server/protocol/DeviceId.h"
 #include "server/protocol/JsonAppender.h"
@@ -111,72 +110,17 @@ Result<T> GalleryService::readListing(Store*& reads, const std::function<Result<
   return read(store_);
 }
 
-Json GalleryService::readiness(bool& ready) {
-  Json j = Json::object();
-  auto describe = [](const Result<Store::Health>& h) {
-    Json d = Json::object();
-    d["state"] = h ? "up" : "down";
-    if (!h) d["error"] = h.error();
-    else if (h->replica) d["lagSeconds"] = h->lagSeconds;
-    return d;
-  };
-  auto primary = store_.health();
-  ready = static_cast<bool>(primary);
-  j["primary"] = describe(primary);
-  bool replicaUp = false;
-  if (replica_) {
-    auto replica = replica_->health();
-    replicaUp = static_cast<bool>(replica);
-    j["replica"] = describe(replica);
-    if (replicaUp && !replica->replica) j["replica"]["warning"] = "not a standby";
-  }
-  j["listings"] = replica_ && replicaUp && steadyMillis() >= replicaDownUntil_.load() ? "replica" : "primary";
-  if (listener_) j["changes"] = listener_->connected() ? "listening" : "not listening";
-  j["ready"] = ready;
-  return j;
-}
-
-void GalleryService::metrics(std::string& out) {
-  using M = ServerMetrics;
-  auto counter = [&](const char* name, const char* help, const std::atomic<int64_t>& v) {
-    M::describe(out, name, "counter", help);
-    M::sample(out, name, "", static_cast<double>(v.load()));
-  };
-  counter("lumitrove_listing_cache_hits_total", "Listings answered from a cached page.", cacheHits_);
-  counter("lumitrove_listing_cache_misses_total", "Listings that read their page from the database.", cacheMisses_);
-  M::describe(out, "lumitrove_listing_reads_total", "counter", "Listing reads by the database that answered them.");
-  M::sample(out, "lumitrove_listing_reads_total", "database=\"primary\"", static_cast<double>(primaryReads_.load()));
-  M::sample(out, "lumitrove_listing_reads_total", "database=\"replica\"", static_cast<double>(replicaReads_.load()));
-  counter("lumitrove_replica_failures_total", "Listing reads that failed on the replica and went to the primary.",
-          replicaFailures_);
-  M::describe(out, "lumitrove_db_pool_connections", "gauge", "Database connections by pool and state.");
-  std::vector<std::pair<const char*, Store*>> pools = {{"primary", &store_}};
-  if (replica_) pools.emplace_back("replica", replica_);
-  for (auto [name, store] : pools) {
-    const PoolUse u = store->poolUse();
-    const std::string db = std::string("database=\"") + name + "\"";
-    M::sample(out, "lumitrove_db_pool_connections", db + ",state=\"in_use\"", u.inUse);
-    M::sample(out, "lumitrove_db_pool_connections", db + ",state=\"idle\"", u.size - u.inUse);
-    M::sample(out, "lumitrove_db_pool_waiting", db, u.waiting);
-  }
-  if (replica_) {
-    auto h = replica_->health();
-    M::describe(out, "lumitrove_replica_up", "gauge", "Whether the replica answered this scrape.");
-    M::sample(out, "lumitrove_replica_up", "", h ? 1 : 0);
-    if (h) {
-      M::describe(out, "lumitrove_replica_lag_seconds", "gauge",
-                  "Time since the last transaction the replica replayed, while it has more to replay.");
-      M::sample(out, "lumitrove_replica_lag_seconds", "", h->lagSeconds);
-    }
-  }
-  if (listener_) {
-    M::describe(out, "lumitrove_change_listener_connected", "gauge", "Whether listing changes are being heard.");
-    M::sample(out, "lumitrove_change_listener_connected", "", listener_->connected() ? 1 : 0);
-    M::describe(out, "lumitrove_change_notifications_total", "counter", "Listing changes heard.");
-    M::sample(out, "lumitrove_change_notifications_total", "", static_cast<double>(listener_->notifications()));
-    M::describe(out, "lumitrove_change_listener_losses_total", "counter", "Listening connections lost.");
-    M::sample(out, "lumitrove_change_listener_losses_total", "", static_cast<double>(listener_->losses()));
-  }
+ServiceState GalleryService::status() {
+  ServiceState s{store_};
+  s.replica = replica_;
+  s.replicaResting = steadyMillis() < replicaDownUntil_.load();
+  s.listener = listener_.get();
+  s.cacheHits = cacheHits_.load();
+  s.cacheMisses = cacheMisses_.load();
+  s.primaryReads = primaryReads_.load();
+  s.replicaReads = replicaReads_.load();
+  s.replicaFailures = replicaFailures_.load();
+  return s;
 }
 
 void GalleryService::note(const std::string& line) {
@@ -254,9 +198,8 @@ GalleryService::Answer GalleryService::succeedSpliced(const char* script, const 
   return a;
 }
 
-void GalleryService::removeUnusedDevices(int64_t now) {
-  int64_t due = nextRemoval_.load();
-  if (now < due || !nextRemoval_.compare_exchange_strong(due, now + 3600)) return;
+void GalleryService::removeUnusedDevices() {
+  const int64_t now = clock_();
   auto removed = store_.removeUnusedDevices(now - config_.unusedDeviceSeconds);
   if (!removed) note("devices: " + removed.error());
   else if (removed.value() > 0) note("devices: removed " + std::to_string(removed.value()) + " never used");
@@ -280,7 +223,6 @@ GalleryService::Answer GalleryService::registerDevice(const FormBody& form, cons
     a.retryAfter = wait;
     return a;
   }
-  removeUnusedDevices(now);
   const std::string* given = form.text("uuid");
   if (!given) return refused(DetailCode::kBadField, "field uuid is missing or repeated");
   bool issue = given->empty();

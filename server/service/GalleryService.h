@@ -47,6 +47,7 @@
 #include "server/http/RateLimiter.h"
 #include "server/listing/ListingCache.h"
 #include "server/listing/ListingVersion.h"
+#include "server/operations/ServiceStatus.h"
 #include "server/protocol/FormBody.h"
 #include "server/store/Store.h"
 
@@ -97,6 +98,10 @@ class GalleryService {
 
   static Clock systemClock();
 
+  // Removes the devices registered more than unusedDeviceSeconds ago (by the service's clock)
+  // that never made a signed request. Run from a timer (GalleryServer), never by a request.
+  void removeUnusedDevices();
+
   // Whether a listing answered from the cache does no more than in-process work (SQLite), so
   // it may run on an I/O thread.
   bool quickListing() const { return store_.inProcess() && !replica_; }
@@ -121,12 +126,8 @@ class GalleryService {
   // for SQLite, whose one file has no other writers to hear of.
   void followChanges(const std::string& url);
 
-  // Whether each database answers, as JSON; `ready` is false when the primary does not (a
-  // replica that is down only moves the listings to the primary).
-  Json readiness(bool& ready);
-  // The service's metrics in Prometheus text: cache hits and misses, listing reads by
-  // database, pool use, replica lag, the change listener.
-  void metrics(std::string& out);
+  // The view of its state that the operators' routes report (ServiceStatus).
+  ServiceState status();
 
   // What the gallery's web pages share with the scripts: the store, the catalogue and the
   // listing's page cache (WebGallery).
@@ -163,8 +164,6 @@ class GalleryService {
   void note(const std::string& line);
   // A used device never changes or goes away, so its row is kept here after the first lookup.
   Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
-  // Removes unused devices at most once an hour of the service's clock.
-  void removeUnusedDevices(int64_t now);
   // Where this account's listing reads go now: the replica, or the primary.
   Store& listingStore(int64_t account);
   // Runs a listing read on `reads`; when that is the replica and it fails, marks the replica
@@ -190,7 +189,6 @@ class GalleryService {
   std::function<void(const std::string&)> log_;
   RateLimiter registrations_, addressRequests_, deviceRequests_;
   std::atomic<int64_t> limited_{0};  // rate-limit refusals since start, for the log
-  std::atomic<int64_t> nextRemoval_{0};
   ListingCache listings_;
   int64_t listingLagMicros_ = kListingLagMicros;
   // Read by every request, written once per device.

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "AppRunner.h"
-#include "ServerProcess.h"
 #include "WindowRun.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 

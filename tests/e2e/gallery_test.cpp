@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "AppRunner.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "AppRunner.h"
-#include "ServerProcess.h"
 #include "server/store/Store.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "AppRunner.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 TEST(Registration, TheTitleScreenRegistersWithTheRealServerAndKeepsTheId) {
   AppRunner app("registration");

@@ -129,7 +129,8 @@ expect_in "$app" /usr/bin/lumitrove /usr/share/applications/lumitrove.desktop \
   /usr/share/icons/hicolor/256x256/apps/lumitrove.png /usr/share/icons/hicolor/scalable/apps/lumitrove.svg \
   /usr/share/man/man1/lumitrove.1.gz
 expect_in "$server" /usr/bin/lumitrove-server /lib/systemd/system/lumitrove-server.service \
-  /usr/lib/sysusers.d/lumitrove-server.conf /etc/lumitrove/settings.json /usr/share/man/man8/lumitrove-server.8.gz
+  /usr/lib/sysusers.d/lumitrove-server.conf /etc/lumitrove/settings.json /usr/share/man/man8/lumitrove-server.8.gz \
+  /etc/logrotate.d/lumitrove-server
 expect_in "$app" /usr/share/metainfo/com.lumitrove.tiara.metainfo.xml
 expect_in "$server" /usr/lib/tmpfiles.d/lumitrove-server.conf
 expect_in "$data" /usr/share/lumitrove/settings.json /usr/share/lumitrove/assets/catalogue.json
@@ -154,6 +155,9 @@ shared=$(cat "$(list_of "$app")" "$(list_of "$server")" "$(list_of "$web")" | gr
 mkdir "$work/control"
 dpkg-deb -e "$server" "$work/control"
 grep -qx /etc/lumitrove/settings.json "$work/control/conffiles" || fail "the service's settings are no conffile"
+grep -qx /etc/logrotate.d/lumitrove-server "$work/control/conffiles" || fail "the logrotate file is no conffile"
+dpkg-deb --fsys-tarfile "$server" | tar -xO ./etc/logrotate.d/lumitrove-server | grep -q 'systemctl reload lumitrove-server' ||
+  fail "the logrotate file does not tell the server to reopen its log"
 for s in postinst prerm postrm; do [ -x "$work/control/$s" ] || fail "lumitrove-server has no $s"; done
 grep -q 'systemd-sysusers lumitrove-server.conf' "$work/control/postinst" || fail "postinst makes no system user"
 dpkg-deb --fsys-tarfile "$server" | tar -xO ./usr/lib/sysusers.d/lumitrove-server.conf | grep -q '^u lumitrove ' ||

@@ -169,7 +169,7 @@ class ServerHarness {
       return;
     }
     store_ = std::move(store.value());
-    auto log = AccessLog::open(config_.accessLog);
+    auto log = AccessLog::open(config_.accessLog, config_.accessLogFormat);
     if (!log) {
       error_ = log.error();
       return;

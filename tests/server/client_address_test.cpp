@@ -1,6 +1,8 @@
 // Guards client addresses against: X-Forwarded-For believed from an untrusted peer, a spoofed
-// entry left of the proxy's taken as the client, a garbage entry taken as an address, and one
-// IPv6 subscriber escaping limits by hopping through the addresses of its /64.
+// entry left of the proxy's taken as the client, an entry from a trusted proxy that is not a
+// bare address (ip:port, "unknown", [v6]) guessed at instead of refused (the proxy itself would
+// become the client), and one IPv6 subscriber escaping limits by hopping through the addresses
+// of its /64.
 #include <gtest/gtest.h>
 
 #include "server/http/ClientAddress.h"
@@ -12,7 +14,7 @@ TEST(ClientAddressTest, ForwardedForIsReadRightToLeftFromTrustedProxies) {
   struct Case {
     const char* peer;
     const char* forwarded;
-    const char* client;
+    const char* client;  // nullptr: refused
   };
   const Case cases[] = {
       {"192.0.2.9", "203.0.113.5", "192.0.2.9"},  // not a proxy: its header is ignored
@@ -21,10 +23,21 @@ TEST(ClientAddressTest, ForwardedForIsReadRightToLeftFromTrustedProxies) {
       {"10.0.0.1", "198.51.100.1, 203.0.113.5", "203.0.113.5"},  // the left entry is the client's word
       {"10.0.0.1", "203.0.113.5, 10.0.0.2", "203.0.113.5"},      // two proxies deep
       {"10.0.0.1", "10.0.0.2", "10.0.0.2"},                      // only proxies: the last one
-      {"10.0.0.1", "203.0.113.5, junk", "10.0.0.1"},             // garbage: stop at the peer
+      {"10.0.0.1", "junk, 203.0.113.5", "203.0.113.5"},          // left of the client: never read
       {"::1", "2001:db8::7", "2001:db8::7"},
+      {"10.0.0.1", "203.0.113.5, junk", nullptr},
+      {"10.0.0.1", "203.0.113.5:4711", nullptr},
+      {"10.0.0.1", "unknown", nullptr},
+      {"10.0.0.1", "[2001:db8::7]", nullptr},
+      {"10.0.0.1", "203.0.113.5, 10.0.0.2:80", nullptr},
+      {"10.0.0.1", "203.0.113.5,", nullptr},
+      {"192.0.2.9", "unknown", "192.0.2.9"},  // an untrusted peer's header is not read at all
   };
-  for (const Case& c : cases) EXPECT_EQ(a.client(c.peer, c.forwarded), c.client) << c.peer << " / " << c.forwarded;
+  for (const Case& c : cases) {
+    auto client = a.client(c.peer, c.forwarded);
+    if (c.client) EXPECT_EQ(client.value_or("refused"), c.client) << c.peer << " / " << c.forwarded;
+    else EXPECT_FALSE(client) << c.peer << " / " << c.forwarded << " gave " << *client;
+  }
 }
 
 TEST(ClientAddressTest, AddressesAreNormalisedAndIpv6CountsByItsNetwork) {

@@ -502,8 +502,8 @@ TEST_P(GalleryServerTest, AccessLogHoldsNoIdsOrKeys) {
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string log = ss.str();
-  EXPECT_NE(log.find("POST /tiara/app_init.php 200"), std::string::npos) << log;
-  EXPECT_NE(log.find("POST /tiara/app_updataGoodItemTiara.php 200"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"POST /tiara/app_init.php HTTP/1.1\" 200"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"POST /tiara/app_updataGoodItemTiara.php HTTP/1.1\" 200"), std::string::npos) << log;
   for (const std::string& secret : {a, chk, ServerHarness::defaultConfig().checkKey, std::string("?t=")})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   std::remove(logPath.c_str());

@@ -180,7 +180,9 @@ TEST_P(GalleryServiceLimitsTest, UnusedDevicesAreRemovedAndMayComeBack) {
   EXPECT_EQ(listAs(active).json.value("errorstatus", -1), 0);
   server->advance(keep + 1);
   ASSERT_EQ(server->devices(), 3);
-  server->newDevice();  // a registration runs the removal, at most once an hour
+  server->newDevice();
+  EXPECT_EQ(server->devices(), 4) << "a registration waits for no removal";
+  server->service().removeUnusedDevices();  // what the server's timer runs
   EXPECT_EQ(server->devices(), 3) << "the idle device is gone, the new one is there";
   EXPECT_EQ(listAs(idle).json.value("errorstatusSub", 0), code(DetailCode::kUnknownDevice));
   EXPECT_EQ(listAs(active).json.value("errorstatus", -1), 0);

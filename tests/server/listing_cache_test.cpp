@@ -269,9 +269,10 @@ TEST_P(ListingCacheTest, PagesAnsweredWithoutTheDatabaseFollowEveryWriter) {
   if (notices) {
     server->service().followChanges(server->dbUrl());
     bool ready = false;
-    for (int i = 0; i < 1000 && server->service().readiness(ready)["changes"] != "listening"; ++i)
+    for (int i = 0; i < 1000 && ServiceStatus::readiness(server->service().status(), ready)["changes"] != "listening";
+         ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(server->service().readiness(ready)["changes"], "listening");
+    ASSERT_EQ(ServiceStatus::readiness(server->service().status(), ready)["changes"], "listening");
   }
   const std::string owner = server->newDevice(), liker = server->newDevice();
   auto up = server->signedPost("app_updataTiaraData.php", owner, server->designFields(4));

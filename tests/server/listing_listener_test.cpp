@@ -2,13 +2,21 @@
 // unheard by a listening server, or heard with another version; one gallery's writes heard by
 // another that shares the database server (each schema has its own channel); a listening
 // connection that is cut and never made again, or whose loss goes unreported (the cache would
-// then trust pages it was never told were stale).
+// then trust pages it was never told were stale); a link that goes silent without a word (a
+// peer or middlebox that stops reading but never closes) taken for a quiet one for minutes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <pqxx/pqxx>
 #include <thread>
+#include <vector>
 
 #include "server/listing/ListingListener.h"
 #include "tests/server/ServerHarness.h"
@@ -23,6 +31,107 @@ bool eventually(F probe) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return probe();
+}
+
+// A TCP relay on loopback to `port`: forwards each connection both ways until stall(), from
+// which on the connections it holds are neither read nor closed, as a link that died quietly;
+// connections made later are forwarded again.
+class Relay {
+ public:
+  explicit Relay(int port) : target_(port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = address(0);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    accepter_ = std::thread([this] {
+      for (int client; (client = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in t = address(target_);
+        if (::connect(server, reinterpret_cast<sockaddr*>(&t), sizeof t) != 0) {
+          ::close(client);
+          ::close(server);
+          continue;
+        }
+        std::lock_guard lock(mutex_);
+        fds_.insert(fds_.end(), {client, server});
+        pumps_.emplace_back(
+            [this, client, server, generation = generation_.load()] { pump(client, server, generation); });
+      }
+    });
+  }
+  ~Relay() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    accepter_.join();
+    for (auto& t : pumps_) t.join();
+    for (int fd : fds_) ::close(fd);
+  }
+  int port() const { return port_; }
+  void stall() { ++generation_; }
+
+ private:
+  static sockaddr_in address(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    return a;
+  }
+  void pump(int a, int b, int generation) {
+    char buf[16384];
+    while (!stopping_ && generation_ == generation) {
+      pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+      if (::poll(p, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!p[i].revents) continue;
+        const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+        if (n <= 0 || ::send(p[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
+      }
+    }
+  }
+  const int target_;
+  int listener_ = -1, port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> generation_{0};
+  std::mutex mutex_;
+  std::vector<int> fds_;
+  std::vector<std::thread> pumps_;
+  std::thread accepter_;
+};
+
+TEST(ListingListenerTest, ALinkThatStallsSilentlyIsLostAndMadeAgainWithinSeconds) {
+  TestDatabase mine(Backend::kPostgres);
+  ASSERT_FALSE(mine.url().empty()) << kNoPostgres;
+  auto store = Store::open(mine.url(), 1);
+  ASSERT_TRUE(store) << store.error();
+  // The same database, through the relay: postgresql://user@127.0.0.1:PORT/db?...
+  std::string url = mine.url();
+  const size_t host = url.find("127.0.0.1:"), slash = url.find('/', host);
+  ASSERT_TRUE(host != std::string::npos && slash != std::string::npos) << "LUMI_PG_URL is not on 127.0.0.1: " << url;
+  Relay relay(std::stoi(url.substr(host + 10, slash - host - 10)));
+  url.replace(host + 10, slash - host - 10, std::to_string(relay.port()));
+  std::atomic<int> changes{0}, losses{0};
+  ListingListener listener(url, {[&](int64_t) { ++changes; }, [&] { ++losses; }});
+  ASSERT_TRUE(eventually([&] { return listener.connected(); }));
+
+  relay.stall();
+  const auto stalled = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000 && losses.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(losses.load(), 1) << "a stalled link was still taken for a quiet one after 10 s";
+  ASSERT_TRUE(eventually([&] { return listener.connected(); })) << "no new listening connection";
+  EXPECT_LT(std::chrono::steady_clock::now() - stalled, std::chrono::seconds(10));
+  // The new connection hears writes again.
+  auto account = store.value()->registerDevice("0123456789abcdef0123456789abcdef", 1000);
+  ASSERT_TRUE(account);
+  Design d;
+  d.baseId = 1;
+  d.baseColorType = 1;
+  ASSERT_TRUE(store.value()->insertDesign(account->accountId, d, 1000, 0, 0));
+  EXPECT_TRUE(eventually([&] { return changes.load() >= 1; }));
 }
 
 TEST(ListingListenerTest, HearsWritesOfItsOwnGalleryAndComesBackAfterALoss) {

@@ -1,12 +1,18 @@
 // Guards the operators' routes against: /healthz, /readyz or /metrics swallowed by the browser
 // app's catch-all; /metrics readable from outside the addresses allowed to read it; counters
 // that do not count (requests by route and status, cache hits and misses) or a histogram whose
-// buckets are not cumulative, which Prometheus would reject; a readiness answer without the
-// database's state.
+// buckets are not cumulative, which Prometheus would reject; a metric family without its HELP
+// and TYPE, or any text `promtool check metrics` finds fault with (run when promtool is
+// installed: Debian's prometheus package); a readiness answer without the database's state,
+// or with it (hosts, ports, errors) to a client that may not read the metrics.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "server/http/StaticSite.h"
@@ -61,7 +67,7 @@ TEST_P(OperatorRoutesTest, RoutesWinOverTheBrowserAppsFiles) {
   EXPECT_FALSE(ready.contains("replica"));
 }
 
-TEST_P(OperatorRoutesTest, MetricsOnlyForTheAllowedClients) {
+TEST_P(OperatorRoutesTest, MetricsAndReadinessDetailsOnlyForTheAllowedClients) {
   for (bool allowed : {true, false}) {
     SCOPED_TRACE(allowed ? "loopback allowed" : "only another address allowed");
     ServerConfig config = ServerHarness::defaultConfig();
@@ -74,7 +80,65 @@ TEST_P(OperatorRoutesTest, MetricsOnlyForTheAllowedClients) {
     if (!allowed) {
       EXPECT_TRUE(r->body.empty());
     }
+    auto ready = get("/readyz");
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->status, 200);
+    const Json body = Json::parse(ready->body);
+    EXPECT_EQ(body["ready"], true);
+    EXPECT_EQ(body.contains("primary"), allowed) << body.dump();
+    if (!allowed) {
+      EXPECT_EQ(body.size(), 1u) << body.dump();
+    }
   }
+}
+
+// The families of a text in Prometheus format whose samples come without a HELP and a TYPE
+// line for them before.
+std::vector<std::string> undescribed(const std::string& text) {
+  std::set<std::string> helped, typed;
+  std::vector<std::string> missing;
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);) {
+    std::istringstream words(l);
+    std::string first, second, name;
+    words >> first >> second >> name;
+    if (first == "#" && second == "HELP") helped.insert(name);
+    if (first == "#" && second == "TYPE") typed.insert(name);
+    if (l.empty() || l[0] == '#') continue;
+    std::string family = l.substr(0, l.find_first_of("{ "));
+    for (const char* suffix : {"_bucket", "_sum", "_count"})
+      if (!typed.count(family) && family.size() > strlen(suffix) &&
+          family.compare(family.size() - strlen(suffix), std::string::npos, suffix) == 0)
+        family.resize(family.size() - strlen(suffix));
+    if (!helped.count(family) || !typed.count(family)) missing.push_back(family);
+  }
+  return missing;
+}
+
+std::string promtool() {
+  const char* given = std::getenv("LUMI_PROMTOOL");
+  if (given && *given) return given;
+  return std::system("command -v promtool >/dev/null 2>&1") == 0 ? "promtool" : "";
+}
+
+TEST_P(OperatorRoutesTest, MetricsEveryFamilyDescribedAndPromtoolClean) {
+  start(ServerHarness::defaultConfig());
+  const std::string viewer = server->newDevice();
+  ASSERT_EQ(server
+                ->signedPost("app_getDataListTiara.php", viewer,
+                             {{"PAGEITEMCNT", "6"}, {"pageCnt", "1"}, {"selectMode", "1"}})
+                .status,
+            200);
+  const std::string text = get("/metrics")->body;
+  EXPECT_EQ(undescribed(text), std::vector<std::string>{}) << text;
+  const std::string tool = promtool();
+  if (tool.empty())
+    GTEST_SKIP() << "promtool is not installed (Debian's prometheus package); the format check above ran";
+  lumitest::TempDir dir;
+  dir.write("metrics.txt", text);
+  const std::string cmd = tool + " check metrics < " + dir.file("metrics.txt") + " > " + dir.file("out.txt") + " 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << dir.read("out.txt");
+  EXPECT_EQ(dir.read("out.txt"), "") << "promtool's findings";
 }
 
 TEST_P(OperatorRoutesTest, MetricsCountRequestsAndCacheUse) {

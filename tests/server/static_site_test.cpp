@@ -2,7 +2,8 @@
 // application/wasm will not compile in the browser), a hashed file that is not cached for long
 // or an unhashed one (index.html, the service worker) that is, the gzip copy ignored, sent to
 // a client that refused it, or compressed a second time on the way; paths that climb
-// out of the folder or reach hidden files; and the site taking over the gallery's scripts.
+// out of the folder or reach hidden files, also through a link as the precompressed copy of a
+// file inside it; and the site taking over the gallery's scripts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,8 @@ class StaticSiteTest : public ::testing::Test {
     dir.write(".hidden", "secret");
     outside.write("secret.txt", "outside");
     std::filesystem::create_symlink(outside.file("secret.txt"), dir.file("link.txt"));
+    dir.write("app.js", "var app;");
+    std::filesystem::create_symlink(outside.file("secret.txt"), dir.file("app.js.gz"));
     auto s = StaticSite::open(dir.path());
     ASSERT_TRUE(s) << s.error();
     site.emplace(std::move(s.value()));
@@ -82,6 +85,11 @@ TEST_F(StaticSiteTest, RefusesPathsOutsideTheSiteAndHiddenOrMissingFiles) {
     SCOPED_TRACE(path);
     EXPECT_EQ(site->get(path, "gzip").status, 404);
   }
+  // A link beside a file as its precompressed copy is not followed out of the folder either.
+  HttpReply app = site->get("/app.js", "gzip");
+  EXPECT_EQ(app.status, 200);
+  EXPECT_EQ(*app.body, "var app;");
+  EXPECT_EQ(app.contentEncoding, "");
 }
 
 TEST(StaticSiteOpen, NeedsAFolderWithAnIndex) {
