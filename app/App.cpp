@@ -117,6 +117,7 @@ int runApp(int argc, char** argv) {
     }
     opt.width = w;
     opt.height = h;
+    opt.sizeGiven = true;
   }
   // On the heap: in the browser runPage() never returns and this stack is abandoned.
   auto enginePtr = std::make_unique<Engine>(opt);

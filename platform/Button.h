@@ -25,6 +25,8 @@ class Button : public Component, public ClickTarget {
   bool interactable() const override { return enabled; }
   void pressed(bool down) override;
   void click() override;
+  // Held down, a repeating button fires on the clock, so frames must run.
+  bool animating() const override { return repeats && down_ && enabled; }
 
  private:
   Handle<Component> target_;

@@ -103,8 +103,10 @@ Uint16 InputRouter::keyMods() const {
   return engine_.headless() ? heldMods_ : Uint16(SDL_GetModState());
 }
 
-void InputRouter::fingerDown(int64_t id, Vec2 px) {
-  if (fingers_.empty()) touch_ = {engine_.time(), 0, 0, false, 1, 0, {}};
+void InputRouter::fingerDown(int64_t id, Vec2 px, double at) {
+  if (at < 0) at = engine_.time();
+  if (fingers_.empty()) touch_ = {};
+  if (fingers_.empty()) touch_.began = at;
   fingers_[id] = {px, px};
   touch_.most = std::max(touch_.most, int(fingers_.size()));
   if (fingers_.size() == 2) {
@@ -117,11 +119,16 @@ void InputRouter::fingerDown(int64_t id, Vec2 px) {
     Component* owner = nullptr;
     if (auto* t = nearest<GestureTarget>(hitTest(engine_.renderer().pixelsToUi(mid)), &owner)) {
       touch_.target = owner->handleAs<Component>();
+      touch_.pair = {a->first, b->first};
       const Vec2 d = b->second.now - a->second.now;
       touch_.startDist = std::max(1.0f, d.length());
       touch_.startAngle = std::atan2(d.y, d.x);
       touch_.pinching = t->pinchBegin();
     }
+  } else if (fingers_.size() > 2 && touch_.pinching) {
+    // A third finger makes a tap of three, never a pinch: what the two did is taken back.
+    if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get()); t && touch_.applied) t->pinch(1, 0);
+    touch_.frozen = true;
   }
 }
 
@@ -130,34 +137,38 @@ void InputRouter::fingerMove(int64_t id, Vec2 px) {
   if (it == fingers_.end()) return;
   it->second.now = px;
   touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
-  if (fingers_.size() == 2) pinchStep();
+  pinchStep();
 }
 
 void InputRouter::pinchStep() {
   auto* t = dynamic_cast<GestureTarget*>(touch_.target.get());
-  if (!t || !touch_.pinching) return;
-  auto a = fingers_.begin(), b = std::next(a);
+  // Fingers that stay within a tap's slop are a tap, not a pinch.
+  if (!t || !touch_.pinching || touch_.frozen || touch_.moved <= kFingerTapSlop) return;
+  auto a = fingers_.find(touch_.pair.first), b = fingers_.find(touch_.pair.second);
+  if (a == fingers_.end() || b == fingers_.end()) return;
   const Vec2 d = b->second.now - a->second.now;
   // Pixels run downwards, so a turn that is counter-clockwise on the screen lowers the angle.
   float turn = -(std::atan2(d.y, d.x) - touch_.startAngle) * 180.0f / 3.14159265f;
   while (turn > 180) turn -= 360;
   while (turn < -180) turn += 360;
   t->pinch(d.length() / touch_.startDist, turn);
+  touch_.applied = true;
 }
 
-void InputRouter::fingerUp(int64_t id, Vec2 px) {
+void InputRouter::fingerUp(int64_t id, Vec2 px, double at) {
+  if (at < 0) at = engine_.time();
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return;
+  it->second.now = px;
   touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
-  if (fingers_.size() == 2) {
-    it->second.now = px;
+  if (touch_.pinching && (id == touch_.pair.first || id == touch_.pair.second)) {
     pinchStep();
-    if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get()); t && touch_.pinching) t->pinchEnd();
+    if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get())) t->pinchEnd();
     touch_.pinching = false;
   }
   fingers_.erase(it);
   if (!fingers_.empty()) return;
-  if (touch_.most >= 2 && engine_.time() - touch_.began <= kFingerTapSeconds && touch_.moved <= kFingerTapSlop) {
+  if (touch_.most >= 2 && at - touch_.began <= kFingerTapSeconds && touch_.moved <= kFingerTapSlop) {
     Component* owner = nullptr;
     if (auto* t = nearest<GestureTarget>(hitTest(engine_.renderer().pixelsToUi(px)), &owner)) t->fingerTap(touch_.most);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/Component.h"
 #include "platform/Handle.h"
@@ -43,9 +44,14 @@ class InputRouter {
   // the GestureTarget under their midpoint; a quick touch of two or more fingers that hardly
   // moves is a tap of that many fingers. One finger is left to the pointer (SDL turns it into
   // mouse events); a second one cancels a press that has not become a drag.
-  void fingerDown(int64_t id, Vec2 px);
+  // A tap's time is measured between the first finger's down and the last one's up, in the
+  // events' own seconds (`at`, from the window system), or on the engine's clock when `at` is
+  // negative: never by the frames between them, which an idle window or page does not run.
+  // Fingers that stay within the tap's slop never pinch or twist, and a third finger takes
+  // back what the first two did.
+  void fingerDown(int64_t id, Vec2 px, double at = -1);
   void fingerMove(int64_t id, Vec2 px);
-  void fingerUp(int64_t id, Vec2 px);
+  void fingerUp(int64_t id, Vec2 px, double at = -1);
   static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 12;  // pixels
   size_t fingersDown() const { return fingers_.size(); }
   // Keys and typed text go first to the component holding the keyboard focus (a field being
@@ -102,6 +108,9 @@ class InputRouter {
     int most = 0;
     float moved = 0;
     bool pinching = false;
+    bool applied = false;                    // the pinch has changed something
+    bool frozen = false;                     // more than two fingers: the pinch follows them no more
+    std::pair<int64_t, int64_t> pair{0, 0};  // the two fingers the pinch began with
     float startDist = 1, startAngle = 0;
     Handle<Component> target;  // GestureTarget
   } touch_;
