@@ -19,6 +19,8 @@ class Button : public Component, public ClickTarget {
   // Held down, the button fires again after kRepeatDelay seconds and then faster and faster;
   // a release after repeats adds no press of its own.
   bool repeats = false;
+  // The button that closes its panel or answers No: Escape presses the topmost one shown.
+  bool dismisses = false;
   static constexpr float kRepeatDelay = 0.4f;
   static constexpr float kRepeatFirstGap = 0.15f, kRepeatMinGap = 0.04f;
   void update(float dt) override;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <type_traits>
 
+#include "platform/Button.h"
 #include "platform/Engine.h"
 
 Object* InputRouter::hitIn(Object& o, const Mat4& parentWorld, Vec2 world) {
@@ -192,7 +194,21 @@ void InputRouter::offerKeys(F&& take) {
 
 void InputRouter::key(SDL_Keycode k, Uint16 mods) {
   const ModsScope held(*this, mods);
-  offerKeys([k](KeyTarget& t) { return t.keyDown(k); });
+  bool taken = false;
+  offerKeys([k, &taken](KeyTarget& t) { return taken = t.keyDown(k); });
+  if (!taken && k == SDLK_ESCAPE) dismissTopmost();
+}
+
+void InputRouter::dismissTopmost() {
+  // The last one drawn is the topmost: its panel covers the others.
+  Button* top = nullptr;
+  const std::function<void(Object&)> walk = [&](Object& o) {
+    if (!o.activeSelf() || o.destroying()) return;
+    if (auto* b = o.get<Button>(); b && b->dismisses && b->interactable()) top = b;
+    for (auto& child : o.children()) walk(*child);
+  };
+  if (Object* root = engine_.root_.get()) walk(*root);
+  if (top) top->click();
 }
 
 void InputRouter::textInput(const std::string& text) {

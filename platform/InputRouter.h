@@ -84,6 +84,8 @@ class InputRouter {
   // Offers a key or typed text to the focus, then to the components in creation order.
   template <class F>
   void offerKeys(F&& take);
+  // Escape that no component took: presses the topmost shown close or No button.
+  void dismissTopmost();
 
   Engine& engine_;
   Handle<Component> keyFocus_;
