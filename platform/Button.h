@@ -21,6 +21,8 @@ class Button : public Component, public ClickTarget {
   bool repeats = false;
   // The button that closes its panel or answers No: Escape presses the topmost one shown.
   bool dismisses = false;
+  // Shown beside the button while the mouse rests on it (an icon's action in words).
+  std::string tooltip;
   static constexpr float kRepeatDelay = 0.4f;
   static constexpr float kRepeatFirstGap = 0.15f, kRepeatMinGap = 0.04f;
   void update(float dt) override;

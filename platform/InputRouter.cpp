@@ -7,6 +7,7 @@
 
 #include "platform/Button.h"
 #include "platform/Engine.h"
+#include "platform/UiKit.h"
 
 Object* InputRouter::hitIn(Object& o, const Mat4& parentWorld, Vec2 world) {
   if (!o.activeSelf() || o.destroying()) return nullptr;
@@ -48,6 +49,7 @@ T* InputRouter::nearest(Object* from, Component** owner) {
 PointerEvent InputRouter::event(Vec2 px) const { return {px, engine_.renderer().pixelsToUi(px), press_.startWorld}; }
 
 void InputRouter::pointerDown(Vec2 px) {
+  hover({-1e6f, -1e6f});  // a press hides the tooltip
   press_ = {};
   press_.down = true;
   press_.startWorld = engine_.renderer().pixelsToUi(px);
@@ -64,7 +66,36 @@ void InputRouter::pointerDown(Vec2 px) {
   }
 }
 
+std::string InputRouter::tooltipShown() const {
+  auto* b = dynamic_cast<Button*>(tipButton_.get());
+  return b && tip_ && tip_->activeInHierarchy() ? b->tooltip : std::string();
+}
+
+void InputRouter::hover(Vec2 px) {
+  Component* owner = nullptr;
+  Button* b = nullptr;
+  if (!press_.down)
+    if (auto* t = nearest<ClickTarget>(hitTest(engine_.renderer().pixelsToUi(px)), &owner))
+      b = dynamic_cast<Button*>(t);
+  if (b && b->tooltip.empty()) b = nullptr;
+  if (b == tipButton_.get() && (!b || tip_)) return;
+  if (tip_) tip_->destroy();
+  tip_ = {};
+  tipButton_ = b ? b->handleAs<Component>() : Handle<Component>();
+  Object* root = engine_.root_.get();
+  if (!b || !root) return;
+  // Below the button (the tool bar runs along the top), kept inside the screen's width.
+  const float w = 60 + 34.0f * float(b->tooltip.size()), h = 100;
+  const Vec2 at = b->object().worldCentre();
+  const float half = root->size.x / 2 - w / 2 - 10;
+  Object& tip = ui::box(*root, "tooltip", {std::clamp(at.x, -half, half), at.y - b->object().size.y / 2 - h / 2 - 16},
+                        {w, h}, ui::Theme::ink, 24, ui::Theme::ink, 0);
+  ui::label(tip, "text", {0, 0}, {w - 20, h}, b->tooltip, 52, {1, 1, 1, 1}, true);
+  tip_ = tip.handle();
+}
+
 void InputRouter::pointerMove(Vec2 px) {
+  hover(px);
   if (!press_.down) return;
   const PointerEvent e = event(px);
   if (!press_.dragging && (e.world - press_.startWorld).length() > dragThreshold) {

@@ -70,6 +70,8 @@ class InputRouter {
   Object* hitTest(Vec2 world);
   float dragThreshold = 16;  // UI units
 
+  // The tooltip being shown ("" when none).
+  std::string tooltipShown() const;
   // Whether a pointer button is down.
   bool pressing() const { return press_.down; }
   // Forgets the press (its scene is going away).
@@ -86,6 +88,10 @@ class InputRouter {
   void offerKeys(F&& take);
   // Escape that no component took: presses the topmost shown close or No button.
   void dismissTopmost();
+  // The mouse moving with no button down: shows the tooltip of the button under it, if any.
+  void hover(Vec2 px);
+  Handle<Object> tip_;           // the shown tooltip, a child of the scene's root
+  Handle<Component> tipButton_;  // the button it belongs to
 
   Engine& engine_;
   Handle<Component> keyFocus_;
