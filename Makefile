@@ -49,7 +49,7 @@ bench: build
 
 # Debian packages: lumitrove (the app), lumitrove-server and lumitrove-data (the art, catalogue
 # and default settings both read), in $(BUILD)/packages/. `cmake --install` lays out the same.
-deb: build
+deb: build web
 	@cd $(BUILD) && cpack -G DEB
 
 # The browser app: build-web/site/ is what lumitrove-server --web serves.

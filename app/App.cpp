@@ -88,6 +88,7 @@ void extendScriptRunner(ScriptRunner& runner) {
 
 int runApp(int argc, char** argv) {
   CLI::App cli{"Lumitrove, the tiara designer"};
+  cli.set_version_flag("--version", std::string("lumitrove ") + LUMI_VERSION);
   std::string settingsPath, server, dataDir, script, size, assets;
   bool headless = false;
   int64_t openDesign = 0;
@@ -145,7 +146,7 @@ int runApp(int argc, char** argv) {
   if (!size.empty()) {
     int w = 0, h = 0;
     if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
-      std::cerr << "lumitrove: --size takes WxH, for example 540x960\n";
+      std::cerr << "lumitrove: --size " << size << ": give WxH, each from 16 to 8192 pixels, for example 540x960\n";
       return 2;
     }
     opt.width = w;

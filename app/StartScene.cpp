@@ -11,9 +11,10 @@ using ui::Theme;
 
 void buildStartScene(Object& root) {
   Engine::current().renderer().scaler().match = 0;
-  root.add<CanvasControl>();
+  auto& screen = root.add<CanvasControl>();
   Object& back = ui::picture(root, "background", "ui/title_back", {0, 0}, {1440, 2560});
   back.get<Image>()->preserveAspect = false;
+  screen.place(back, CanvasControl::Anchor::Stretch, {0, 0});
   ui::picture(root, "logo", "ui/logo", {0, 560}, {1200, 520});
   ui::label(root, "tagline", {0, 180}, {1200, 100}, "Design the tiara of your dreams", 64, {1, 0.95f, 0.98f, 1});
 
@@ -25,7 +26,7 @@ void buildStartScene(Object& root) {
   const char* apps[] = {"Pebblefern", "Mossquill", "Ironwisp"};
   const char* ops[] = {"onAppLing1", "onAppLing2", "onAppLing4"};
   for (int i = 0; i < 3; ++i)
-    ui::button(root, ops[i], {-440.0f + i * 440.0f, -780}, {400, 130}, apps[i], "", c, ops[i], Style::Secondary);
+    ui::button(root, ops[i], {-440.0f + i * 440.0f, -780}, {400, kTouchSide}, apps[i], "", c, ops[i], Style::Secondary);
 
   Object& indicator = buildIndicator(root, "m_Indicator", "Connecting", false);
   indicator.position = {0, -1050, 0};

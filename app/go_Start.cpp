@@ -1,5 +1,7 @@
 #include "app/go_Start.h"
 
+#include <iostream>
+
 #include "common/util/util.h"
 #include "gallery/util_Net.h"
 #include "platform/Engine.h"
@@ -20,6 +22,8 @@ void go_Start::start() {
   if (util_SaveData::g_isStart == 0) {
     util_SaveData::g_isStart = 1;
     if (!util_SaveData::initData()) {
+      std::cerr << "lumitrove: the data folder " << e.dataDir().root()
+                << " cannot be used: " << util_SaveData::lastError() << std::endl;
       if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Data load failure");
       util_SaveData::g_isStart = 0;
     }

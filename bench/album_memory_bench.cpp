@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       const pid_t pid = fork();
       if (pid == 0) {
-        std::freopen((dir / "app.log").c_str(), "w", stdout);
-        std::freopen((dir / "app.log").c_str(), "a", stderr);
+        if (!std::freopen((dir / "app.log").c_str(), "w", stdout) ||
+            !std::freopen((dir / "app.log").c_str(), "a", stderr))
+          _exit(126);
         execl(app.c_str(), app.c_str(), "--headless", "--data-dir", data.c_str(), "--script", script.c_str(),
               "--server", "http://127.0.0.1:9/tiara/", static_cast<char*>(nullptr));
         _exit(127);

@@ -108,6 +108,12 @@ if [ -x "$root/bench/server/run.sh" ]; then
   "$root/bench/server/run.sh" "$build"
 fi
 
+# A day's mix through nginx with TLS: listings while others like, upload and browse.
+if [ -x "$root/bench/server/day.sh" ]; then
+  echo
+  "$root/bench/server/day.sh" "$build"
+fi
+
 if [ -x "$root/bench/server/slow_clients.sh" ]; then
   echo
   "$root/bench/server/slow_clients.sh" "$build"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/panels/PanelLayouts.h"
 #include "editor/pref_selectBackPtnBtn.h"
 #include "platform/Button.h"
 #include "platform/ColorPicker.h"
@@ -24,7 +25,7 @@ constexpr Color kFirstPattern{1.0f, 1.0f, 1.0f, 0.6f};  // white, partly transpa
 // Thumbnails show the pattern on a lilac ground, as the first look has it.
 constexpr Color kThumbGround{0.80f, 0.70f, 0.90f, 1};
 
-constexpr float kListW = 1340, kListH = 300, kCellW = 205;
+constexpr float kListW = 1340, kListH = 290, kCellW = 205;
 
 Object& layer(Object& parent, const std::string& name, bool fill) {
   Object& o = parent.addChild(name);
@@ -36,11 +37,11 @@ Object& layer(Object& parent, const std::string& name, bool fill) {
 }
 
 ColorPicker& picker(Object& card, const std::string& name, const std::string& caption, float x, Color first) {
-  Object& cap = ui::label(card, name + "Caption", {x, 262}, {620, 70}, caption, 46, Theme::ink, true);
+  Object& cap = ui::label(card, name + "Caption", {x, 215}, {620, 70}, caption, 46, Theme::ink, true);
   cap.get<Text>()->align = Text::Align::Left;
   // Drawn at 0.8 so the hex read-out fits beside the bars.
   Object& o = card.addChild(name);
-  o.position = {x, 100, 0};
+  o.position = {x, 60, 0};
   o.size = {780, 270};
   o.scale = {0.8f, 0.8f, 1};
   auto& p = o.add<ColorPicker>();
@@ -92,7 +93,7 @@ BackLayers buildBackLayers(Object& parent) {
 
 obj_backColorPanel& buildBackColorPanel(Object& parent, const BackLayers& layers, Handle<Image> backdrop) {
   // Opaque: it lies over the selection panel.
-  Object& card = ui::box(parent, "m_obj_backColorPanel", {0, -830}, {1400, 880}, {0.99f, 0.97f, 1.0f, 1});
+  Object& card = ui::box(parent, "m_obj_backColorPanel", {0, -865}, {1400, 820}, {0.99f, 0.97f, 1.0f, 1});
   auto& panel = card.add<obj_backColorPanel>();
   Handle<Component> self = panel.handleAs<Component>();
   panel.m_obj_backImg = layers.colour->handle();
@@ -102,9 +103,9 @@ obj_backColorPanel& buildBackColorPanel(Object& parent, const BackLayers& layers
   panel.m_toumeiImg = backdrop;
   panel.m_nowPtnID = kFirstBackPattern;
 
-  Object& title = ui::label(card, "title", {-360, 370}, {600, 90}, "Background", 60, Theme::ink, true);
+  Object& title = ui::label(card, "title", {-360, 320}, {600, 90}, "Background", 60, Theme::ink, true);
   title.get<Text>()->align = Text::Align::Left;
-  ui::button(card, "hidePanel", {610, 370}, {124, 124}, "", "ui/close", self, "hidePanel", Style::Icon);
+  ui::button(card, "hidePanel", {600, 320}, {kTouchSide, kTouchSide}, "", "ui/close", self, "hidePanel", Style::Icon);
 
   // Object names differ from the selection panel's "m_colorPicker", which scripts reach unqualified.
   panel.m_colorPicker =
@@ -113,11 +114,11 @@ obj_backColorPanel& buildBackColorPanel(Object& parent, const BackLayers& layers
                              .handleAs<ColorPicker>();
   panel.registerPickers();
 
-  Object& ptnCap = ui::label(card, "patternCaption", {-360, -70}, {600, 70}, "Pattern", 46, Theme::ink, true);
+  Object& ptnCap = ui::label(card, "patternCaption", {-360, -85}, {600, 70}, "Pattern", 46, Theme::ink, true);
   ptnCap.get<Text>()->align = Text::Align::Left;
   const PartsCatalogue& parts = PartsCatalogue::shipped();
   Object& listObj = card.addChild("m_backPtnScrollView");
-  listObj.position = {0, -265, 0};
+  listObj.position = {0, -262, 0};
   listObj.size = {kListW, kListH};
   auto& list = listObj.add<ScrollList>();
   list.vertical = false;

@@ -1,7 +1,10 @@
 #include "editor/EditorLayouts.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
+#include "common/panels/PanelLayouts.h"
 #include "editor/pref_selectItemPanel.h"
 #include "platform/Button.h"
 #include "platform/Clip.h"
@@ -24,7 +27,10 @@ namespace {
 constexpr Color kBaseLayerTint[3] = {{0.86f, 0.70f, 0.36f, 1}, {0.66f, 0.68f, 0.76f, 1}, {0.84f, 0.50f, 0.64f, 1}};
 constexpr Color kJewelTint{0.58f, 0.42f, 0.86f, 1};
 
-constexpr float kListW = 1340, kListH = 440, kListY = -205;
+// The selection panel: kPanelH tall, its header, colour row and palette list from the top.
+constexpr float kPanelW = 1400, kPanelH = 820;
+constexpr float kHeaderY = kPanelH / 2 - 16 - kTouchSide / 2, kColourY = 100;
+constexpr float kListW = 1340, kListH = 380, kListY = -kPanelH / 2 + 12 + kListH / 2;
 constexpr int kColumns = 6;
 constexpr float kCellW = kListW / kColumns;
 
@@ -56,16 +62,17 @@ pref_selectItemPanel& paletteButton(Object& content, const std::string& name, Ve
 Object& colourButton(Object& parent, int k, Vec2 pos, obj_selectPanel& panel, Handle<Image>& swatch,
                      Handle<Object>& frame) {
   const std::string n = std::to_string(k);
-  Object& b = ui::button(parent, "m_colorBtn" + n, pos, {104, 104}, "", "", panel.handleAs<Component>(),
+  Object& b = ui::button(parent, "m_colorBtn" + n, pos, {kTouchSide, kTouchSide}, "", "", panel.handleAs<Component>(),
                          "onColorBtn" + n, Style::Secondary);
-  b.get<Shape>()->radius = 26;
+  b.get<Shape>()->radius = 40;
   Object& sw = b.addChild("m_img_colorBtn" + n);
-  sw.size = {72, 72};
+  sw.size = {116, 116};
   auto& img = sw.add<Image>();
   img.fillWhenEmpty = true;
   swatch = img.handleAs<Image>();
-  ui::label(b, "number", {0, -98}, {60, 44}, n, 36, Theme::ink, true);
-  Object& f = ui::picture(b, "m_colorBtnWaku" + n, "ui/highlight_frame", {0, 0}, {136, 136}, Theme::accent);
+  ui::label(b, "number", {0, -kTouchSide / 2 - 22}, {60, 40}, n, 36, Theme::ink, true);
+  Object& f = ui::picture(b, "m_colorBtnWaku" + n, "ui/highlight_frame", {0, 0}, {kTouchSide + 24, kTouchSide + 24},
+                          Theme::accent);
   f.setActive(false);
   frame = f.handle();
   return b;
@@ -128,31 +135,32 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
 }
 
 obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle<Component> previewTarget) {
-  Object& root = ui::box(parent, "m_obj_selectPanel", {0, -830}, {1400, 880});
+  Object& root = ui::box(parent, "m_obj_selectPanel", {0, -865}, {kPanelW, kPanelH});
   auto& panel = root.add<obj_selectPanel>();
   panel.m_obj_tiaraPanel = canvas.handleAs<obj_tiaraPanel>();
   Handle<Component> self = panel.handleAs<Component>();
 
   // Header: the mode caption or buttons, the count and the clear-all control.
-  Object& caption = ui::label(root, "m_Indicatorcc", {-405, 370}, {490, 90}, "Choose a base", 54, Theme::ink, true);
+  Object& caption =
+      ui::label(root, "m_Indicatorcc", {-405, kHeaderY}, {490, 90}, "Choose a base", 54, Theme::ink, true);
   caption.get<Text>()->align = Text::Align::Left;
   panel.m_Indicatorcc = caption.handle();
   Object& back =
-      ui::button(root, "m_backBtn", {-500, 370}, {340, 110}, "Bases", "ui/back", self, "onBackBtn", Style::Secondary);
+      touchButton(root, "m_backBtn", {-500, kHeaderY}, 360, "Bases", "ui/back", self, "onBackBtn", Style::Secondary);
   back.setActive(false);
   panel.m_backBtn = back.handle();
   panel.m_nextBtn =
-      ui::button(root, "m_nextBtn", {490, 370}, {360, 110}, "Jewels", "ui/next", self, "onNextBtn").handle();
+      touchButton(root, "m_nextBtn", {500, kHeaderY}, 360, "Jewels", "ui/next", self, "onNextBtn").handle();
   Object& preview =
-      ui::button(root, "m_previewBtn", {490, 370}, {360, 110}, "Preview", "ui/preview", previewTarget, "onPREVIEWBtn");
+      touchButton(root, "m_previewBtn", {500, kHeaderY}, 360, "Preview", "ui/preview", previewTarget, "onPREVIEWBtn");
   preview.setActive(false);
   panel.m_previewBtn = preview.handle();
 
-  Object& cnt = ui::label(root, "m_cntText", {-60, 370}, {230, 80}, "0 / 100", 50, Theme::ink, true);
+  Object& cnt = ui::label(root, "m_cntText", {-70, kHeaderY}, {230, 80}, "0 / 100", 50, Theme::ink, true);
   panel.m_cntText = cnt.get<Text>()->handleAs<Text>();
   // Clearing also refreshes the count and folds away the move buttons, which the canvas's
   // delAllJW leaves to its caller.
-  Object& clear = ui::button(root, "delAllJW", {190, 370}, {220, 96}, "Clear", "ui/clear", {}, "", Style::Secondary);
+  Object& clear = touchButton(root, "delAllJW", {180, kHeaderY}, 240, "Clear", "ui/clear", {}, "", Style::Secondary);
   clear.get<Button>()->onClick([c = canvas.handleAs<obj_tiaraPanel>()] {
     if (!c) return;
     c->ensureJewelViews();
@@ -166,24 +174,30 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
       });
   });
 
-  // Undo and redo, at the right of the canvas; hidden with the panel in preview.
-  ui::button(root, "onUndoBtn", {640, 1250}, {112, 112}, "", "ui/undo", canvas.handleAs<Component>(), "onUndoBtn",
+  // Undo, redo and symmetry, hidden with the panel in preview; the screen's layout stands them
+  // at the right of the canvas.
+  constexpr Vec2 kSide{kTouchSide, kTouchSide};
+  ui::button(root, "onUndoBtn", {630, 1630}, kSide, "", "ui/undo", canvas.handleAs<Component>(), "onUndoBtn",
              Style::Icon);
-  ui::button(root, "onRedoBtn", {640, 1120}, {112, 112}, "", "ui/redo", canvas.handleAs<Component>(), "onRedoBtn",
+  ui::button(root, "onRedoBtn", {630, 1450}, kSide, "", "ui/redo", canvas.handleAs<Component>(), "onRedoBtn",
              Style::Icon);
-  Object& symmetry = ui::button(root, "onSymmetryBtn", {640, 990}, {112, 112}, "", "ui/symmetry",
+  Object& symmetry = ui::button(root, "onSymmetryBtn", {630, 1270}, kSide, "", "ui/symmetry",
                                 canvas.handleAs<Component>(), "onSymmetryBtn", Style::Icon);
   canvas.m_symmetryBtnShape = symmetry.get<Shape>()->handleAs<Shape>();
 
   // Colour row: the picker and colour buttons 1 to 3.
   Object& pickerObj = root.addChild("m_colorPicker");
-  pickerObj.position = {-205, 165, 0};
-  pickerObj.size = {930, 280};
+  pickerObj.position = {-250, kColourY, 0};
+  pickerObj.size = {820, 240};
   auto& picker = pickerObj.add<ColorPicker>();
   panel.m_colorPicker = picker.handleAs<ColorPicker>();
-  panel.m_colorBtn1 = colourButton(root, 1, {355, 190}, panel, panel.m_img_colorBtn1, panel.m_colorBtnWaku1).handle();
-  panel.m_colorBtn2 = colourButton(root, 2, {480, 190}, panel, panel.m_img_colorBtn2, panel.m_colorBtnWaku2).handle();
-  panel.m_colorBtn3 = colourButton(root, 3, {605, 190}, panel, panel.m_img_colorBtn3, panel.m_colorBtnWaku3).handle();
+  constexpr float kSwatchY = kColourY + 16;
+  panel.m_colorBtn1 =
+      colourButton(root, 1, {255, kSwatchY}, panel, panel.m_img_colorBtn1, panel.m_colorBtnWaku1).handle();
+  panel.m_colorBtn2 =
+      colourButton(root, 2, {435, kSwatchY}, panel, panel.m_img_colorBtn2, panel.m_colorBtnWaku2).handle();
+  panel.m_colorBtn3 =
+      colourButton(root, 3, {615, kSwatchY}, panel, panel.m_img_colorBtn3, panel.m_colorBtnWaku3).handle();
   panel.m_colorBtn2->setActive(false);
   panel.m_colorBtn3->setActive(false);
 
@@ -201,13 +215,13 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
 
   // The palettes, from the parts catalogue.
   const PartsCatalogue& parts = PartsCatalogue::shipped();
-  constexpr float baseCellH = 170, jewelCellH = 210;
+  constexpr float baseCellH = 190, jewelCellH = 210;
   ScrollList& bases = makeList(root, "m_baseScrollView", int(parts.bases.size()), baseCellH);
   panel.m_baseScrollView = bases.object().handle();
   for (size_t i = 0; i < parts.bases.size(); ++i) {
     const CatalogueItem& it = parts.bases[i];
     auto& item = paletteButton(bases.content(), "base_" + std::to_string(it.id), cellPos(int(i), baseCellH),
-                               {kCellW - 14, baseCellH - 14}, panel);
+                               {kCellW - 14, baseCellH - 16}, panel);
     item.m_itemType = 1;
     item.m_itemID = it.id;
     item.m_itemColortype = std::clamp(it.colorType, 1, 3);
@@ -249,16 +263,20 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
 
 Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
   Object& root = parent.addChild("m_moveBtnPanel");
-  root.position = {0, -290, 0};
+  root.position = {0, -270, 0};
   Handle<Component> c = canvas.handleAs<Component>();
-  ui::box(root, "plate", {0, 0}, {1400, 160}, {1, 1, 1, 0.78f}, 80, Theme::paperEdge, 4);
-  constexpr Vec2 kBtn{112, 112};
+  // Two rows of eight places: the pad's switch, the pad, the copy and the delete above; scale,
+  // turn and the drawing order below.
+  constexpr float kColumn = 180, kRow = kTouchSide / 2 + 8;
+  auto at = [&](int column, int row) { return Vec2{kColumn * (float(column) - 3.5f), row == 0 ? kRow : -kRow}; };
+  ui::box(root, "plate", {0, 0}, {1440, 2 * kTouchSide + 24}, {1, 1, 1, 0.78f}, 60, Theme::paperEdge, 4);
+  constexpr Vec2 kBtn{kTouchSide, kTouchSide};
 
   canvas.m_zyuuziBtnOn =
-      ui::button(root, "m_zyuuziBtnOn", {-620, 0}, kBtn, "", "ui/cross", c, "onzyuuziBtn", Style::Icon).handle();
+      ui::button(root, "m_zyuuziBtnOn", at(0, 0), kBtn, "", "ui/cross", c, "onzyuuziBtn", Style::Icon).handle();
   canvas.m_zyuuziBtnOn->setActive(false);
   canvas.m_zyuuziBtnOff =
-      ui::button(root, "m_zyuuziBtnOff", {-620, 0}, kBtn, "", "ui/close", c, "offzyuuziBtn", Style::Icon).handle();
+      ui::button(root, "m_zyuuziBtnOff", at(0, 0), kBtn, "", "ui/close", c, "offzyuuziBtn", Style::Icon).handle();
 
   Object& pad = root.addChild("m_btnPanelMove");
   canvas.m_btnPanelMove = pad.handle();
@@ -266,37 +284,33 @@ Object& buildMoveBtnPanel(Object& parent, obj_tiaraPanel& canvas) {
       {"onLeftBtn", "ui/left"}, {"onupBtn", "ui/up"}, {"ondownBtn", "ui/down"}, {"onRightBtn", "ui/right"}};
   // Nudge, scale and turn repeat while held.
   for (int i = 0; i < 4; ++i)
-    ui::button(pad, arrows[i].first, {-480.0f + 125 * i, 0}, kBtn, "", arrows[i].second, c, arrows[i].first,
-               Style::Icon)
+    ui::button(pad, arrows[i].first, at(1 + i, 0), kBtn, "", arrows[i].second, c, arrows[i].first, Style::Icon)
         .get<Button>()
         ->repeats = true;
 
   struct Item {
     const char* op;
     const char* icon;
-    float x;
+    int column, row;
+    bool repeats;
   };
-  const Item edits[] = {{"onpannBtn", "ui/zoom_out", 60},
-                        {"onzoomBtn", "ui/zoom_in", 185},
+  const Item edits[] = {{"onDuplicateBtn", "ui/duplicate", 6, 0, false},
+                        {"onDelBtn", "ui/delete", 7, 0, false},
+                        {"onpannBtn", "ui/zoom_out", 0, 1, true},
+                        {"onzoomBtn", "ui/zoom_in", 1, 1, true},
                         // +5 degrees turns counter-clockwise on the screen, -5 clockwise.
-                        {"onRRoBtn", "ui/turn_ccw", 335},
-                        {"onLRoBtn", "ui/turn_cw", 460},
-                        {"onDelBtn", "ui/delete", 620}};
+                        {"onRRoBtn", "ui/turn_ccw", 2, 1, true},
+                        {"onLRoBtn", "ui/turn_cw", 3, 1, true},
+                        // The selected jewel's place in the drawing order.
+                        {"onFrontBtn", "ui/layer_front", 4, 1, false},
+                        {"onForwardBtn", "ui/layer_forward", 5, 1, false},
+                        {"onBackwardBtn", "ui/layer_backward", 6, 1, false},
+                        {"onToBackBtn", "ui/layer_back", 7, 1, false}};
   for (auto& it : edits) {
-    Object& b = ui::button(root, it.op, {it.x, 0}, kBtn, "", it.icon, c, it.op, Style::Icon);
+    Object& b = ui::button(root, it.op, at(it.column, it.row), kBtn, "", it.icon, c, it.op, Style::Icon);
+    b.get<Button>()->repeats = it.repeats;
     if (std::string(it.op) == "onDelBtn") b.get<Shape>()->fill = {1.0f, 0.88f, 0.90f, 0.95f};
-    else b.get<Button>()->repeats = true;
   }
-
-  // The selected jewel's copy and layer order, in a column at the left of the canvas.
-  const std::pair<const char*, const char*> column[] = {{"onDuplicateBtn", "ui/duplicate"},
-                                                        {"onFrontBtn", "ui/layer_front"},
-                                                        {"onForwardBtn", "ui/layer_forward"},
-                                                        {"onBackwardBtn", "ui/layer_backward"},
-                                                        {"onToBackBtn", "ui/layer_back"}};
-  for (size_t i = 0; i < std::size(column); ++i)
-    ui::button(root, column[i].first, {-640, 720.0f - 130 * float(i)}, kBtn, "", column[i].second, c, column[i].first,
-               Style::Icon);
   root.setActive(false);
   canvas.m_moveBtnPanel = root.handle();
   return root;

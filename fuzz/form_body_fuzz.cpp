@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/FormBody.h"
+#include "server/protocol/FormBody.h"
 
 namespace {
 constexpr const char* kNames[] = {"uuid",   "chkKey",  "sendtime",      "PAGEITEMCNT", "baseID",

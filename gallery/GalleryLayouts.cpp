@@ -48,29 +48,31 @@ pref_networkPanel& buildEntry(Object& parent, int index, Vec2 pos, obj_networkPa
   Handle<Component> self = entry.handleAs<Component>();
   entry.m_obj_networkPanel = panel.handleAs<obj_networkPanel>();
   ui::box(root, "frame", {0, 0}, {kEntryW, kEntryH}, Theme::soft, 36, Theme::paperEdge, 5);
-  ui::box(root, "stage", {0, 55}, {kEntryW - 30, kEntryH - 150}, {1, 1, 1, 0.85f}, 28, Theme::paperEdge, 3);
+  constexpr float kStageH = kEntryH - kTouchSide - 30, kStageY = kEntryH / 2 - 12 - kStageH / 2;
+  ui::box(root, "stage", {0, kStageY}, {kEntryW - 24, kStageH}, {1, 1, 1, 0.85f}, 28, Theme::paperEdge, 3);
   entry.m_obj_tiaraPanel =
-      previewCanvas(root, "m_previewCanvas", {0, 55}, kEntryPreviewScale).handleAs<obj_tiaraPanel>();
+      previewCanvas(root, "m_previewCanvas", {0, kStageY}, kEntryPreviewScale).handleAs<obj_tiaraPanel>();
   // Above the drawing, so a tap on it opens the download rather than reaching a jewel.
-  ui::button(root, "onSelectSW", {0, 55}, {kEntryW - 30, kEntryH - 150}, "", "", self, "onSelectSW", Style::Clear);
+  ui::button(root, "onSelectSW", {0, kStageY}, {kEntryW - 24, kStageH}, "", "", self, "onSelectSW", Style::Clear);
   // In the drawing's top corner, apart from the counts row below; above the tap area, so it
   // copies the link rather than opening the download.
-  ui::button(root, "onCopyLink", {kEntryW / 2 - 75, kEntryH / 2 - 75}, {96, 96}, "", "ui/link", self, "onCopyLink",
+  constexpr Vec2 kBtn{kTouchSide, kTouchSide};
+  ui::button(root, "onCopyLink", {kEntryW / 2 - 96, kEntryH / 2 - 96}, kBtn, "", "ui/link", self, "onCopyLink",
              Style::Icon);
 
-  const float y = -kEntryH / 2 + 60;
+  const float y = -kEntryH / 2 + 12 + kTouchSide / 2;
+  const float left = -kEntryW / 2 + 12 + kTouchSide / 2;
   // The heart under the like button stays when the design is already liked.
-  ui::picture(root, "liked", "ui/like", {-225, y}, {70, 70}, Theme::accent);
-  entry.m_goodBtn =
-      ui::button(root, "onGood", {-225, y}, {96, 96}, "", "ui/like", self, "onGood", Style::Icon).handle();
-  Object& good = ui::label(root, "m_goodCnt", {-105, y}, {130, 80}, "0", 50, Theme::ink, true);
+  ui::picture(root, "liked", "ui/like", {left, y}, {90, 90}, Theme::accent);
+  entry.m_goodBtn = ui::button(root, "onGood", {left, y}, kBtn, "", "ui/like", self, "onGood", Style::Icon).handle();
+  Object& good = ui::label(root, "m_goodCnt", {-60, y}, {120, 80}, "0", 50, Theme::ink, true);
   good.get<Text>()->align = Text::Align::Left;
   entry.m_goodCnt = good.get<Text>()->handleAs<Text>();
-  ui::picture(root, "dlIcon", "ui/download", {25, y}, {70, 70}, Theme::accentDark);
-  Object& dl = ui::label(root, "m_dlCnt", {140, y}, {130, 80}, "0", 50, Theme::ink, true);
+  ui::picture(root, "dlIcon", "ui/download", {20, y}, {64, 64}, Theme::accentDark);
+  Object& dl = ui::label(root, "m_dlCnt", {110, y}, {110, 80}, "0", 50, Theme::ink, true);
   dl.get<Text>()->align = Text::Align::Left;
   entry.m_dlCnt = dl.get<Text>()->handleAs<Text>();
-  ui::button(root, "onTuuhou", {245, y}, {96, 96}, "", "ui/report", self, "onTuuhou", Style::Icon);
+  ui::button(root, "onTuuhou", {-left, y}, kBtn, "", "ui/report", self, "onTuuhou", Style::Icon);
   root.setActive(false);
   return entry;
 }
@@ -87,7 +89,7 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
   Object& card = ui::dialog(root, 1380, 2460);
   panel.m_listCard = card.handle();
   ui::label(card, "title", {0, 1120}, {1000, 120}, "Gallery", 80, Theme::ink, true);
-  ui::button(card, "hidePanl", {590, 1120}, {120, 120}, "", "ui/close", self, "hidePanl", Style::Icon);
+  ui::button(card, "hidePanl", {580, 1120}, {kTouchSide, kTouchSide}, "", "ui/close", self, "hidePanl", Style::Icon);
 
   Object& sorts = card.addChild("sortButtons");
   sorts.position = {0, 940, 0};
@@ -102,12 +104,12 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
     panel.m_pref_networkPanelArr[size_t(i)] = buildEntry(card, i, pos, panel).handleAs<pref_networkPanel>();
   }
 
-  Object& left =
-      ui::button(card, "m_leftBtn", {-330, -1110}, {150, 150}, "", "ui/page_prev", self, "onLeft", Style::Icon);
+  Object& left = ui::button(card, "m_leftBtn", {-330, -1110}, {kTouchSide, kTouchSide}, "", "ui/page_prev", self,
+                            "onLeft", Style::Icon);
   left.setActive(false);
   panel.m_leftBtn = left.handle();
-  Object& right =
-      ui::button(card, "m_rightBtn", {330, -1110}, {150, 150}, "", "ui/page_next", self, "onRight", Style::Icon);
+  Object& right = ui::button(card, "m_rightBtn", {330, -1110}, {kTouchSide, kTouchSide}, "", "ui/page_next", self,
+                             "onRight", Style::Icon);
   right.setActive(false);
   panel.m_rightBtn = right.handle();
   Object& page = ui::label(card, "m_pageText", {0, -1110}, {420, 110}, "", 64, Theme::ink, true);
@@ -121,9 +123,9 @@ obj_networkPanel& buildNetworkPanel(Object& parent, Handle<Component> main, obj_
       previewCanvas(dlCard, "m_obj_tiaraPanelNW", {0, 200}, kConfirmPreviewScale).handleAs<obj_tiaraPanel>();
   ui::label(dlCard, "text", {0, -360}, {1140, 200},
             "Take this design into the editor?\nYour current design will be replaced.", 52, Theme::ink, true);
-  ui::button(dlCard, "hidedlDataKakuninnPanel", {-280, -580}, {460, 140}, "Cancel", "ui/close", self,
+  ui::button(dlCard, "hidedlDataKakuninnPanel", {-280, -580}, {460, kTouchSide}, "Cancel", "ui/close", self,
              "hidedlDataKakuninnPanel", Style::Secondary);
-  ui::button(dlCard, "selectItem2", {280, -580}, {460, 140}, "Download", "ui/download", self, "selectItem2");
+  ui::button(dlCard, "selectItem2", {280, -580}, {460, kTouchSide}, "Download", "ui/download", self, "selectItem2");
   dl.setActive(false);
   panel.m_dlDataKakuninnPanel = dl.handle();
 
@@ -144,8 +146,9 @@ obj_sharePanel& buildSharePanel(Object& parent, obj_tiaraPanel& mainCanvas) {
   Object& card = ui::dialog(root, 1100, 640);
   ui::picture(card, "icon", "ui/upload", {0, 200}, {130, 130}, Theme::accent);
   ui::label(card, "text", {0, 40}, {980, 160}, "Post this design to the gallery?", 62, Theme::ink, true);
-  ui::button(card, "hidePanl", {-250, -200}, {420, 140}, "Cancel", "ui/close", self, "hidePanl", Style::Secondary);
-  ui::button(card, "onShare", {250, -200}, {420, 140}, "Post", "ui/upload", self, "onShare");
+  ui::button(card, "hidePanl", {-250, -200}, {420, kTouchSide}, "Cancel", "ui/close", self, "hidePanl",
+             Style::Secondary);
+  ui::button(card, "onShare", {250, -200}, {420, kTouchSide}, "Post", "ui/upload", self, "onShare");
   panel.m_Indicator = buildIndicator(root, "m_Indicator", "Posting", true).handle();
   root.setActive(false);
   return panel;

@@ -2,10 +2,12 @@
 
 #include <sys/utsname.h>
 
+#include <iostream>
 #include <string_view>
 
 #include "common/util/util.h"
 #include "platform/Engine.h"
+#include "platform/Host.h"
 #include "platform/core/Settings.h"
 
 std::string util_Net::g_uuid;
@@ -23,6 +25,19 @@ std::string osDescription() {
 
 // A reply value of the wrong type stops the reading of a registration reply.
 struct WrongType {};
+
+// Why an exchange with the gallery failed, on the command line (in a browser, its console):
+// the panel the user sees only says "Server connection failure". `unexpected` says what was
+// wrong with an answer that came.
+void tellCause(const HttpRequest& req, const std::string& unexpected) {
+  std::string cause;
+  if (req.networkError) cause = std::string(HttpClient::describe(req.failure)) + " (" + req.error + ")";
+  else if (req.status != 200) cause = "unexpected reply (HTTP " + std::to_string(req.status) + ")";
+  else cause = std::string("unexpected reply (") + (unexpected.empty() ? "an empty body" : unexpected) + ")";
+  // The browser's console shows standard output as log lines; its error lines are for faults.
+  (hostIsDesktop() ? std::cerr : std::cout)
+      << "lumitrove: the gallery server " << util_Net::DATA_HOSTURL() << ": " << cause << std::endl;
+}
 
 int64_t intOf(const Json& j) {
   if (!j.is_number_integer()) throw WrongType{};
@@ -73,14 +88,17 @@ Task util_Net::PostUUData(Callback callback) {
   auto req = Engine::current().http().post(DATA_HOSTURL() + "app_init.php" + getAddPrm(), fields, kTimeoutSeconds);
   co_await waitFor(req);
 
+  std::string unexpected;
   if (req->networkError || req->body.empty()) {
     code = DATA_ERROR_DATA;
+    tellCause(*req, unexpected);
   } else {
     const Json j = Json::parse(req->body, nullptr, false);
     try {
       if (j.is_discarded() || !j.is_object()) throw WrongType{};
       if (!j.contains("retstatus")) {
         code = DATA_ERROR_DATA;
+        unexpected = "no \"retstatus\"";
       } else {
         status = intOf(j["retstatus"]);
         if (j.contains("errorstatus")) code = int32_t(intOf(j["errorstatus"]));
@@ -94,12 +112,15 @@ Task util_Net::PostUUData(Callback callback) {
         else code = DATA_ERROR_DATA;
         if (j.contains("accountID")) g_accountID = int32_t(intOf(j["accountID"]));
         else code = DATA_ERROR_DATA;
+        if (code != DATA_ERROR_SUCCESS) unexpected = "a registration without its fields";
       } else {
         code = DATA_ERROR_DATA;
       }
     } catch (const WrongType&) {
       code = DATA_ERROR_DATA;
+      unexpected = "not the gallery's JSON";
     }
+    if (!unexpected.empty() || req->status != 200) tellCause(*req, unexpected);
   }
 
   if (code == DATA_ERROR_SUCCESS && !received.empty() && g_uuid.empty() && issued == 1 && isInit() == 0) {
@@ -138,28 +159,36 @@ util_Net::SignedResult util_Net::validateSigned(const HttpRequest& req, bool sta
   SignedResult r;
   if (req.networkError || req.body.empty()) {
     r.code = DATA_ERROR_DATA;
+    tellCause(req, "");
   } else {
     r.body = Json::parse(req.body, nullptr, false);
     if (r.body.is_discarded() || !r.body.is_object()) {
       r.body = Json();
       r.code = DATA_ERROR_DATA;
+      tellCause(req, "not the gallery's JSON");
     } else {
       const Json& j = r.body;
-      // Each step runs whatever an earlier one found.
-      if (!j.contains("errorstatus") || !j["errorstatus"].is_number_integer()) {
+      // Each step runs whatever an earlier one found; `fault` names the first that failed.
+      const char* fault = nullptr;
+      auto failed = [&](const char* what) {
         r.code = DATA_ERROR_DATA;
+        if (!fault) fault = what;
+      };
+      if (!j.contains("errorstatus") || !j["errorstatus"].is_number_integer()) {
+        failed("no \"errorstatus\"");
       } else {
         if (j["errorstatus"].get<int64_t>() != 0) r.status = DATA_SVSTATUS_ERROR;
         if (j.contains("errorstatusSub")) {
           if (j["errorstatusSub"].is_number_integer()) r.code = int32_t(j["errorstatusSub"].get<int64_t>());
-          else r.code = DATA_ERROR_DATA;
+          else failed("an \"errorstatusSub\" that is no number");
         }
       }
-      if (!j.contains("chkKey") || !j["chkKey"].is_string()) r.code = DATA_ERROR_DATA;
+      if (!j.contains("chkKey") || !j["chkKey"].is_string()) failed("no \"chkKey\"");
       else r.serverKey = j["chkKey"].get<std::string>();
-      if (!j.contains("sendtime") || !j["sendtime"].is_number_integer()) r.code = DATA_ERROR_DATA;
+      if (!j.contains("sendtime") || !j["sendtime"].is_number_integer()) failed("no \"sendtime\"");
       else r.serverTime = j["sendtime"].get<int64_t>();
-      if (getNetChkKey(std::to_string(r.serverTime)) != r.serverKey) r.code = DATA_ERROR_DATA;
+      if (getNetChkKey(std::to_string(r.serverTime)) != r.serverKey) failed("a reply signed with another check key");
+      if (fault) tellCause(req, fault);
     }
   }
   if (statusMustBeSuccess && r.status != DATA_SVSTATUS_SUCCESS) r.code = DATA_ERROR_DATA;

@@ -7,11 +7,15 @@
 #   share/applications/lumitrove.desktop, share/icons/hicolor/{256x256,scalable}/apps/lumitrove.*
 #   share/man/man{1,8}/, share/doc/<package>/{copyright,changelog.gz}
 #   the server's system files: lib/systemd/system/lumitrove-server.service,
-#   lib/sysusers.d/lumitrove-server.conf and etc/lumitrove/settings.json under the prefix; under
-#   the prefix /usr (the packages) they go where Debian keeps them: /lib/systemd/system,
-#   /usr/lib/sysusers.d and /etc/lumitrove.
-# Three components, one package each: app (lumitrove), server (lumitrove-server) and data
-# (lumitrove-data, the files both read, so that neither package owns the other's files).
+#   lib/sysusers.d/lumitrove-server.conf, lib/tmpfiles.d/lumitrove-server.conf and
+#   etc/lumitrove/settings.json under the prefix; under the prefix /usr (the packages) they go
+#   where Debian keeps them: /lib/systemd/system, /usr/lib/{sysusers,tmpfiles}.d and /etc/lumitrove.
+#   share/metainfo/com.lumitrove.tiara.metainfo.xml   the app's AppStream entry
+#   share/lumitrove/site/...          the browser app (after `make web`; LUMI_WEB_SITE)
+#   share/doc/lumitrove-web/examples/nginx/lumitrove.conf   nginx in front of both
+# Four components, one package each: app (lumitrove), server (lumitrove-server), data
+# (lumitrove-data, the files both read, so that neither package owns the other's files) and
+# web (lumitrove-web, the browser app; `make web` first).
 set(lumi_pkg ${LUMI_ROOT}/packaging)
 set(lumi_pkg_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${lumi_pkg_out})
@@ -19,6 +23,7 @@ file(MAKE_DIRECTORY ${lumi_pkg_out})
 install(TARGETS lumitrove RUNTIME DESTINATION bin COMPONENT app)
 install(FILES ${lumi_pkg}/lumitrove.desktop DESTINATION share/applications COMPONENT app)
 install(FILES ${lumi_pkg}/lumitrove.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT app)
+install(FILES ${lumi_pkg}/com.lumitrove.tiara.metainfo.xml DESTINATION share/metainfo COMPONENT app)
 # The bitmap icon is drawn from the SVG one by the build (menus that do not scale SVG use it).
 # In the sanitizer builds the tool is instrumented too; what SDL keeps until exit is no finding.
 add_custom_command(OUTPUT ${lumi_pkg_out}/lumitrove.png
@@ -40,11 +45,22 @@ foreach(f lumitrove.1 lumitrove-server.8 changelog)
 endforeach()
 add_custom_target(lumi_docs ALL DEPENDS ${lumi_gz})
 install(FILES ${lumi_pkg_out}/lumitrove.1.gz DESTINATION share/man/man1 COMPONENT app)
-foreach(c app:lumitrove server:lumitrove-server data:lumitrove-data)
+# The browser app, as `make web` lays it out (scripts/web/package.sh), with its notices. It is
+# looked for when installing, so a browser build made after configuring is what ships.
+set(LUMI_WEB_SITE ${LUMI_ROOT}/build-web/site CACHE PATH "the browser app's site folder that lumitrove-web ships")
+install(CODE "set(lumi_site \"${LUMI_WEB_SITE}\")" COMPONENT web)
+install(CODE [[
+  if(NOT EXISTS ${lumi_site}/index.html)
+    message(FATAL_ERROR "no browser app in ${lumi_site}: run `make web` first (or set LUMI_WEB_SITE)")
+  endif()
+  file(INSTALL ${lumi_site}/ DESTINATION ${CMAKE_INSTALL_PREFIX}/share/lumitrove/site)
+]] COMPONENT web)
+install(FILES ${LUMI_ROOT}/deploy/nginx/lumitrove.conf DESTINATION share/doc/lumitrove-web/examples/nginx COMPONENT web)
+foreach(c app:lumitrove server:lumitrove-server data:lumitrove-data web:lumitrove-web)
   string(REPLACE ":" ";" c ${c})
   list(GET c 0 component)
   list(GET c 1 package)
-  if(component STREQUAL server AND NOT TARGET lumitrove-server)
+  if((component STREQUAL server AND NOT TARGET lumitrove-server))
     continue()
   endif()
   install(FILES ${lumi_pkg}/copyright ${lumi_pkg_out}/changelog.gz DESTINATION share/doc/${package} COMPONENT ${component})
@@ -97,12 +113,14 @@ if(TARGET lumitrove-server)
     file(WRITE ${unit_file} "${unit}")
     file(INSTALL ${lumi_pkg}/lumitrove-server.sysusers DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/sysusers.d
       RENAME lumitrove-server.conf)
+    file(INSTALL ${lumi_pkg}/lumitrove-server.tmpfiles DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d
+      RENAME lumitrove-server.conf)
     file(INSTALL ${lumi_pkg_out}/etc/lumitrove/settings.json DESTINATION ${lumi_etc}/lumitrove)
   ]] COMPONENT server)
 endif()
 
 set(CPACK_PACKAGE_NAME lumitrove)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Lumitrove)
 set(CPACK_PACKAGE_CONTACT "Lumitrove maintainers <maintainers@lumitrove.example>")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
@@ -117,6 +135,7 @@ set(CPACK_COMPONENTS_ALL app data)
 if(TARGET lumitrove-server)
   list(APPEND CPACK_COMPONENTS_ALL server)
 endif()
+list(APPEND CPACK_COMPONENTS_ALL web)
 set(CPACK_COMPONENT_APP_DEPENDS data)
 set(CPACK_COMPONENT_SERVER_DEPENDS data)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
@@ -151,4 +170,13 @@ set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DATA_DESCRIPTION "art, parts catalogue and default settings of Lumitrove
 The pictures of the tiara bases, jewels and backgrounds, the catalogue of
 parts and the default settings, read by lumitrove and lumitrove-server.")
+set(CPACK_DEBIAN_WEB_PACKAGE_NAME lumitrove-web)
+set(CPACK_DEBIAN_WEB_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_WEB_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_WEB_PACKAGE_SUGGESTS "lumitrove-server, nginx")
+set(CPACK_DEBIAN_WEB_DESCRIPTION "Lumitrove tiara designer for web browsers
+The tiara designer compiled to WebAssembly, with its page, service worker,
+icons and the notices of the libraries and fonts built into it, in
+/usr/share/lumitrove/site for a web server such as nginx to serve beside
+lumitrove-server. An nginx site file is in the examples.")
 include(CPack)

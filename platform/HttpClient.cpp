@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 
 namespace {
 struct Transfer {
@@ -17,6 +18,25 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
 }
+// What a failed transfer met. Past the connection, any failure is an answer we could not use.
+HttpFailure failureOf(CURLcode result, long osErrno) {
+  switch (result) {
+    case CURLE_URL_MALFORMAT:
+      return HttpFailure::kMalformedUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpFailure::kUnsupportedScheme;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpFailure::kUnreachableHost;
+    case CURLE_COULDNT_CONNECT:
+      return osErrno == ECONNREFUSED ? HttpFailure::kRefused : HttpFailure::kUnreachableHost;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpFailure::kTimedOut;
+    default:
+      return HttpFailure::kUnexpectedReply;
+  }
+}
+
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -44,6 +64,7 @@ HttpClient::~HttpClient() {
 bool HttpClient::busy() const { return !impl_->transfers.empty(); }
 
 std::shared_ptr<HttpRequest> HttpClient::post(const std::string& url, const FormFields& fields, long timeoutSeconds) {
+  if (HttpFailure problem = urlProblem(url); problem != HttpFailure::kNone) return refused(url, problem);
   auto t = std::make_unique<Transfer>();
   t->request = std::make_shared<HttpRequest>();
   t->postBody = formEncode(fields);
@@ -83,7 +104,10 @@ void HttpClient::poll(int waitMs) {
     curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
     HttpRequest& r = *t->request;
     if (msg->data.result != CURLE_OK) {
+      long osErrno = 0;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_OS_ERRNO, &osErrno);
       r.networkError = true;
+      r.failure = failureOf(msg->data.result, osErrno);
       r.error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(msg->data.result);
       r.body.clear();
     } else {

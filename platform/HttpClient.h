@@ -10,9 +10,22 @@
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
+// Why a request got no answer, as far as the transport can tell. kUnexpectedReply is also
+// what a caller names when an answer came but was not what it asked for.
+enum class HttpFailure {
+  kNone,
+  kMalformedUrl,
+  kUnsupportedScheme,
+  kUnreachableHost,
+  kRefused,
+  kTimedOut,
+  kUnexpectedReply
+};
+
 struct HttpRequest {
   bool done = false;
-  bool networkError = false;  // no answer: refused, unreachable, timed out
+  bool networkError = false;                 // no answer: refused, unreachable, timed out
+  HttpFailure failure = HttpFailure::kNone;  // set with networkError
   long status = 0;
   std::string body;
   std::string error;  // the transport's words for a network error
@@ -34,8 +47,18 @@ class HttpClient {
 
   // application/x-www-form-urlencoded, with every byte but A-Z a-z 0-9 - . _ ~ escaped.
   static std::string formEncode(const FormFields& fields);
+  // What is wrong with `url` before anything is sent: kMalformedUrl unless it is
+  // "scheme://host..." with a host, kUnsupportedScheme unless the scheme is http or https,
+  // else kNone. Both transports refuse such a URL at once, with this failure.
+  static HttpFailure urlProblem(const std::string& url);
+  // "malformed URL", "unsupported scheme", "unreachable host", "refused connection",
+  // "time-out", "unexpected reply".
+  static const char* describe(HttpFailure failure);
 
  private:
+  // A request answered at once with `failure`, for a URL that urlProblem() refuses.
+  static std::shared_ptr<HttpRequest> refused(const std::string& url, HttpFailure failure);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -43,8 +43,9 @@ Object& question(Object& parent, const std::string& name, const std::string& tex
   Object& root = parent.addChild(name);
   Object& card = dialog(root, 1100, 640);
   label(card, "text", {0, 90}, {980, 300}, text, 64, Theme::ink, true);
-  button(card, noOp, {-250, -200}, {420, 140}, "Cancel", "ui/close", target, noOp, Style::Secondary);
-  button(card, yesOp, {250, -200}, {420, 140}, yesText, yesIcon, target, yesOp);
+  // 168 units: a finger's 44 points on a phone 1440 units across.
+  button(card, noOp, {-250, -200}, {420, 168}, "Cancel", "ui/close", target, noOp, Style::Secondary);
+  button(card, yesOp, {250, -200}, {420, 168}, yesText, yesIcon, target, yesOp);
   root.setActive(false);
   return root;
 }

@@ -1,6 +1,7 @@
 # Starts and stops a private PostgreSQL cluster on a loopback port for tests and benchmarks.
 # Source it, then call pg_start; it sets LUMI_PG_URL. The port is $LUMI_PG_PORT, else the first
-# free one from 55432. Works as root (runs the server as the
+# free one from 55432. Tests run with fsync off; benchmarks of production set LUMI_PG_FSYNC=on.
+# Works as root (runs the server as the
 # postgres user) and as an ordinary user.
 pg_bindir() {
   local d
@@ -27,7 +28,7 @@ pg_start() {
   $PG_RUN "$bin/initdb" -D "$PG_DIR/data" -U lumi -A trust >"$PG_DIR/initdb.log" 2>&1 \
     || { cat "$PG_DIR/initdb.log" >&2; return 1; }
   $PG_RUN "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=off -c max_connections=200" start >/dev/null \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=${LUMI_PG_FSYNC:-off} -c max_connections=200" start >/dev/null \
     || { cat "$PG_DIR/server.log" >&2; return 1; }
   $PG_RUN "$bin/createdb" -h 127.0.0.1 -p "$port" -U lumi lumitrove
   LUMI_PG_URL="postgresql://lumi@127.0.0.1:$port/lumitrove"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/panels/PanelLayouts.h"
 #include "editor/EditorLayouts.h"
 #include "platform/Shape.h"
 #include "platform/UiKit.h"
@@ -28,7 +29,7 @@ pref_loadItemPanel& buildEntry(Object& parent, int index, Vec2 pos) {
   // Above the preview, so a tap anywhere on the entry selects it rather than a jewel.
   ui::button(root, "onSelect", {0, 0}, {kEntryW, kEntryH}, "", "", entry.handleAs<Component>(), "onSelect",
              Style::Clear);
-  ui::button(root, "onDelItem", {kEntryW / 2 - 70, kEntryH / 2 - 70}, {110, 110}, "", "ui/delete",
+  ui::button(root, "onDelItem", {kEntryW / 2 - 96, kEntryH / 2 - 96}, {kTouchSide, kTouchSide}, "", "ui/delete",
              entry.handleAs<Component>(), "onDelItem", Style::Icon);
   root.setActive(false);
   return entry;
@@ -49,7 +50,7 @@ obj_selectDataPanel& buildSelectDataPanel(Object& parent, Handle<Component> main
 
   Object& card = ui::dialog(root, 1360, 2140);
   ui::label(card, "title", {0, 930}, {1000, 120}, "Saved designs", 76, Theme::ink, true);
-  ui::button(card, "hidePanl", {580, 930}, {120, 120}, "", "ui/close", self, "hidePanl", Style::Icon);
+  ui::button(card, "hidePanl", {570, 930}, {kTouchSide, kTouchSide}, "", "ui/close", self, "hidePanl", Style::Icon);
   Object& nodata = ui::label(card, "m_nodataText", {0, 0}, {1100, 200}, "No saved designs yet", 64, Theme::ink);
   panel.m_nodataText = nodata.handle();
   for (int i = 0; i < util_SaveData::nowMaxSaveCnt; ++i) {

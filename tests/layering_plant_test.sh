@@ -24,7 +24,12 @@ cases=(
   'editor/c.cpp|#include <gallery/util_Net.h>'
   'platform/core/d.cpp|  #include "platform/Engine.h"'
   'server/picture/e.cpp|#include "platform/Image.h"'
-  'server/picture/f.h|#include "server/Store.h"'
+  'server/picture/f.h|#include "server/store/Store.h"'
+  'server/store/g.cpp|#include "server/http/HttpServer.h"'
+  'server/http/h.cpp|#include "server/store/Store.h"'
+  'server/store/sqlite/i.cpp|#include "server/listing/ListingCache.h"'
+  'server/pages/j.h|#include "server/service/GalleryService.h"'
+  'server/operations/k.cpp|#include "platform/Engine.h"'
 )
 i=0
 for c in "${cases[@]}"; do

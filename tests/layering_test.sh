@@ -19,6 +19,15 @@ declare -A allowed=(
   [share]="platform common/util common/panels editor share"
   [server]="platform/core server"
   [server/picture]="platform/core server/picture"
+  [server/base]="platform/core server/base"
+  [server/store]="platform/core server/base server/store"
+  [server/http]="platform/core server/base server/http"
+  [server/listing]="platform/core server/base server/store server/http server/listing"
+  [server/protocol]="platform/core server/base server/store server/http server/listing server/protocol"
+  [server/operations]="platform/core server/base server/store server/http server/listing server/protocol server/operations"
+  [server/pages]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/pages"
+  [server/console]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console"
+  [server/service]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console server/service"
 )
 projectDirs="platform common app editor storage gallery share server"
 # The table's folder that owns a file: the longest one its path starts with.
@@ -42,7 +51,7 @@ while IFS= read -r file; do
       case "$inc" in "$a"/*) ok=1 ;; esac
     done
     # platform/core and the server may not reach the SDL side of platform.
-    if [ "$dir" = platform/core ] || [ "$dir" = server ] || [ "$dir" = server/picture ]; then
+    if [ "$dir" = platform/core ] || [ "${dir%%/*}" = server ]; then
       case "$inc" in platform/core/*) ;; platform/*) ok=0 ;; esac
     fi
     if [ $ok = 0 ]; then

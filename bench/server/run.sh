@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks lumitrove-server's list script and its web gallery page (GET /gallery, from the
 # same page cache) against a private nginx serving the same bytes (the reply just fetched from
-# the server, and its gzip form through gzip_static), on SQLite and on
+# the server, and its gzip form through gzip_static), set up as deployed (sendfile,
+# open_file_cache, a buffered access log, one worker per core it is given); the server and
+# nginx run on the same half of the cores, wrk on the other half; on SQLite and on
 # PostgreSQL with BENCH_DESIGNS seeded designs; then a design's link preview (/d/<id>.png), as a
 # cached hit under wrk and as cold renders one at a time (bench/server/pictures.py), against
 # nginx serving the same PNG bytes. Both keep their access log on as shipped (ours
@@ -16,7 +18,7 @@
 # per repeat) shrink or grow the run; BENCH_ONLY=growth runs the growth rows alone.
 set -euo pipefail
 BENCH_SERVER_BIN="" source "$(dirname "$0")/common.sh" "${1:-build}"
-for tool in wrk nginx python3 curl; do
+for tool in wrk nginx python3 curl taskset; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "$tool is not installed" >&2; exit 1; }
 done
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
@@ -30,6 +32,10 @@ PICTURES_COLD=${BENCH_PICTURES_COLD:-10}
 SERVER_PORT=${BENCH_SERVER_PORT:-18870}
 NGINX_PORT=${BENCH_NGINX_PORT:-18871}
 export LUMI_PG_PORT=${BENCH_PG_PORT:-55510}
+cores=$(nproc)
+half=$((cores / 2))
+SERVE_CORES="0-$((half - 1))"  # ours and nginx, in turn
+LOAD_CORES="$half-$((cores - 1))"  # wrk
 
 work=$(mktemp -d /tmp/lumi-bench-server.XXXXXX)
 chmod 755 "$work"
@@ -121,7 +127,7 @@ timed_run() { # url lua out_file pid...
   shift 3
   local before after result
   before=$(cpu_of "$@")
-  result=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" -s "$lua" "$url" | awk '/^RESULT/ {print $2, $3, $4, $5, $6, $7}')
+  result=$(taskset -c "$LOAD_CORES" wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" -s "$lua" "$url" | awk '/^RESULT/ {print $2, $3, $4, $5, $6, $7}')
   after=$(cpu_of "$@")
   [ -n "$result" ] || { echo "wrk gave no result for $url" >&2; exit 1; }
   python3 -c 'import sys; r=sys.argv[1].split(); print(" ".join(r + ["%.2f" % ((float(sys.argv[3]) - float(sys.argv[2])) * 1e6 / max(1, int(r[0])))]))' \
@@ -183,7 +189,7 @@ bench_backend() { # name db_url rps_goal png_rps_goal
   echo "== $name: seeding $DESIGNS designs" >&2
   "$server_bin" admin seed --designs "$DESIGNS" --jewels 20 --db "$db" --settings "$work/settings.json" >&2
   case "$db" in postgresql:*) psql -q "$db" -c "VACUUM ANALYZE" ;; esac
-  "$server_bin" --db "$db" --settings "$work/settings.json" --listen "127.0.0.1:$SERVER_PORT" \
+  taskset -c "$SERVE_CORES" "$server_bin" --db "$db" --settings "$work/settings.json" --listen "127.0.0.1:$SERVER_PORT" \
     2>"$work/server-$name.log" &
   server_pid=$!
   wait_for_port "$SERVER_PORT"
@@ -206,13 +212,18 @@ bench_backend() { # name db_url rps_goal png_rps_goal
   gzip -t "$work/www/list.json.gz"
   chmod -R a+rX "$work/www"
   cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes $half;
+worker_cpu_affinity auto;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
 events { worker_connections 4096; }
 http {
-  access_log $work/nginx/access.log;
+  access_log $work/nginx/access.log combined buffer=64k flush=1s;
+  sendfile on;
+  tcp_nopush on;
+  open_file_cache max=1000 inactive=60s;
+  open_file_cache_valid 60s;
   client_body_temp_path $work/nginx/body;
   proxy_temp_path $work/nginx/proxy;
   fastcgi_temp_path $work/nginx/fastcgi;
@@ -225,7 +236,7 @@ http {
   server { listen 127.0.0.1:$NGINX_PORT; root $work/www; }
 }
 CONF
-  "$NGINX" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+  taskset -c "$SERVE_CORES" "$NGINX" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
   nginx_pid=$!
   wait_for_port "$NGINX_PORT"
 
@@ -315,7 +326,7 @@ PY
 
 pg_start >/dev/null
 if [ "${BENCH_ONLY:-}" != growth ]; then
-  bench_backend SQLite "sqlite:$work/bench.db" 0.7 0.3
+  bench_backend SQLite "sqlite:$work/bench.db" 0.85 0.3
   bench_backend PostgreSQL "$LUMI_PG_URL" 0.5 0.2
 fi
 if [ -n "$GROWTH" ]; then

@@ -16,7 +16,7 @@ obj_msgPanel& buildMsgPanel(Object& parent, const std::string& name) {
   Object& card = ui::dialog(root, 1100, 640);
   Object& text = ui::label(card, "m_expText", {0, 70}, {980, 360}, "", 66, Theme::ink, true);
   panel.m_expText = text.get<Text>()->handleAs<Text>();
-  ui::button(card, "hidePanl", {0, -210}, {440, 140}, "OK", "ui/check", panel.handleAs<Component>(), "hidePanl")
+  ui::button(card, "hidePanl", {0, -210}, {440, kTouchSide}, "OK", "ui/check", panel.handleAs<Component>(), "hidePanl")
       .get<Button>()
       ->dismisses = true;
   root.setActive(false);
@@ -30,11 +30,11 @@ obj_reviewPanel& buildReviewPanel(Object& parent, const std::string& name) {
   ui::picture(card, "star", "ui/star", {0, 250}, {180, 180}, Theme::gold);
   ui::label(card, "title", {0, 90}, {1040, 110}, "Enjoying Lumitrove?", 70, Theme::ink, true);
   ui::label(card, "body", {0, -30}, {1000, 140}, "A review helps other designers find us.", 52);
-  ui::button(card, "onCancel", {-260, -270}, {440, 140}, "Later", "", panel.handleAs<Component>(), "onCancel",
+  ui::button(card, "onCancel", {-260, -270}, {440, kTouchSide}, "Later", "", panel.handleAs<Component>(), "onCancel",
              Style::Secondary)
       .get<Button>()
       ->dismisses = true;
-  ui::button(card, "onOK", {260, -270}, {440, 140}, "Rate", "ui/star", panel.handleAs<Component>(), "onOK");
+  ui::button(card, "onOK", {260, -270}, {440, kTouchSide}, "Rate", "ui/star", panel.handleAs<Component>(), "onOK");
   root.setActive(false);
   return panel;
 }
@@ -47,9 +47,10 @@ obj_gamePanel& buildGamePanel(Object& parent, const std::string& name) {
   const char* names[] = {"Pebblefern", "Mossquill", "Glimmerock", "Sablemint"};
   const char* ops[] = {"onAppLing", "onAppLing2", "onAppLing3", "onAppLing4"};
   for (int i = 0; i < 4; ++i)
-    ui::button(card, ops[i], {0, 330.0f - i * 200.0f}, {900, 150}, names[i], "ui/games", panel.handleAs<Component>(),
-               ops[i], Style::Secondary);
-  ui::button(card, "hidePanel", {0, -520}, {440, 140}, "Close", "ui/close", panel.handleAs<Component>(), "hidePanel");
+    ui::button(card, ops[i], {0, 330.0f - i * 200.0f}, {900, kTouchSide}, names[i], "ui/games",
+               panel.handleAs<Component>(), ops[i], Style::Secondary);
+  ui::button(card, "hidePanel", {0, -520}, {440, kTouchSide}, "Close", "ui/close", panel.handleAs<Component>(),
+             "hidePanel");
   root.setActive(false);
   return panel;
 }
@@ -60,13 +61,33 @@ newVarAppPael& buildNewVersionPanel(Object& parent, const std::string& name) {
   Object& card = ui::dialog(root, 1160, 900);
   ui::label(card, "title", {0, 290}, {1040, 120}, "A new version is here", 70, Theme::ink, true);
   ui::label(card, "body", {0, 110}, {1000, 200}, "Update Lumitrove to use the gallery\nand share your designs.", 52);
-  ui::button(card, "goShop", {0, -100}, {800, 150}, "Update", "ui/download", panel.handleAs<Component>(), "goShop");
-  ui::button(card, "goNews", {0, -280}, {800, 150}, "News", "", panel.handleAs<Component>(), "goNews",
+  ui::button(card, "goShop", {0, -100}, {800, kTouchSide}, "Update", "ui/download", panel.handleAs<Component>(),
+             "goShop");
+  ui::button(card, "goNews", {0, -280}, {800, kTouchSide}, "News", "", panel.handleAs<Component>(), "goNews",
              Style::Secondary);
-  ui::button(card, "hidePanl", {470, 370}, {120, 120}, "", "ui/close", panel.handleAs<Component>(), "hidePanl",
-             Style::Icon);
+  ui::button(card, "hidePanl", {470, 370}, {kTouchSide, kTouchSide}, "", "ui/close", panel.handleAs<Component>(),
+             "hidePanl", Style::Icon);
   root.setActive(false);
   return panel;
+}
+
+Object& touchButton(Object& parent, const std::string& name, Vec2 pos, float width, const std::string& text,
+                    const std::string& icon, Handle<Component> target, const std::string& op, ui::Style style,
+                    float drawnHeight) {
+  Object& b = ui::button(parent, name, pos, {width, kTouchSide}, text, icon, target, op, style);
+  float left = 0;
+  if (Object* i = b.child("icon")) {
+    const float side = drawnHeight * 0.6f;
+    i->size = {side, side};
+    i->position.x = -width / 2 + drawnHeight * 0.6f;
+    left = drawnHeight * 0.5f;
+  }
+  if (Object* l = b.child("label")) {
+    l->position.x = left;
+    l->size.x = width - left - drawnHeight * 0.3f;
+    if (auto* t = l->get<Text>()) t->fontSize = drawnHeight * 0.4f;
+  }
+  return b;
 }
 
 Object& buildIndicator(Object& parent, const std::string& name, const std::string& caption, bool blocking) {
@@ -83,16 +104,15 @@ Object& buildIndicator(Object& parent, const std::string& name, const std::strin
 
 obj_undoNotice& buildUndoNotice(Object& parent, const std::string& name) {
   Object& root = parent.addChild(name);
-  root.position = {0, 1010, 0};
+  root.position = {0, 820, 0};
   auto& notice = root.add<obj_undoNotice>();
-  Object& bar = ui::box(root, "bar", {0, 0}, {1000, 130}, Theme::ink, 65);
+  Object& bar = ui::box(root, "bar", {0, 0}, {1040, kTouchSide + 20}, Theme::ink, (kTouchSide + 20) / 2);
   bar.get<Shape>()->raycastTarget = false;
   Object& text =
       ui::label(root, "m_text", {obj_undoNotice::kTextBesideButtonX, 0}, {640, 100}, "", 50, {1, 1, 1, 1}, true);
   notice.m_text = text.get<Text>()->handleAs<Text>();
   notice.m_undoBtn =
-      ui::button(root, "onUndo", {330, 0}, {280, 100}, "Undo", "ui/undo", notice.handleAs<Component>(), "onUndo")
-          .handle();
+      touchButton(root, "onUndo", {340, 0}, 300, "Undo", "ui/undo", notice.handleAs<Component>(), "onUndo").handle();
   root.setActive(false);
   return notice;
 }
@@ -103,9 +123,9 @@ obj_confirmPanel& buildConfirmPanel(Object& parent, const std::string& name) {
   Object& card = ui::dialog(root, 1100, 640);
   Object& text = ui::label(card, "m_expText", {0, 90}, {980, 300}, "", 66, Theme::ink, true);
   panel.m_expText = text.get<Text>()->handleAs<Text>();
-  ui::button(card, "onNo", {-250, -200}, {420, 140}, "No", "ui/close", panel.handleAs<Component>(), "onNo",
+  ui::button(card, "onNo", {-250, -200}, {420, kTouchSide}, "No", "ui/close", panel.handleAs<Component>(), "onNo",
              Style::Secondary);
-  ui::button(card, "onYes", {250, -200}, {420, 140}, "Yes", "ui/check", panel.handleAs<Component>(), "onYes");
+  ui::button(card, "onYes", {250, -200}, {420, kTouchSide}, "Yes", "ui/check", panel.handleAs<Component>(), "onYes");
   root.setActive(false);
   return panel;
 }

@@ -44,6 +44,10 @@ inline constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 inline constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 inline constexpr int64_t kChannel = 100000;  // a colour channel of 1.0, fixed-point
 inline constexpr int kMaxJewels = 100;
+// An optional field of the upload form, outside the table (the save file and the listing do not
+// carry it): the gallery number of the design this one was made from, after the user downloaded
+// it into the editor.
+inline constexpr const char* kRemixSourceField = "sourceInfoNo";
 
 // The rows are laid out by hand, as a table.
 // clang-format off

@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@ struct Pending {
   std::shared_ptr<HttpRequest> request;
   std::shared_ptr<int> inFlight;
   std::string body;
+  double sentAt = 0, timeoutMs = 0;  // emscripten_get_now() milliseconds
 };
 
 void finish(emscripten_fetch_t* fetch) {
@@ -24,6 +26,8 @@ void finish(emscripten_fetch_t* fetch) {
   // fetch reports HTTP errors through onerror too; status 0 means no answer came.
   if (fetch->status == 0) {
     r.networkError = true;
+    // The page's fetch does not say why: a refused connection and an unknown host look alike.
+    r.failure = emscripten_get_now() - p->sentAt >= p->timeoutMs ? HttpFailure::kTimedOut : HttpFailure::kUnreachableHost;
     r.error = fetch->statusText[0] ? fetch->statusText : "the server could not be reached";
   } else {
     r.status = fetch->status;
@@ -42,7 +46,9 @@ HttpClient::~HttpClient() = default;
 bool HttpClient::busy() const { return *impl_->inFlight > 0; }
 
 std::shared_ptr<HttpRequest> HttpClient::post(const std::string& url, const FormFields& fields, long timeoutSeconds) {
-  auto* p = new Pending{std::make_shared<HttpRequest>(), impl_->inFlight, formEncode(fields)};
+  if (HttpFailure problem = urlProblem(url); problem != HttpFailure::kNone) return refused(url, problem);
+  auto* p = new Pending{std::make_shared<HttpRequest>(), impl_->inFlight, formEncode(fields), emscripten_get_now(),
+                        double(timeoutSeconds) * 1000};
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
   std::snprintf(attr.requestMethod, sizeof attr.requestMethod, "POST");

@@ -2,6 +2,8 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -12,14 +14,14 @@
 #include <thread>
 
 #include "platform/core/PartsCatalogue.h"
-#include "server/AccessLog.h"
-#include "server/AdminCommands.h"
-#include "server/DesignPictures.h"
-#include "server/GalleryServer.h"
-#include "server/GalleryService.h"
-#include "server/ServerConfig.h"
-#include "server/StaticSite.h"
-#include "server/Store.h"
+#include "server/base/ServerConfig.h"
+#include "server/http/AccessLog.h"
+#include "server/http/StaticSite.h"
+#include "server/operations/AdminCommands.h"
+#include "server/pages/DesignPictures.h"
+#include "server/service/GalleryServer.h"
+#include "server/service/GalleryService.h"
+#include "server/store/Store.h"
 
 namespace {
 int fail(const std::string& message) {
@@ -35,6 +37,7 @@ struct Options {
   int64_t seedDesigns = 10000;
   int seedJewels = 20;
   uint32_t seedValue = 1;
+  std::string userVerb, userName;
 };
 
 // The server's own options: one row each.
@@ -51,6 +54,30 @@ const OptionRow kOptions[] = {
     {"--settings", &Options::settingsPath, "settings file (default: the one installed with the server)"},
     {"--web", &Options::webDir, "also serve the browser app from this folder at / (build-web/site after make web)"},
 };
+
+// A password from standard input: typed twice without echo at a terminal, else the first line
+// (so a script can pipe it in; it never appears on a command line, where `ps` would show it).
+Result<std::string> readPassword(const std::string& prompt) {
+  const bool terminal = isatty(STDIN_FILENO);
+  termios saved{};
+  if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string first, second;
+  if (terminal) std::cerr << prompt << std::flush;
+  const bool got = static_cast<bool>(std::getline(std::cin, first));
+  if (terminal) {
+    std::cerr << "\nAgain: " << std::flush;
+    std::getline(std::cin, second);
+    std::cerr << '\n';
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  }
+  if (!got) return Error{"no password on standard input"};
+  if (terminal && first != second) return Error{"the two passwords differ"};
+  return first;
+}
 
 // The operator commands: one row each, with what the command adds to the line and what it does.
 struct CommandRow {
@@ -71,6 +98,24 @@ const CommandRow kCommands[] = {
      [](AdminCommands& c, const Options& o, const PartsCatalogue&) { return c.remove(o.infoNo); }},
     {"counts", "show how many devices, designs, likes, reports, downloads", nullptr,
      [](AdminCommands& c, const Options&, const PartsCatalogue&) { return c.counts(); }},
+    {"user",
+     "the moderation console's accounts: add, passwd, remove or unlock NAME (add and passwd read the "
+     "password from standard input)",
+     [](CLI::App& sub, Options& o) {
+       sub.add_option("verb", o.userVerb, "add, passwd, remove or unlock")
+           ->required()
+           ->check(CLI::IsMember({"add", "passwd", "remove", "unlock"}));
+       sub.add_option("name", o.userName, "the operator's name")->required();
+     },
+     [](AdminCommands& c, const Options& o, const PartsCatalogue&) -> Status {
+       if (o.userVerb == "remove") return c.removeOperator(o.userName);
+       if (o.userVerb == "unlock") return c.unlockOperator(o.userName);
+       if (Status st = AdminCommands::checkOperatorName(o.userName); !st) return st;
+       auto password = readPassword("Password for " + o.userName + ": ");
+       if (!password) return Error{password.error()};
+       return o.userVerb == "add" ? c.addOperator(o.userName, password.value())
+                                  : c.setOperatorPassword(o.userName, password.value());
+     }},
     {"seed", "fill the gallery with generated designs (benchmarks)",
      [](CLI::App& sub, Options& o) {
        sub.add_option("--designs", o.seedDesigns, "how many")->capture_default_str();
@@ -92,7 +137,10 @@ int main(int argc, char** argv) {
   // and serve reply-sized blocks from it instead of fresh mappings.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  // What the server makes (the gallery, its journal, log files) is for its user and group only.
+  umask(027);
   CLI::App app{"lumitrove-server: the gallery's data server"};
+  app.set_version_flag("--version", std::string("lumitrove-server ") + LUMI_VERSION);
   app.fallthrough();
   Options options;
   for (const OptionRow& row : kOptions) app.add_option(row.name, options.*row.field, row.help);

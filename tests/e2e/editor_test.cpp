@@ -1,5 +1,5 @@
 // Guards against: the palette, the jewel limit and the shared count text failing in the real
-// app (the fill example); a jewel dragged off the bottom not being deleted, the rebuild after
+// app (the fill example, on a first use); a jewel dragged off the bottom not being deleted, the rebuild after
 // it missing views, leaving one selected or leaving the move buttons out, and the freed slot
 // not being reused.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ std::set<int> slots(const Json& model) {
 }  // namespace
 
 TEST(Editor, FillExamplePlacesOneHundredJewelsAndRefusesTheNext) {
-  AppRunner app("editor-fill");
+  AppRunner app("editor-fill", AppRunner::Install::FirstUse);
   const std::string script = readExample("fill_100.txt");
   ASSERT_FALSE(script.empty());
   auto r = app.run(script);

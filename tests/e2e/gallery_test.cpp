@@ -1,6 +1,7 @@
 // Guards against: an upload the real server refuses or stores wrongly, a gallery that cannot
 // read the real server's list, a like or download the server does not count, and a downloaded
-// design that differs from the one posted (base, jewel parts, places, sizes, turns, colours).
+// design that differs from the one posted (base, jewel parts, places, sizes, turns, colours);
+// a like button offered on one's own design, whose like the server would not count.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,4 +104,21 @@ TEST(Gallery, ADesignPostedOnOneDeviceIsLikedAndDownloadedOnAnother) {
   EXPECT_EQ(again["items"][0]["goodCnt"], 1);
   EXPECT_EQ(again["items"][0]["chkGood"], 1);
   EXPECT_EQ(again["items"][0]["dlcnt"], 1);
+
+  // The poster's own design offers no like (the server would not count it), and shows the
+  // other device's like.
+  auto own = poster.run(
+      "wait 0.5\ntap onStart\nwait 0.3\ncall go_Main.onNetwork\nwait 1.5\nprint gallery\n"
+      "print visible m_pref_networkPanel0/onGood\nprint text m_pref_networkPanel0/m_goodCnt\n",
+      url);
+  ASSERT_EQ(own.exitCode, 0) << own.err;
+  const auto ownPages = all(own, "items");
+  ASSERT_EQ(ownPages.size(), 1u) << own.out;
+  EXPECT_EQ((*ownPages[0])["items"][0]["chkGood"], 1);
+  const Json* likeButton = find(own, "visible");
+  ASSERT_TRUE(likeButton) << own.out;
+  EXPECT_EQ((*likeButton)["visible"], false) << "one's own design offers a like";
+  const Json* count = find(own, "text");
+  ASSERT_TRUE(count) << own.out;
+  EXPECT_EQ((*count)["text"], "1");
 }

@@ -17,7 +17,7 @@
 
 #include "AppRunner.h"
 #include "ServerProcess.h"
-#include "server/Store.h"
+#include "server/store/Store.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
-#include "server/DetailCode.h"
-#include "server/ServerConfig.h"
-#include "server/Signature.h"
+#include "server/base/DetailCode.h"
+#include "server/base/ServerConfig.h"
+#include "server/protocol/Signature.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {
@@ -105,9 +105,11 @@ class Cluster {
     catalogue_ = std::move(catalogue.value());
   }
   ~Cluster() {
-    std::system(("bash " + shellQuoted(std::string(LUMITROVE_SOURCE_DIR) + "/scripts/cluster.sh") + " stop " +
-                 shellQuoted(dir_.string()))
-                    .c_str());
+    // A cluster that would not stop leaves its folder behind; there is nothing more to do here.
+    [[maybe_unused]] int stopped =
+        std::system(("bash " + shellQuoted(std::string(LUMITROVE_SOURCE_DIR) + "/scripts/cluster.sh") + " stop " +
+                     shellQuoted(dir_.string()))
+                        .c_str());
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

@@ -22,14 +22,14 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
-#include "server/AccessLog.h"
-#include "server/DesignPictures.h"
-#include "server/GalleryServer.h"
-#include "server/GalleryService.h"
-#include "server/ServerConfig.h"
-#include "server/Signature.h"
-#include "server/StaticSite.h"
-#include "server/Store.h"
+#include "server/base/ServerConfig.h"
+#include "server/http/AccessLog.h"
+#include "server/http/StaticSite.h"
+#include "server/pages/DesignPictures.h"
+#include "server/protocol/Signature.h"
+#include "server/service/GalleryServer.h"
+#include "server/service/GalleryService.h"
+#include "server/store/Store.h"
 #include "tests/server/NginxFront.h"
 
 enum class Backend { kSqlite, kPostgres };

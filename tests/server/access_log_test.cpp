@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/AccessLog.h"
+#include "server/http/AccessLog.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <sstream>
 
-#include "server/AdminCommands.h"
-#include "server/DeviceId.h"
+#include "server/operations/AdminCommands.h"
+#include "server/protocol/DeviceId.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // IPv6 subscriber escaping limits by hopping through the addresses of its /64.
 #include <gtest/gtest.h>
 
-#include "server/ClientAddress.h"
+#include "server/http/ClientAddress.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // numbers that overflow; a prefix or ending that only nearly matches.
 #include <gtest/gtest.h>
 
-#include "server/DesignPath.h"
+#include "server/protocol/DesignPath.h"
 
 TEST(DesignPath, ParsesOnlyPlainDigits) {
   struct Case {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "server/DesignPictures.h"
-#include "server/Gzip.h"
-#include "server/SqliteConnection.h"
+#include "server/base/Gzip.h"
+#include "server/pages/DesignPictures.h"
+#include "server/store/sqlite/SqliteConnection.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "server/FormBody.h"
+#include "server/protocol/FormBody.h"
 
 namespace {
 

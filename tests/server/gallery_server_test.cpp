@@ -22,9 +22,9 @@
 #include <functional>
 #include <sstream>
 
-#include "server/AdminCommands.h"
-#include "server/DetailCode.h"
-#include "server/DeviceId.h"
+#include "server/base/DetailCode.h"
+#include "server/operations/AdminCommands.h"
+#include "server/protocol/DeviceId.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {
@@ -36,6 +36,7 @@ class GalleryServerTest : public testing::TestWithParam<Backend> {
     server = nullptr;
     server = std::make_unique<ServerHarness>(GetParam(), std::move(config));
     ASSERT_TRUE(server->ok()) << server->error();
+    server->service().setListingLag(0);  // every write on the next listing of anyone
   }
 
   const std::string& key() const { return server->config().checkKey; }
@@ -144,7 +145,7 @@ TEST_P(GalleryServerTest, UploadedDesignComesBackExactly) {
   ASSERT_EQ(page["getCnt"], 1);
   EXPECT_GT(page["infoNo0"].get<int64_t>(), 0);
   EXPECT_EQ(page["goodCnt0"], 0);
-  EXPECT_EQ(page["chkGood0"], 0);
+  EXPECT_EQ(page["chkGood0"], 1) << "one's own design is marked as liked: a like of it would not count";
   EXPECT_EQ(page["dlcnt0"], 0);
   for (const auto& [name, value] : sent) {
     // Upload "jwscale7" is listed as "jw0scale7"; the rest gain the design index.
@@ -161,7 +162,7 @@ TEST_P(GalleryServerTest, UploadedDesignComesBackExactly) {
 }
 
 TEST_P(GalleryServerTest, LikeReportDownloadCountOncePerDevice) {
-  const std::string a = server->newDevice(), b = server->newDevice();
+  const std::string a = server->newDevice(), b = server->newDevice(), c = server->newDevice();
   const int64_t design = upload(a);
   server->advance(server->config().reportMinAgeSeconds);  // old enough to report
   for (const char* script :
@@ -177,17 +178,18 @@ TEST_P(GalleryServerTest, LikeReportDownloadCountOncePerDevice) {
   EXPECT_EQ(page["goodCnt0"], 1);
   EXPECT_EQ(page["chkGood0"], 1);
   EXPECT_EQ(page["dlcnt0"], 1);
-  EXPECT_EQ(list(a, 1)["chkGood0"], 0);  // a has not liked it
+  EXPECT_EQ(list(c, 1)["chkGood0"], 0);  // c has not liked it
   auto counts = server->store().counts();
   ASSERT_TRUE(counts);
   EXPECT_EQ(counts->likes, 1);
   EXPECT_EQ(counts->reports, 1);
   EXPECT_EQ(counts->downloads, 1);
 
-  // The uploader's own like is answered as done but not counted.
+  // The uploader's own like is answered as done but not counted; its design shows as liked.
+  EXPECT_EQ(list(a, 1)["chkGood0"], 1);
   EXPECT_EQ(act("app_updataGoodItemTiara.php", a, design)["errorstatus"], 0);
   EXPECT_EQ(list(a, 1)["goodCnt0"], 1);
-  EXPECT_EQ(list(a, 1)["chkGood0"], 0);
+  EXPECT_EQ(list(a, 1)["chkGood0"], 1);
 }
 
 TEST_P(GalleryServerTest, ReportThresholdHidesUntilRestored) {
@@ -508,12 +510,12 @@ TEST_P(GalleryServerTest, AccessLogHoldsNoIdsOrKeys) {
 }
 
 TEST_P(GalleryServerTest, OneDesignIsAnsweredAsItsListingEntryOrAsNone) {
-  const std::string a = server->newDevice(), b = server->newDevice();
+  const std::string a = server->newDevice(), b = server->newDevice(), c = server->newDevice();
   const int64_t design = upload(a, 5, 3);
   ASSERT_GT(design, 0);
   act("app_updataGoodItemTiara.php", b, design);
-  for (const std::string* viewer : {&a, &b}) {
-    SCOPED_TRACE(*viewer == a ? "uploader" : "liker");
+  for (const std::string* viewer : {&a, &b, &c}) {
+    SCOPED_TRACE(*viewer == a ? "uploader" : *viewer == b ? "liker" : "another");
     Json listed = list(*viewer, 1);
     Json one = act("app_getDataItemTiara.php", *viewer, design);
     ASSERT_EQ(one["errorstatus"], 0) << one.dump();
@@ -524,7 +526,7 @@ TEST_P(GalleryServerTest, OneDesignIsAnsweredAsItsListingEntryOrAsNone) {
       one.erase(k);
     }
     EXPECT_EQ(one, listed);
-    EXPECT_EQ(one["chkGood0"], *viewer == b ? 1 : 0);
+    EXPECT_EQ(one["chkGood0"], *viewer == c ? 0 : 1);
   }
 
   const int64_t hidden = upload(b, 1, 4);

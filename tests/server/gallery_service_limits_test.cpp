@@ -14,8 +14,8 @@
 
 #include <sstream>
 
-#include "server/AdminCommands.h"
-#include "server/DetailCode.h"
+#include "server/base/DetailCode.h"
+#include "server/operations/AdminCommands.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

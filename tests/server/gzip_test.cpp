@@ -1,6 +1,6 @@
 // Guards reply compression against: a body that does not come back as sent through gunzip,
 // and gzip sent to a client that refused it ("gzip;q=0") or never asked.
-#include "server/Gzip.h"
+#include "server/base/Gzip.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/PartsCatalogue.h"
-#include "server/DesignForm.h"
-#include "server/FormBody.h"
-#include "server/ListReply.h"
+#include "server/protocol/DesignForm.h"
+#include "server/protocol/FormBody.h"
+#include "server/protocol/ListReply.h"
 #include "tests/support/Golden.h"
 
 namespace {
@@ -38,12 +38,11 @@ Store::Page samplePage() {
 }  // namespace
 
 TEST(ListReplyGolden, SharedEntryAndTheCallersHeadAndTail) {
-  auto entry = ListReply::encode(samplePage());
-  ASSERT_TRUE(entry) << entry.error();
-  lumitest::expectGolden("list_entry.json", entry.value()->bytes);
+  auto entry = ListReply::encode(samplePage(), 0);
+  lumitest::expectGolden("list_entry.json", entry->bytes);
   lumitest::expectGolden("list_reply.json",
                          ListReply::head(1700000000, "0123456789abcdef0123456789abcdef", "abcdefghij0123456789") +
-                             entry.value()->bytes + ListReply::tail({true, false}));
+                             entry->bytes + ListReply::tail({true, false}));
 }
 
 TEST(ListReplyGolden, TheAppsUploadBodyReadsAsTheDesignItDescribes) {

@@ -12,7 +12,11 @@
 // - a page answered without the database (its likers kept, the version known cheaply) after
 //   an operator command of another process changed it, after a like through this server
 //   (the liker's own "chkGood" and the count), or, on PostgreSQL with change notices, after
-//   another server's write once its notice is out.
+//   another server's write once its notice is out;
+// - with the shipped lag: a like, download or upload that drops the kept pages of everyone
+//   (the pages are read again), a device that does not see its own like or upload on its next
+//   listing, an upload missing from the newest order's first page, or another device's write
+//   unseen past the lag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +26,9 @@
 #include <sstream>
 #include <thread>
 
-#include "server/AdminCommands.h"
-#include "server/Gzip.h"
-#include "server/ListingCache.h"
+#include "server/base/Gzip.h"
+#include "server/listing/ListingCache.h"
+#include "server/operations/AdminCommands.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {
@@ -37,6 +41,7 @@ class ListingCacheTest : public testing::TestWithParam<Backend> {
     config.reportMinAgeSeconds = 10;
     server = std::make_unique<ServerHarness>(GetParam(), config);
     ASSERT_TRUE(server->ok()) << server->error();
+    server->service().setListingLag(0);  // these cases ask for every write on the next listing
   }
 
   Fields listFields(const std::string& uuid, int mode, int page, int perPage = 6) {
@@ -313,7 +318,52 @@ TEST_P(ListingCacheTest, PagesAnsweredWithoutTheDatabaseFollowEveryWriter) {
   // The liker's own mark, from the page's kept likers, on repeated answers.
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(list(liker, 1)["chkGood0"], 1);
-    EXPECT_EQ(list(owner, 1)["chkGood0"], 0);
+    EXPECT_EQ(list(owner, 1)["chkGood0"], 1) << "its own";
+    EXPECT_EQ(list(server->newDevice(), 1)["chkGood0"], 0);
+  }
+}
+
+TEST_P(ListingCacheTest, PagesOutliveOthersWritesForTheLagButNeverTheirOwn) {
+  server->service().setListingLag(GalleryService::kListingLagMicros);
+  const std::string owner = server->newDevice(), liker = server->newDevice(), reader = server->newDevice();
+  auto up = server->signedPost("app_updataTiaraData.php", owner, server->designFields(4));
+  ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  const int64_t design = infoNos(list(owner, 1)).at(0);
+  const auto cachedAt = std::chrono::steady_clock::now();
+  for (int mode = 1; mode <= 4; ++mode) list(reader, mode);
+
+  ASSERT_EQ(act("app_updataGoodItemTiara.php", liker, design)["errorstatus"], 0);
+  const auto likedAt = std::chrono::steady_clock::now();
+  Json mine = list(liker, 2);
+  EXPECT_EQ(mine["goodCnt0"], 1) << "the liker's next listing shows its like";
+  EXPECT_EQ(mine["chkGood0"], 1);
+  // The reader's page is the one kept (no walk of the index) while the lag has not passed.
+  const int64_t walks = server->store().listWalks();
+  Json theirs = list(reader, 4);
+  if (std::chrono::steady_clock::now() - cachedAt < std::chrono::microseconds(GalleryService::kListingLagMicros / 2)) {
+    EXPECT_EQ(server->store().listWalks(), walks) << "a like of another device dropped the reader's page";
+  }
+  EXPECT_EQ(theirs["chkGood0"], 0);
+
+  // An upload is first in the newest order at once, for everyone, and in the uploader's others.
+  const std::string uploader = server->newDevice();
+  auto second = server->signedPost("app_updataTiaraData.php", uploader, server->designFields(2, 9));
+  ASSERT_EQ(second.json.value("errorstatus", -1), 0) << second.body;
+  const std::vector<int64_t> newest = infoNos(list(reader, 1));
+  ASSERT_EQ(newest.size(), 2u);
+  EXPECT_NE(newest.front(), design) << "the upload is not first on the newest order's first page";
+  EXPECT_EQ(list(uploader, 3)["ttlCnt"], 2) << "the uploader's own listing misses its upload";
+
+  // Past the lag, everyone sees every write.
+  std::this_thread::sleep_until(likedAt + std::chrono::microseconds(GalleryService::kListingLagMicros));
+  for (int mode = 1; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    Json page = list(reader, mode);
+    EXPECT_EQ(page["ttlCnt"], 2);
+    const auto ids = infoNos(page);
+    const size_t at = std::find(ids.begin(), ids.end(), design) - ids.begin();
+    ASSERT_LT(at, ids.size());
+    EXPECT_EQ(page["goodCnt" + std::to_string(at)], 1);
   }
 }
 
@@ -323,10 +373,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, ListingCacheTest, testing::Values(Backend::kS
 TEST(ListingCacheBounds, WebPagesAndDesignPagesKeepToTheirOwn) {
   ListingCache cache(4);
   auto entry = [](int64_t version, const char* bytes) {
-    auto e = std::make_shared<ListingCache::Entry>();
-    e->version = version;
-    e->bytes = bytes;
-    return std::shared_ptr<const ListingCache::Entry>(e);
+    return std::shared_ptr<const ListingCache::Entry>(std::make_shared<ListingCache::Entry>(version, bytes));
   };
   const ListingCache::Key app{Store::Sort::kTrending, 2, 24, ListingCache::Form::kAppJson};
   const ListingCache::Key web{Store::Sort::kTrending, 2, 24, ListingCache::Form::kWebPage};
@@ -364,9 +411,7 @@ TEST(ListingCacheUnit, PlacesAndPagesOfAnOlderVersionAreNotKept) {
   EXPECT_EQ(cache.resumeFor(Store::Sort::kNewest, 15, 4)->offset, 6);
 
   auto entry = [](int64_t version) {
-    auto e = std::make_shared<ListingCache::Entry>();
-    e->version = version;
-    return std::shared_ptr<const ListingCache::Entry>(e);
+    return std::shared_ptr<const ListingCache::Entry>(std::make_shared<ListingCache::Entry>(version, ""));
   };
   const ListingCache::Key key{Store::Sort::kTrending, 3, 6};
   cache.put(key, entry(5));

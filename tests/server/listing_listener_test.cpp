@@ -10,7 +10,7 @@
 #include <pqxx/pqxx>
 #include <thread>
 
-#include "server/ListingListener.h"
+#include "server/listing/ListingListener.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "server/ListingVersion.h"
+#include "server/listing/ListingVersion.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <regex>
 #include <thread>
 
-#include "server/ServerMetrics.h"
-#include "server/StaticSite.h"
+#include "server/http/StaticSite.h"
+#include "server/operations/ServerMetrics.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/TempDir.h"
 

@@ -3,7 +3,7 @@
 // table of many one-off keys that forgets a busy key's empty bucket.
 #include <gtest/gtest.h>
 
-#include "server/RateLimiter.h"
+#include "server/http/RateLimiter.h"
 
 namespace {
 

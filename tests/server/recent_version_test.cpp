@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "server/RecentVersion.h"
+#include "server/store/sqlite/RecentVersion.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // metrics) ignored or taken out of range.
 #include <gtest/gtest.h>
 
-#include "server/ServerConfig.h"
+#include "server/base/ServerConfig.h"
 
 namespace {
 

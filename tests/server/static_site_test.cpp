@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "server/StaticSite.h"
+#include "server/http/StaticSite.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/TempDir.h"
 

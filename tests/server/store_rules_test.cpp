@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "server/TrendScore.h"
+#include "server/store/TrendScore.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

@@ -6,14 +6,18 @@
 // the write that changed the design; who liked a page's designs read out of order, with
 // another design's likes, or past the bound that keeps a cached page small; a listing version
 // read cheaply that misses a commit made on another connection (as by another process) for
-// longer than the lag it allows, or one made through the same store at all.
+// longer than the lag it allows, or one made through the same store at all; an SQLite log
+// (-wal) that grows without bound because a statement stays open across a commit, so that no
+// checkpoint can ever start the log over.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
-#include "server/SqliteConnection.h"
+#include "server/store/sqlite/SqliteConnection.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {
@@ -67,7 +71,12 @@ TEST_P(StoreTest, UpgradeKeepsDevicesThatActedBefore) {
     ASSERT_TRUE(store.like(liker, up->infoNo));
   }
   // Back to the schema before devices knew whether they were used (and before the listing
-  // version, which came after).
+  // version and the moderation console, which came after).
+  for (const char* later :
+       {"DROP TABLE operators", "DROP TABLE operator_sessions", "DROP TABLE audit_log", "DROP INDEX designs_of_device",
+        "ALTER TABLE reports DROP COLUMN created_at", "ALTER TABLE devices DROP COLUMN uploads_blocked",
+        "DROP INDEX designs_remixes", "ALTER TABLE designs DROP COLUMN source_id"})
+    execSql(db, later);
   execSql(db, "ALTER TABLE listed_count DROP COLUMN version");
   execSql(db, "DROP INDEX devices_unused");
   execSql(db, "ALTER TABLE devices DROP COLUMN used_at");
@@ -194,6 +203,51 @@ TEST_P(StoreTest, LikersAreBoundedAndTheCheapVersionFollowsEveryConnection) {
     if (step.elsewhere) std::this_thread::sleep_for(std::chrono::microseconds(Store::kVersionLagMicros + 500));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(store.listingVersion().value(), after) << "call " << i;
   }
+}
+
+// Registrations, concurrent uploaders and listings, as a busy day brings them: the log is
+// checkpointed and started over as it goes, so it stays far below what the writes add up to.
+TEST(SqliteLog, StaysBoundedThroughRegistrationsAndConcurrentUploads) {
+  TestDatabase db(Backend::kSqlite);
+  const std::filesystem::path wal = db.url().substr(7) + "-wal";
+  auto s = Store::open(db.url(), 24);
+  ASSERT_TRUE(s) << s.error();
+  Store& store = **s;
+  constexpr int kUploaders = 16, kUploadsEach = 150, kRegistrations = 10000;
+  constexpr uintmax_t kBound = 64u << 20;
+  std::atomic<uintmax_t> largest{0};
+  auto watch = [&] {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(wal, ec);
+    if (!ec && size > largest.load()) largest = size;
+  };
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads;
+  for (int u = 0; u < kUploaders; ++u)
+    threads.emplace_back([&, u] {
+      char uuid[33];
+      std::snprintf(uuid, sizeof uuid, "f%031d", u);
+      const int64_t account = store.registerDevice(uuid, 1).value().accountId;
+      Design d;
+      d.baseId = 1;
+      d.jewels.resize(40);
+      for (int i = 0; i < kUploadsEach; ++i) {
+        if (!store.upload(account, d, 100 + i, 0) || !store.list(Store::Sort::kNewest, 0, 6, account)) failed = true;
+        watch();
+      }
+    });
+  for (int i = 0; i < kRegistrations; ++i) {
+    char uuid[33];
+    std::snprintf(uuid, sizeof uuid, "%032d", i);
+    ASSERT_TRUE(store.registerDevice(uuid, 1)) << "registration " << i;
+    if (i % 100 == 0) watch();
+  }
+  for (auto& t : threads) t.join();
+  watch();
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(store.counts()->devices, kRegistrations + kUploaders);
+  RecordProperty("largestWalBytes", std::to_string(largest.load()));
+  EXPECT_LT(largest.load(), kBound) << "the -wal file reached " << largest.load() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values(Backend::kSqlite, Backend::kPostgres), backendName);

@@ -19,11 +19,11 @@
 #include <regex>
 #include <set>
 
-#include "server/EntityTag.h"
-#include "server/GalleryPages.h"
-#include "server/Gzip.h"
-#include "server/HtmlWriter.h"
-#include "server/WebGallery.h"
+#include "server/base/Gzip.h"
+#include "server/http/EntityTag.h"
+#include "server/pages/GalleryPages.h"
+#include "server/pages/HtmlWriter.h"
+#include "server/pages/WebGallery.h"
 #include "tests/server/ServerHarness.h"
 
 namespace {

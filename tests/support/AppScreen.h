@@ -136,7 +136,7 @@ class AppScreen : public ::testing::Test {
   }
   // The editor screen's design canvas.
   obj_tiaraPanel& canvas() {
-    return *engine_->root().findPath("m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>();
+    return *engine_->root().findPath("m_stage/m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>();
   }
 
   TempDir tmp;  // the data directory

@@ -11,11 +11,10 @@
 
 namespace lumitest {
 
-// Found from this header's own place in the tree, so it needs no path compiled in.
+// In the sources the tests were built from (not from __FILE__, which a compiler cache may make
+// relative to the build folder).
 inline std::string goldenPath(const std::string& name) {
-  const std::string self = __FILE__;
-  const std::string dir = self.substr(0, self.rfind("/support/"));
-  return dir + "/data/golden/" + name;
+  return std::string(LUMITROVE_SOURCE_DIR) + "/tests/data/golden/" + name;
 }
 
 inline void expectGolden(const std::string& name, const std::string& bytes) {

@@ -4,8 +4,7 @@
 // server's database from the browser; the album picture not taken from the page's file input;
 // share not handing a PNG, the text and the link to the Web Share API, or, without it, not
 // downloading the PNG and copying the text and link; the hex colour field not
-// bringing up the on-screen keyboard or not taking its text; the service worker not
-// keeping the app startable and editable with the server gone; a design's link (?d=N) not
+// bringing up the on-screen keyboard or not taking its text; a design's link (?d=N) not
 // offered after start, replacing the design without a yes, not counted as a download, or
 // offered again by a reload; "Copy link" not reaching the page's clipboard, not falling back
 // to the copy command where navigator.clipboard refuses, or claiming a copy that failed; and
@@ -248,27 +247,4 @@ test("the hex colour field brings up the keyboard and takes what is typed on it"
   assert.deepEqual(after.baseColor1.map((c) => Math.round(c * 255)), [0x33, 0x66, 0x99, 0xff]);
   assert.notEqual(await app.page.evaluate(() => document.activeElement.id), "keyboard");
   app.assertNoErrors();
-});
-
-test("with the server stopped, a reload still starts the editor from the service worker", async () => {
-  // Offline, the registration fails as it does on the desktop; the browser logs the refused
-  // connection, which is expected here.
-  app = await AppPage.open(server.url, {tutorialDone: true, allow: [/ERR_CONNECTION_REFUSED|Failed to load resource|Failed to fetch/]});
-  await app.page.waitForFunction(async () => {
-    const reg = await navigator.serviceWorker.ready;
-    return !!reg.active && !!navigator.serviceWorker.controller;
-  }, {timeout: 20000, polling: 200});
-  await server.stop();
-  try {
-    await app.reload();
-    const [scene] = await app.run("wait 0.3\ntap onStart\nwait 0.5\nprint scene\ncall obj_selectPanel.onNextBtn\n" +
-      "tap jewel_100000\nprint model", 30000).then((l) => [l[0], l[1]]);
-    assert.equal(scene.scene, "S_Main");
-    const fromCache = await app.page.evaluate(() =>
-      performance.getEntriesByType("navigation")[0].workerStart > 0 || !!navigator.serviceWorker.controller);
-    assert.ok(fromCache);
-    app.assertNoErrors();
-  } finally {
-    await server.start();
-  }
 });

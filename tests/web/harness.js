@@ -14,18 +14,20 @@ const serverBin = process.env.LUMI_SERVER_BIN || path.join(root, "build/server/l
 const chromium = process.env.LUMI_CHROMIUM || "/usr/bin/chromium";
 
 // A server on a port of its own; stop() and start() again keep the same port and database.
-// With {web: false} it serves the gallery alone, without the browser app at "/".
+// With {web: false} it serves the gallery alone, without the browser app at "/"; {site: DIR}
+// serves the app from another folder than the build's.
 class Server {
-  constructor({web = true} = {}) {
+  constructor({web = true, site: dir = site} = {}) {
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumi-web-"));
     this.db = "sqlite:" + path.join(this.dir, "gallery.db");
     this.port = 0;
     this.web = web;
+    this.site = dir;
   }
   async start() {
     const listen = "127.0.0.1:" + this.port;
     const args = ["--settings", path.join(root, "config/settings.json"), "--db", this.db, "--listen", listen];
-    if (this.web) args.push("--web", site);
+    if (this.web) args.push("--web", this.site);
     this.proc = spawn(serverBin, args, {stdio: ["ignore", "ignore", "pipe"]});
     let log = "";
     this.port = await new Promise((resolve, reject) => {
@@ -46,10 +48,12 @@ class Server {
     this.proc = null;
     await new Promise((resolve) => { p.on("exit", resolve); p.kill("SIGTERM"); });
   }
-  // `lumitrove-server admin ARGS...` on this server's database; returns what it printed.
+  // `lumitrove-server admin ARGS...` on this server's database; returns what it printed. A last
+  // argument {input} is written to its standard input.
   admin(...args) {
+    const input = typeof args[args.length - 1] === "object" ? args.pop().input : undefined;
     return execFileSync(serverBin, ["--settings", path.join(root, "config/settings.json"), "--db", this.db,
-                                    "admin", ...args], {encoding: "utf8"});
+                                    "admin", ...args], {encoding: "utf8", input});
   }
   // `lumitrove-server admin counts` on this server's database: what is really stored.
   counts() {
@@ -125,6 +129,13 @@ class AppPage {
     const w = await this.where(name);
     await this.page.touchscreen.tap(w.x, w.y);
     await this.run("wait 0.15");
+  }
+  // Resolves once the service worker is active and answers for this page.
+  async workerInCharge() {
+    await this.page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      return !!reg.active && !!navigator.serviceWorker.controller;
+    }, {timeout: 20000, polling: 200});
   }
   // Resolves after the data directory has been copied into IndexedDB (once the next copy ends).
   async stored() {

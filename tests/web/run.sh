@@ -15,10 +15,14 @@ if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_m
   npm ci --no-audit --no-fund --loglevel=error
   cp package-lock.json node_modules/.lock-installed
 fi
+# Lighthouse has a lock file of its own (lighthouse/), so the two sets update apart.
+if [ ! -f lighthouse/node_modules/.package-lock.json ] || ! cmp -s lighthouse/package-lock.json lighthouse/node_modules/.lock-installed; then
+  (cd lighthouse && npm ci --no-audit --no-fund --loglevel=error && cp package-lock.json node_modules/.lock-installed)
+fi
 # The gallery's web pages need no browser build; the app's tests do.
 if [ -f "$LUMI_WEB_SITE/index.html" ]; then
-  node --test pages.test.js app.test.js
+  node --test pages.test.js console.test.js app.test.js worker.test.js layout.test.js lighthouse/audit.test.js
 else
   echo "no browser build in $LUMI_WEB_SITE (make web): testing the gallery's web pages only" >&2
-  node --test pages.test.js
+  node --test pages.test.js console.test.js lighthouse/audit.test.js
 fi

@@ -240,7 +240,7 @@ TEST_F(AlbumPicture, AStretchedPictureIsDrawnClippedToTheScreen) {
   ASSERT_FLOAT_EQ(scale().y, 11250);
   // Nothing but the album picture: hide its siblings so the screen shows only the frame.
   for (auto& child : engine().root().children())
-    if (child.get() != main->m_albumImgRect.get()) child->setActive(false);
+    if (!main->m_albumImgRect->isWithin(child.get())) child->setActive(false);
   step(1);
   const std::string shot = tmp.file("shot.png");
   ASSERT_TRUE(engine().screenshot(shot));

@@ -1,0 +1,506 @@
+#include "server/service/GalleryService.h"
+
+#include <chrono>
+#include <limits>
+#include <tuple>
+
+#include "server/http/ClientAddress.h"
+#include "server/listing/ListingListener.h"
+#include "server/operations/ServerMetrics.h"
+#include "server/protocol/DesignForm.h"
+#include "server/protocol/DeviceId.h"
+#include "server/protocol/JsonAppender.h"
+#include "server/protocol/ListReply.h"
+#include "server/protocol/Signature.h"
+
+namespace {
+// This server's share of a whole-gallery allowance: the buckets of `servers` servers add up to it.
+int64_t share(int64_t whole, int servers) { return (whole + servers - 1) / servers; }
+double shareRate(int64_t whole, int servers, double per) { return static_cast<double>(whole) / servers / per; }
+int64_t steadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+int64_t steadyMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store, Clock clock,
+                               std::function<void(const std::string&)> log)
+    : config_(config),
+      catalogue_(catalogue),
+      store_(store),
+      clock_(std::move(clock)),
+      log_(std::move(log)),
+      registrations_(share(config.registerBurst, config.servers),
+                     shareRate(config.registerPerHour, config.servers, 3600)),
+      addressRequests_(share(config.addressBurst, config.servers),
+                       shareRate(config.addressPerMinute, config.servers, 60)),
+      deviceRequests_(share(config.deviceBurst, config.servers),
+                      shareRate(config.devicePerMinute, config.servers, 60)) {}
+
+GalleryService::~GalleryService() = default;
+
+void GalleryService::followChanges(const std::string& url) {
+  if (url.rfind("sqlite:", 0) == 0 || listener_) return;
+  auto drop = [this] { listings_.clear(); };
+  listener_ = std::make_unique<ListingListener>(url, ListingListener::Events{[this, drop](int64_t v) {
+                                                                               version_.heard(v, link());
+                                                                               drop();
+                                                                             },
+                                                                             drop});
+}
+
+ListingVersion::Link GalleryService::link() const {
+  // Losses first: a connection lost between the two reads shows as not listening.
+  const int64_t losses = listener_ ? listener_->losses() : 0;
+  return {listener_ && listener_->connected(), losses};
+}
+
+std::optional<int64_t> GalleryService::cheapVersion() {
+  if (replica_) return std::nullopt;  // a replica's pages trail the primary's notices
+  if (store_.inProcess()) {
+    auto v = store_.listingVersion();
+    return v ? std::optional<int64_t>(v.value()) : std::nullopt;
+  }
+  return listener_ ? version_.known(link()) : std::nullopt;
+}
+
+Store& GalleryService::listingStore(int64_t account) {
+  if (!replica_ || steadyMillis() < replicaDownUntil_.load()) return store_;
+  std::lock_guard lock(writersMutex_);
+  auto it = recentWriters_.find(account);
+  if (it == recentWriters_.end()) return *replica_;
+  if (clock_() < it->second) return store_;
+  recentWriters_.erase(it);
+  return *replica_;
+}
+
+bool GalleryService::servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account) {
+  if (!page.likers) return false;
+  if (auto v = cheapVersion(); v && *v == page.version) return true;
+  return !replica_ && steadyMicros() - page.readAtMicros < listingLagMicros_ &&
+         !listings_.wroteSince(account, page.readAtMicros) && !listings_.movedSince(sort, page.readAtMicros);
+}
+
+void GalleryService::wrote(int64_t account) {
+  listings_.wrote(account, steadyMicros());
+  if (!replica_ || config_.readYourWritesSeconds == 0) return;
+  const int64_t now = clock_();
+  std::lock_guard lock(writersMutex_);
+  // Bounded: past 100,000 writers in the window, the ones whose window ended go.
+  if (recentWriters_.size() >= 100000) std::erase_if(recentWriters_, [now](const auto& e) { return e.second <= now; });
+  recentWriters_[account] = now + config_.readYourWritesSeconds;
+}
+
+template <class T>
+Result<T> GalleryService::readListing(Store*& reads, const std::function<Result<T>(Store&)>& read) {
+  auto r = read(*reads);
+  if (r || reads != replica_) {
+    ++(reads == replica_ ? replicaReads_ : primaryReads_);
+    return r;
+  }
+  ++replicaFailures_;
+  if (steadyMillis() >= replicaDownUntil_.load())
+    note("replica: " + r.error() + "; listings from the primary for " + std::to_string(kReplicaRetrySeconds) + " s");
+  replicaDownUntil_ = steadyMillis() + kReplicaRetrySeconds * 1000;
+  reads = &store_;
+  ++primaryReads_;
+  return read(store_);
+}
+
+Json GalleryService::readiness(bool& ready) {
+  Json j = Json::object();
+  auto describe = [](const Result<Store::Health>& h) {
+    Json d = Json::object();
+    d["state"] = h ? "up" : "down";
+    if (!h) d["error"] = h.error();
+    else if (h->replica) d["lagSeconds"] = h->lagSeconds;
+    return d;
+  };
+  auto primary = store_.health();
+  ready = static_cast<bool>(primary);
+  j["primary"] = describe(primary);
+  bool replicaUp = false;
+  if (replica_) {
+    auto replica = replica_->health();
+    replicaUp = static_cast<bool>(replica);
+    j["replica"] = describe(replica);
+    if (replicaUp && !replica->replica) j["replica"]["warning"] = "not a standby";
+  }
+  j["listings"] = replica_ && replicaUp && steadyMillis() >= replicaDownUntil_.load() ? "replica" : "primary";
+  if (listener_) j["changes"] = listener_->connected() ? "listening" : "not listening";
+  j["ready"] = ready;
+  return j;
+}
+
+void GalleryService::metrics(std::string& out) {
+  using M = ServerMetrics;
+  auto counter = [&](const char* name, const char* help, const std::atomic<int64_t>& v) {
+    M::describe(out, name, "counter", help);
+    M::sample(out, name, "", static_cast<double>(v.load()));
+  };
+  counter("lumitrove_listing_cache_hits_total", "Listings answered from a cached page.", cacheHits_);
+  counter("lumitrove_listing_cache_misses_total", "Listings that read their page from the database.", cacheMisses_);
+  M::describe(out, "lumitrove_listing_reads_total", "counter", "Listing reads by the database that answered them.");
+  M::sample(out, "lumitrove_listing_reads_total", "database=\"primary\"", static_cast<double>(primaryReads_.load()));
+  M::sample(out, "lumitrove_listing_reads_total", "database=\"replica\"", static_cast<double>(replicaReads_.load()));
+  counter("lumitrove_replica_failures_total", "Listing reads that failed on the replica and went to the primary.",
+          replicaFailures_);
+  M::describe(out, "lumitrove_db_pool_connections", "gauge", "Database connections by pool and state.");
+  std::vector<std::pair<const char*, Store*>> pools = {{"primary", &store_}};
+  if (replica_) pools.emplace_back("replica", replica_);
+  for (auto [name, store] : pools) {
+    const PoolUse u = store->poolUse();
+    const std::string db = std::string("database=\"") + name + "\"";
+    M::sample(out, "lumitrove_db_pool_connections", db + ",state=\"in_use\"", u.inUse);
+    M::sample(out, "lumitrove_db_pool_connections", db + ",state=\"idle\"", u.size - u.inUse);
+    M::sample(out, "lumitrove_db_pool_waiting", db, u.waiting);
+  }
+  if (replica_) {
+    auto h = replica_->health();
+    M::describe(out, "lumitrove_replica_up", "gauge", "Whether the replica answered this scrape.");
+    M::sample(out, "lumitrove_replica_up", "", h ? 1 : 0);
+    if (h) {
+      M::describe(out, "lumitrove_replica_lag_seconds", "gauge",
+                  "Time since the last transaction the replica replayed, while it has more to replay.");
+      M::sample(out, "lumitrove_replica_lag_seconds", "", h->lagSeconds);
+    }
+  }
+  if (listener_) {
+    M::describe(out, "lumitrove_change_listener_connected", "gauge", "Whether listing changes are being heard.");
+    M::sample(out, "lumitrove_change_listener_connected", "", listener_->connected() ? 1 : 0);
+    M::describe(out, "lumitrove_change_notifications_total", "counter", "Listing changes heard.");
+    M::sample(out, "lumitrove_change_notifications_total", "", static_cast<double>(listener_->notifications()));
+    M::describe(out, "lumitrove_change_listener_losses_total", "counter", "Listening connections lost.");
+    M::sample(out, "lumitrove_change_listener_losses_total", "", static_cast<double>(listener_->losses()));
+  }
+}
+
+void GalleryService::note(const std::string& line) {
+  if (log_) log_(line);
+}
+
+Result<std::optional<Store::Device>> GalleryService::findDevice(const std::string& uuid) {
+  constexpr size_t kMaxKept = 100000;
+  {
+    std::shared_lock lock(devicesMutex_);
+    auto it = usedDevices_.find(uuid);
+    if (it != usedDevices_.end()) return std::optional<Store::Device>(it->second);
+  }
+  auto found = store_.findDevice(uuid);
+  if (found && found.value() && found.value()->used) {
+    std::lock_guard lock(devicesMutex_);
+    if (usedDevices_.size() >= kMaxKept) usedDevices_.clear();
+    usedDevices_.emplace(uuid, *found.value());
+  }
+  return found;
+}
+
+GalleryService::Clock GalleryService::systemClock() {
+  return [] {
+    return static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  };
+}
+
+Json GalleryService::reply(DetailCode code, const std::string& uuid, Json extra) {
+  std::string now = std::to_string(clock_());
+  Json j = Json::object();
+  j["errorstatus"] = code == DetailCode::kSuccess ? 0 : 1;
+  j["errorstatusSub"] = ::code(code);
+  j["sendtime"] = std::stoll(now);
+  j["chkKey"] = Signature::of(now, uuid, config_.checkKey);
+  JsonAppender members(j);
+  for (auto& [k, v] : extra.get_ref<Json::object_t&>()) members.add(k, std::move(v));
+  return j;
+}
+
+Json GalleryService::refuse(const char* script, DetailCode code, const std::string& reason,
+                            const std::string& signFor) {
+  note(std::string(script) + ": refused (" + std::to_string(::code(code)) + "): " + reason);
+  return reply(code, signFor);
+}
+
+GalleryService::Answer GalleryService::refused(const Refusal& r) {
+  Answer a{reply(r.code, r.signFor)};
+  if (r.code == DetailCode::kRateLimited) {
+    a.status = 429;
+    a.retryAfter = r.retryAfter;
+  }
+  return a;
+}
+
+void GalleryService::markUsed(const char* script, const Caller& caller) {
+  if (caller.device.used) return;
+  auto marked = store_.markUsed(caller.device.accountId, clock_());
+  if (!marked) note(std::string(script) + ": " + marked.error());
+}
+
+GalleryService::Answer GalleryService::succeed(const char* script, const Caller& caller, Json extra) {
+  markUsed(script, caller);
+  return {reply(DetailCode::kSuccess, caller.uuid, std::move(extra))};
+}
+
+GalleryService::Answer GalleryService::succeedSpliced(const char* script, const Caller& caller,
+                                                      std::shared_ptr<const ListingCache::Entry> page,
+                                                      const std::vector<bool>& liked) {
+  markUsed(script, caller);
+  Answer a;
+  a.spliced =
+      Spliced{ListReply::head(clock_(), caller.uuid, config_.checkKey), std::move(page), ListReply::tail(liked)};
+  return a;
+}
+
+void GalleryService::removeUnusedDevices(int64_t now) {
+  int64_t due = nextRemoval_.load();
+  if (now < due || !nextRemoval_.compare_exchange_strong(due, now + 3600)) return;
+  auto removed = store_.removeUnusedDevices(now - config_.unusedDeviceSeconds);
+  if (!removed) note("devices: " + removed.error());
+  else if (removed.value() > 0) note("devices: removed " + std::to_string(removed.value()) + " never used");
+}
+
+Json GalleryService::tooLarge() { return refuse("request", DetailCode::kBodyTooLarge, "body over the size limit", ""); }
+
+GalleryService::Answer GalleryService::registerDevice(const FormBody& form, const std::string& client) {
+  auto refused = [&](DetailCode c, const std::string& reason) {
+    note("app_init: refused (" + std::to_string(::code(c)) + "): " + reason);
+    Json j = Json::object();
+    j["retstatus"] = -1;
+    j["errorstatus"] = ::code(c);
+    return Answer{j};
+  };
+  const int64_t now = clock_();
+  if (int64_t wait = registrations_.take(ClientAddress::limitKey(client), now)) {
+    Answer a = refused(DetailCode::kRateLimited, "registrations over the limit for the address, " +
+                                                     std::to_string(++limited_) + " limited so far");
+    a.status = 429;
+    a.retryAfter = wait;
+    return a;
+  }
+  removeUnusedDevices(now);
+  const std::string* given = form.text("uuid");
+  if (!given) return refused(DetailCode::kBadField, "field uuid is missing or repeated");
+  bool issue = given->empty();
+  std::string uuid = *given;
+  if (issue) {
+    auto fresh = DeviceId::generate();
+    if (!fresh) return refused(DetailCode::kDataError, fresh.error());
+    uuid = fresh.value();
+  } else if (!DeviceId::wellFormed(uuid)) {
+    return refused(DetailCode::kUnknownDevice, "malformed device id");
+  }
+  auto reg = store_.registerDevice(uuid, now);
+  if (!reg) return refused(DetailCode::kDataError, reg.error());
+  Json j = Json::object();
+  j["retstatus"] = 1;
+  j["errorstatus"] = 0;
+  j["isInitApp"] = issue ? 1 : 0;
+  j["versionChk"] = kVersionLabel;
+  j["uuid"] = uuid;
+  j["accountID"] = reg->accountId;
+  return {j};
+}
+
+std::variant<GalleryService::Caller, GalleryService::Refusal> GalleryService::authenticate(const FormBody& form,
+                                                                                           const char* script,
+                                                                                           const std::string& client) {
+  auto refusal = [&](DetailCode c, const std::string& reason, const std::string& signFor) {
+    note(std::string(script) + ": refused (" + std::to_string(::code(c)) + "): " + reason);
+    return Refusal{c, signFor};
+  };
+  const std::string* uuid = form.text("uuid");
+  if (!uuid || !DeviceId::wellFormed(*uuid)) return refusal(DetailCode::kUnknownDevice, "malformed device id", "");
+  const std::string* sendtime = form.text("sendtime");
+  const std::string* chkKey = form.text("chkKey");
+  if (!sendtime || !chkKey) return refusal(DetailCode::kBadCheckKey, "unsigned request", "");
+  if (!Signature::matches(*chkKey, Signature::of(*sendtime, *uuid, config_.checkKey)))
+    return refusal(DetailCode::kBadCheckKey, "check key mismatch", "");
+  // Limits come before any storage work; a forger without the check key never reaches them,
+  // so it cannot spend a device's tokens.
+  int64_t now = clock_();
+  for (auto [limiter, key, what] : {std::tuple{&addressRequests_, ClientAddress::limitKey(client), "address"},
+                                    std::tuple{&deviceRequests_, *uuid, "device"}}) {
+    if (int64_t wait = limiter->take(key, now)) {
+      Refusal r = refusal(DetailCode::kRateLimited,
+                          std::string("requests over the limit for the ") + what + ", " + std::to_string(++limited_) +
+                              " limited so far",
+                          *uuid);
+      r.retryAfter = wait;
+      return r;
+    }
+  }
+  auto device = findDevice(*uuid);
+  if (!device) return refusal(DetailCode::kDataError, device.error(), *uuid);
+  if (!device.value()) return refusal(DetailCode::kUnknownDevice, "unregistered device", *uuid);
+  auto t = form.integer("sendtime", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+  if (!t) return refusal(t.code(), t.reason(), *uuid);
+  if (t.value() < now - kBehindUtc - config_.clockSkewSeconds ||
+      t.value() > now + kAheadOfUtc + config_.clockSkewSeconds)
+    return refusal(DetailCode::kStaleTime, "sendtime outside every time zone", *uuid);
+  return Caller{*uuid, **device};
+}
+
+GalleryService::Answer GalleryService::list(const FormBody& form, const std::string& client) {
+  const char* script = "app_getDataListTiara";
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
+  const Caller& caller = std::get<Caller>(auth);
+  auto perPage = form.integer("PAGEITEMCNT", 1, 6);
+  if (!perPage) return {refuse(script, perPage.code(), perPage.reason(), caller.uuid)};
+  auto page = form.integer("pageCnt", 1, config_.maxPage);
+  if (!page) return {refuse(script, page.code(), page.reason(), caller.uuid)};
+  auto mode = form.integer("selectMode", 1, 4);
+  if (!mode) return {refuse(script, mode.code(), mode.reason(), caller.uuid)};
+
+  // The shared page comes from the cache while the listing version is unchanged; the caller's
+  // likes of its designs come from the page, or are read with the version. A miss reads the
+  // page from the nearest known place in its order (a page past the end costs one read of the
+  // kept total).
+  const Store::Sort sort = static_cast<Store::Sort>(mode.value());
+  const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
+  const int64_t account = caller.device.accountId;
+  auto entry = listings_.find(key);
+  if (entry && servable(*entry, sort, account)) {
+    ++cacheHits_;
+    std::vector<bool> liked = *entry->likedBy(account);
+    return succeedSpliced(script, caller, std::move(entry), liked);
+  }
+  // Both reads of one listing go to the same database, so the page and the version agree.
+  const int64_t readAt = steadyMicros();
+  Store* reads = &listingStore(account);
+  const ListingVersion::Before before = version_.before(link());
+  auto state = readListing<Store::ViewerState>(
+      reads, [&](Store& s) { return s.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{}); });
+  if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
+  if (listener_ && reads == &store_) version_.read(before, state->version, link());
+  std::vector<bool> liked = std::move(state->liked);
+  if (entry && entry->version == state->version) {
+    ++cacheHits_;
+    liked = entry->withOwn(account, std::move(liked));
+  } else {
+    ++cacheMisses_;
+    const int64_t offset = (page.value() - 1) * perPage.value();
+    const auto from = listings_.resumeFor(sort, offset, state->version);
+    auto result =
+        readListing<Store::Page>(reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
+    if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
+    // Who liked the page, kept with it while few enough; not for replica reads, which are
+    // never answered without a read.
+    Result<Store::Likers> likers = Error{"not read"};
+    if (!replica_ && !result->designs.empty()) {
+      std::vector<int64_t> ids;
+      for (const auto& l : result->designs) ids.push_back(l.infoNo);
+      likers = reads->likers(ids, kMaxKeptLikers);
+    }
+    if (!result->designs.empty())
+      listings_.notePlace(sort, offset + static_cast<int64_t>(result->designs.size()), result->designs.back().key,
+                          result->version);
+    // Served from what was read, even if a newer page of the same key was kept meanwhile.
+    entry = ListReply::encode(result.value(), readAt, likers ? &likers.value() : nullptr);
+    listings_.put(key, entry);
+    liked.clear();
+    for (const auto& l : result->designs) liked.push_back(l.likedByViewer);
+    liked = entry->withOwn(account, std::move(liked));
+  }
+  return succeedSpliced(script, caller, std::move(entry), liked);
+}
+
+bool GalleryService::listFromMemory(const FormBody& form) {
+  const std::string* uuid = form.text("uuid");
+  if (!uuid) return false;
+  int64_t account = 0;
+  {
+    std::shared_lock lock(devicesMutex_);
+    auto it = usedDevices_.find(*uuid);
+    if (it == usedDevices_.end()) return false;
+    account = it->second.accountId;
+  }
+  auto perPage = form.integer("PAGEITEMCNT", 1, 6);
+  auto page = form.integer("pageCnt", 1, config_.maxPage);
+  auto mode = form.integer("selectMode", 1, 4);
+  if (!perPage || !page || !mode) return false;
+  const auto sort = static_cast<Store::Sort>(mode.value());
+  auto entry = listings_.find({sort, page.value(), static_cast<int>(perPage.value())});
+  return entry && servable(*entry, sort, account);
+}
+
+GalleryService::Answer GalleryService::item(const FormBody& form, const std::string& client) {
+  const char* script = "app_getDataItemTiara";
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
+  const Caller& caller = std::get<Caller>(auth);
+  auto infoNo = form.integer("infoNo", 1, std::numeric_limits<int64_t>::max());
+  if (!infoNo) return {refuse(script, infoNo.code(), infoNo.reason(), caller.uuid)};
+  auto found = store_.findListed(infoNo.value());
+  if (!found) return {refuse(script, DetailCode::kDataError, found.error(), caller.uuid)};
+  Store::Page page;
+  std::vector<bool> liked;
+  if (found.value()) {
+    auto state = store_.viewerState(caller.device.accountId, {infoNo.value()});
+    if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
+    page.total = 1;
+    page.version = found.value()->version;
+    page.designs.push_back(std::move(found.value()->entry));
+    liked = std::move(state->liked);
+  }
+  auto encoded = ListReply::encode(page, 0);
+  liked = encoded->withOwn(caller.device.accountId, std::move(liked));
+  return succeedSpliced(script, caller, std::move(encoded), liked);
+}
+
+GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,
+                                              const std::function<Result<Store::Action>(int64_t, int64_t)>& op) {
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
+  const Caller& caller = std::get<Caller>(auth);
+  auto infoNo = form.integer("infoNo", 1, std::numeric_limits<int64_t>::max());
+  if (!infoNo) return {refuse(script, infoNo.code(), infoNo.reason(), caller.uuid)};
+  auto done = op(caller.device.accountId, infoNo.value());
+  if (!done) return {refuse(script, DetailCode::kDataError, done.error(), caller.uuid)};
+  if (done.value() == Store::Action::kCounted) {
+    version_.wrote();
+    wrote(caller.device.accountId);
+  }
+  if (done.value() == Store::Action::kNoSuchDesign)
+    return {refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid)};
+  // Answered as a success: the app has nothing to show for it, and a Sybil learns nothing.
+  if (done.value() == Store::Action::kNotCounted)
+    note(std::string(script) + ": not counted (own design or new device)");
+  return succeed(script, caller);
+}
+
+GalleryService::Answer GalleryService::like(const FormBody& form, const std::string& client) {
+  return action(form, "app_updataGoodItemTiara", client, [&](int64_t a, int64_t d) { return store_.like(a, d); });
+}
+
+GalleryService::Answer GalleryService::report(const FormBody& form, const std::string& client) {
+  return action(form, "app_updataTuuhouItemTiara", client, [&](int64_t a, int64_t d) {
+    return store_.report(a, d, config_.reportThreshold, clock_() - config_.reportMinAgeSeconds);
+  });
+}
+
+GalleryService::Answer GalleryService::download(const FormBody& form, const std::string& client) {
+  return action(form, "app_updataDLItemTiara", client, [&](int64_t a, int64_t d) { return store_.download(a, d); });
+}
+
+GalleryService::Answer GalleryService::upload(const FormBody& form, const std::string& client) {
+  const char* script = "app_updataTiaraData";
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
+  const Caller& caller = std::get<Caller>(auth);
+  auto design = DesignForm::read(form, catalogue_);
+  if (!design) return {refuse(script, design.code(), design.reason(), caller.uuid)};
+  auto source = DesignForm::remixSource(form);
+  if (!source) return {refuse(script, source.code(), source.reason(), caller.uuid)};
+  auto stored =
+      store_.upload(caller.device.accountId, design.value(), clock_(), config_.uploadIntervalSeconds, source.value());
+  if (!stored) return {refuse(script, DetailCode::kDataError, stored.error(), caller.uuid)};
+  if (!stored->accepted) return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
+  version_.wrote();
+  wrote(caller.device.accountId);
+  listings_.moved(Store::Sort::kNewest, steadyMicros());  // the new design is first there
+  return succeed(script, caller);
+}

@@ -1,0 +1,205 @@
+#pragma once
+// The scripts of the gallery, apart from HTTP (the six of the app's protocol and the lookup of
+// one design that a followed link uses): each takes the form body of a request and
+// gives its JSON reply. Signed scripts check, in order: a well-formed device id and a matching
+// check key (else the reply is signed for the empty id, so a forger learns no signature for the
+// id it named), a registered device, a sendtime within every real time zone of the server's
+// clock, then their own fields. A refused request changes nothing.
+//
+// Against cheap abuse: registrations are rate-limited per client address, signed requests per
+// address and per device (a limited request gets HTTP 429 with Retry-After); a report counts
+// only from a device registered reportMinAgeSeconds before and never from the design's
+// uploader, nor does a like of one's own design; devices that never made a successful signed
+// request are removed unusedDeviceSeconds after registering (a later registration with the
+// same id brings the row back as new).
+//
+// With a replica (useReplica), listings read from it, except for a device that wrote within
+// readYourWritesSeconds (remembered by this server) and while the replica fails (then the
+// primary answers, and the replica is tried again after a pause). With followChanges, a
+// PostgreSQL announcement of a listing change drops the cached pages at once; so does losing
+// the listening connection. A cached page keeps who liked its designs, so a listing whose page
+// is of the current version is answered without the database: on SQLite the version is read
+// only after a commit to the file; on PostgreSQL it is the last announced one while the same
+// connection listens and no write through this server is newer than a read (ListingVersion),
+// so another server's write shows once its announcement arrives, and a lost connection
+// means reading the version with each request until a read confirms it again.
+//
+// What a listing shows (see ListingCache): a device's own like, report, download or upload is
+// on its next listing; an upload through this server is on the newest order's pages at once;
+// any other write (another device's, another server's, an operator's) shows within
+// listingLagMicros of its commit, counts and orders alike, because a page read that long ago
+// is still served to devices that have not written since. Pages read from a replica are not.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "platform/core/Json.h"
+#include "platform/core/PartsCatalogue.h"
+#include "server/base/Outcome.h"
+#include "server/base/ServerConfig.h"
+#include "server/http/RateLimiter.h"
+#include "server/listing/ListingCache.h"
+#include "server/listing/ListingVersion.h"
+#include "server/protocol/FormBody.h"
+#include "server/store/Store.h"
+
+class ListingListener;
+
+class GalleryService {
+ public:
+  using Clock = std::function<int64_t()>;  // Unix seconds
+  static constexpr const char* kVersionLabel = "var.1";
+  // The app's clock is local wall time: UTC-12 to UTC+14 are the widest real offsets.
+  static constexpr int64_t kBehindUtc = int64_t{12} * 3600;
+  static constexpr int64_t kAheadOfUtc = int64_t{14} * 3600;
+
+  // A listing's reply as head + page->bytes + tail (see ListReply), the page shared by callers.
+  struct Spliced {
+    std::string head;
+    std::shared_ptr<const ListingCache::Entry> page;
+    std::string tail;
+  };
+  // What a script answers: its JSON body (or the spliced listing), and the HTTP status with
+  // Retry-After for a limited one.
+  struct Answer {
+    Json body;
+    int status = 200;
+    int64_t retryAfter = 0;          // seconds; sent with status 429
+    std::optional<Spliced> spliced;  // set for a listing that succeeded; then body is unused
+  };
+
+  // `log` receives one line per refused or failed request: a reason, never an id or key.
+  GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store, Clock clock,
+                 std::function<void(const std::string&)> log);
+  ~GalleryService();
+
+  // `client` is the request's client address (see ClientAddress).
+  Answer registerDevice(const FormBody& form, const std::string& client);
+  Answer list(const FormBody& form, const std::string& client);
+  Answer like(const FormBody& form, const std::string& client);
+  Answer report(const FormBody& form, const std::string& client);
+  Answer download(const FormBody& form, const std::string& client);
+  Answer upload(const FormBody& form, const std::string& client);
+  // One listed design by its "infoNo", in the shape of a listing page of one design ("ttlCnt"
+  // and "getCnt" 1, the keys of design 0, its "chkGood0" for the caller); a hidden, deleted or
+  // unknown number gives a page of none, so the app tells "not there" from a failure.
+  Answer item(const FormBody& form, const std::string& client);
+  // The reply to a body over the size limit, which is never read: signed for the empty id.
+  Json tooLarge();
+
+  static Clock systemClock();
+
+  // Whether a listing answered from the cache does no more than in-process work (SQLite), so
+  // it may run on an I/O thread.
+  bool quickListing() const { return store_.inProcess() && !replica_; }
+  // Whether list() would answer this request from memory alone (a device seen before, a
+  // cached page with its likers, the version known without a read), so that it may run on an
+  // I/O thread although the database is across the network. Changes nothing; a write racing
+  // with it costs list() one read.
+  bool listFromMemory(const FormBody& form);
+  // The listing version when it costs no more than in-process work: SQLite's checked
+  // version, or the version the change notices keep; nullopt when only a read can tell.
+  std::optional<int64_t> cheapVersion();
+
+  // How long a page read before a write of another device may still be served; 0: never.
+  static constexpr int64_t kListingLagMicros = 500'000;
+  int64_t listingLagMicros() const { return listingLagMicros_; }
+  // Tests and benchmarks that want every write on the next listing. Call before serving.
+  void setListingLag(int64_t micros) { listingLagMicros_ = micros; }
+
+  // Listings from this replica from now on (see above). Call before serving.
+  void useReplica(Store& replica) { replica_ = &replica; }
+  // Listens for listing changes on the PostgreSQL database at `url` (the primary); nothing
+  // for SQLite, whose one file has no other writers to hear of.
+  void followChanges(const std::string& url);
+
+  // Whether each database answers, as JSON; `ready` is false when the primary does not (a
+  // replica that is down only moves the listings to the primary).
+  Json readiness(bool& ready);
+  // The service's metrics in Prometheus text: cache hits and misses, listing reads by
+  // database, pool use, replica lag, the change listener.
+  void metrics(std::string& out);
+
+  // What the gallery's web pages share with the scripts: the store, the catalogue and the
+  // listing's page cache (WebGallery).
+  Store& store() { return store_; }
+  const Clock& clock() const { return clock_; }
+  const PartsCatalogue& catalogue() const { return catalogue_; }
+  ListingCache& listings() { return listings_; }
+
+ private:
+  struct Caller {
+    std::string uuid;
+    Store::Device device;
+  };
+  // A refusal before the caller is known carries the id its reply is signed for.
+  struct Refusal {
+    DetailCode code;
+    std::string signFor;
+    int64_t retryAfter = 0;  // set for a rate limit
+  };
+
+  std::variant<Caller, Refusal> authenticate(const FormBody& form, const char* script, const std::string& client);
+  Json reply(DetailCode code, const std::string& uuid, Json extra = Json::object());
+  Json refuse(const char* script, DetailCode code, const std::string& reason, const std::string& signFor);
+  Answer refused(const Refusal& r);
+  // The success reply; the first one of a device also marks it used.
+  Answer succeed(const char* script, const Caller& caller, Json extra = Json::object());
+  // The same for a reply spliced around a shared page: its head carries the status and the
+  // signature, its tail the caller's likes of the page's designs.
+  Answer succeedSpliced(const char* script, const Caller& caller, std::shared_ptr<const ListingCache::Entry> page,
+                        const std::vector<bool>& liked);
+  void markUsed(const char* script, const Caller& caller);
+  Answer action(const FormBody& form, const char* script, const std::string& client,
+                const std::function<Result<Store::Action>(int64_t account, int64_t infoNo)>& op);
+  void note(const std::string& line);
+  // A used device never changes or goes away, so its row is kept here after the first lookup.
+  Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
+  // Removes unused devices at most once an hour of the service's clock.
+  void removeUnusedDevices(int64_t now);
+  // Where this account's listing reads go now: the replica, or the primary.
+  Store& listingStore(int64_t account);
+  // Runs a listing read on `reads`; when that is the replica and it fails, marks the replica
+  // down for a while and runs it on the primary.
+  template <class T>
+  Result<T> readListing(Store*& reads, const std::function<Result<T>(Store&)>& read);
+  void wrote(int64_t account);
+  // Whether `page` may be answered to `account` with no read: of the version known cheaply,
+  // or read within the lag and nothing written by the account since.
+  bool servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account);
+  // The listener's state now.
+  ListingVersion::Link link() const;
+
+  // A cached page keeps who liked each design while each has at most this many likes.
+  static constexpr size_t kMaxKeptLikers = 4096;
+
+  static constexpr int kReplicaRetrySeconds = 2;  // a failing replica is tried again after this
+
+  const ServerConfig& config_;
+  const PartsCatalogue& catalogue_;
+  Store& store_;
+  Clock clock_;
+  std::function<void(const std::string&)> log_;
+  RateLimiter registrations_, addressRequests_, deviceRequests_;
+  std::atomic<int64_t> limited_{0};  // rate-limit refusals since start, for the log
+  std::atomic<int64_t> nextRemoval_{0};
+  ListingCache listings_;
+  int64_t listingLagMicros_ = kListingLagMicros;
+  // Read by every request, written once per device.
+  std::shared_mutex devicesMutex_;
+  std::unordered_map<std::string, Store::Device> usedDevices_;  // bounded: cleared when full
+  Store* replica_ = nullptr;
+  std::mutex writersMutex_;
+  std::unordered_map<int64_t, int64_t> recentWriters_;  // account -> read from the primary until
+  std::atomic<int64_t> replicaDownUntil_{0};            // steady-clock milliseconds
+  std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0}, replicaReads_{0}, primaryReads_{0}, replicaFailures_{0};
+  ListingVersion version_;
+  std::unique_ptr<ListingListener> listener_;
+};
