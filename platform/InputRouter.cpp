@@ -169,7 +169,7 @@ void InputRouter::fingerMove(int64_t id, Vec2 px) {
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return;
   it->second.now = px;
-  touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
+  touch_.moved = std::max(touch_.moved, (px - it->second.start).length() / engine_.renderer().pixelsPerUnit());
   pinchStep();
 }
 
@@ -193,7 +193,7 @@ void InputRouter::fingerUp(int64_t id, Vec2 px, double at) {
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return;
   it->second.now = px;
-  touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
+  touch_.moved = std::max(touch_.moved, (px - it->second.start).length() / engine_.renderer().pixelsPerUnit());
   if (touch_.pinching && (id == touch_.pair.first || id == touch_.pair.second)) {
     pinchStep();
     if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get())) t->pinchEnd();

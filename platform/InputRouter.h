@@ -52,7 +52,9 @@ class InputRouter {
   void fingerDown(int64_t id, Vec2 px, double at = -1);
   void fingerMove(int64_t id, Vec2 px);
   void fingerUp(int64_t id, Vec2 px, double at = -1);
-  static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 12;  // pixels
+  // The slop is in UI units, so a finger may shift as far on a dense phone screen as on a window:
+  // 32 units are 12 pixels in a 540 x 960 window and about 9 CSS pixels on a 390-point phone.
+  static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 32;
   size_t fingersDown() const { return fingers_.size(); }
   // Keys and typed text go first to the component holding the keyboard focus (a field being
   // typed in), then to the others in creation order until one takes them.

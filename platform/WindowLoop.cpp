@@ -68,7 +68,8 @@ WindowLoop::WindowLoop(Engine& engine, const EngineOptions& options) : engine_(e
                                options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) noWindow(SDL_GetError());
     most_ = {options.width, options.height};
-    placing_ = !options.sizeGiven;
+    // The browser's page sizes its canvas itself; only a desktop window is placed.
+    placing_ = !options.sizeGiven && hostIsDesktop();
     if (placing_) place();
     SDL_ShowWindow(window_);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -112,7 +113,8 @@ void WindowLoop::place() {
 }
 
 void WindowLoop::rememberPlace() const {
-  if (!window_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
+  if (!window_ || !hostIsDesktop() ||
+      (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
     return;
   PlaceRect r;
   SDL_GetWindowPosition(window_, &r.x, &r.y);
