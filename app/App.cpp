@@ -2,12 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 
 #include "app/Scenes.h"
 #include "app/go_Main.h"
 #include "editor/util_ItemInfo.h"
 #include "gallery/obj_networkPanel.h"
+#include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Host.h"
 #include "platform/ScriptPlayer.h"
@@ -18,9 +21,39 @@
 #include "platform/core/Settings.h"
 #include "storage/util_SaveData.h"
 
+namespace {
+// What each icon of the editor's bars does, shown when the mouse rests on it. By the buttons'
+// operations, so the bars may be laid out anew without touching this.
+void nameIconActions(Object& root) {
+  static const std::map<std::string, std::string> kActions = {{"onReset", "Title screen"},
+                                                              {"onBackcolor", "Background"},
+                                                              {"OnPressShowPicker", "Album picture"},
+                                                              {"onGame", "Other apps"},
+                                                              {"onSoundOff", "Sound off"},
+                                                              {"onSoundOn", "Sound on"},
+                                                              {"onSave", "Save"},
+                                                              {"onLoad", "Open a saved design"},
+                                                              {"onNetwork", "Gallery"},
+                                                              {"onNetworkUpload", "Post to the gallery"},
+                                                              {"onShare2", "Share"},
+                                                              {"onUndoBtn", "Undo"},
+                                                              {"onRedoBtn", "Redo"},
+                                                              {"onSymmetryBtn", "Mirror"}};
+  const std::function<void(Object&)> walk = [&](Object& o) {
+    if (auto* b = o.get<Button>())
+      if (auto it = kActions.find(b->opName()); it != kActions.end() && b->tooltip.empty()) b->tooltip = it->second;
+    for (auto& child : o.children()) walk(*child);
+  };
+  walk(root);
+}
+}  // namespace
+
 void registerScenes(Engine& engine) {
   engine.registerScene("S_Start", buildStartScene);
-  engine.registerScene("S_Main", buildMainScene);
+  engine.registerScene("S_Main", [](Object& root) {
+    buildMainScene(root);
+    nameIconActions(root);
+  });
 }
 
 void extendScriptRunner(ScriptRunner& runner) {
@@ -118,6 +151,7 @@ int runApp(int argc, char** argv) {
     }
     opt.width = w;
     opt.height = h;
+    opt.sizeGiven = true;
   }
   // On the heap: in the browser runPage() never returns and this stack is abandoned.
   auto enginePtr = std::make_unique<Engine>(opt);

@@ -76,7 +76,8 @@ void obj_tiaraPanel::mirrorToTwin(int32_t itemAddID) {
 
 void obj_tiaraPanel::snap(pref_jewelItemPanel& view) {
   hideGuides();
-  if (engine().keyMods() & KMOD_ALT) return;
+  // Shift, or Alt where the window manager leaves Alt+drag to the app (many move the window with it).
+  if (engine().keyMods() & (KMOD_SHIFT | KMOD_ALT)) return;
   Vec3& p = view.object().position;
   const int32_t self = view.m_structJewel.itemAddID, twin = m_symmetry ? twinOf(self) : 0;
   for (const structJewel& e : jewels()) {

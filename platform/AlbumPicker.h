@@ -52,6 +52,8 @@ class AlbumPicker {
   void fileDropped(const std::string& path);
   // Once a frame: collects the chooser's answer when it has finished.
   void poll();
+  // Whether the desktop's chooser is up: an idle window still polls it (WindowLoop).
+  bool choosing() const { return child_ > 0; }
 
   // Whether the path names a picture this picker accepts (.png, .jpg, .jpeg).
   static bool isPictureName(const std::string& path);

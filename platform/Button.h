@@ -19,12 +19,18 @@ class Button : public Component, public ClickTarget {
   // Held down, the button fires again after kRepeatDelay seconds and then faster and faster;
   // a release after repeats adds no press of its own.
   bool repeats = false;
+  // The button that closes its panel or answers No: Escape presses the topmost one shown.
+  bool dismisses = false;
+  // Shown beside the button while the mouse rests on it (an icon's action in words).
+  std::string tooltip;
   static constexpr float kRepeatDelay = 0.4f;
   static constexpr float kRepeatFirstGap = 0.15f, kRepeatMinGap = 0.04f;
   void update(float dt) override;
   bool interactable() const override { return enabled; }
   void pressed(bool down) override;
   void click() override;
+  // Held down, a repeating button fires on the clock, so frames must run.
+  bool animating() const override { return repeats && down_ && enabled; }
 
  private:
   Handle<Component> target_;

@@ -262,7 +262,7 @@ Status Engine::screenshot(const std::string& pngPath) {
 }
 
 bool Engine::idle() const {
-  if (sceneChanged_ || !tasks_.empty() || http_.busy() || !pendingScene_.empty() || input_.pressing()) return false;
+  if (sceneChanged_ || frameWanted_ || !tasks_.empty() || http_.busy() || !pendingScene_.empty()) return false;
   for (const Component* c : components_)
     if (c && c->activeInHierarchy() && (!c->started_ || c->animating())) return false;
   return true;
@@ -280,5 +280,6 @@ void Engine::drawFrame(float dt) {
   render();
   window_->present();
   sceneChanged_ = false;
+  frameWanted_ = false;
   ++framesDrawn_;
 }

@@ -34,6 +34,9 @@
 struct EngineOptions {
   bool headless = true;
   int width = 540, height = 960;  // window or headless output, in pixels
+  // The window takes width x height as they are, where it is put. Otherwise it comes back at its
+  // remembered size and place, or at first fits the screen (WindowPlace.h), no larger than that.
+  bool sizeGiven = false;
   std::string title = "Lumitrove";
   std::string assetRoot;   // default: the shipped art folder (SpriteCache::defaultAssetRoot())
   std::string dataDir;     // persistent data directory; default $XDG_DATA_HOME/lumitrove
@@ -80,6 +83,8 @@ class Engine {
   // both a quit), and when the browser page is hidden or left. Each runs while its owner lives.
   void whenLeaving(Component* owner, std::function<void()> fn);
   void leaving();
+  // Something changed outside a frame (a chooser's answer): the window draws a frame for it.
+  void requestFrame() { frameWanted_ = true; }
   bool headless() const { return options_.headless; }
   double time() const { return time_; }
   uint64_t frameCount() const { return frame_; }
@@ -87,7 +92,8 @@ class Engine {
   // Frames drawn in the window so far (an idle window draws none).
   uint64_t framesDrawn() const { return framesDrawn_; }
   // True when nothing can change the screen before the next input or timer: no task, request,
-  // new component, scene switch, removal or animating component is pending.
+  // new component, scene switch, removal, animating component or asked-for frame is pending.
+  // A button held still is idle: only its moves and its release change anything.
   bool idle() const;
   // Seconds until the next timer is due, or a negative number when there is none.
   double secondsToNextTimer() const;
@@ -197,6 +203,7 @@ class Engine {
   double lastFrameMs_ = 0;
   uint64_t framesDrawn_ = 0;
   bool sceneChanged_ = true;  // a frame has yet to show the latest removal or scene switch
+  bool frameWanted_ = false;  // requestFrame() since the last drawn frame
   bool quit_ = false;
   InputRouter input_{*this};
 };

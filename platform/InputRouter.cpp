@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <type_traits>
 
+#include "platform/Button.h"
 #include "platform/Engine.h"
+#include "platform/UiKit.h"
 
 Object* InputRouter::hitIn(Object& o, const Mat4& parentWorld, Vec2 world) {
   if (!o.activeSelf() || o.destroying()) return nullptr;
@@ -46,6 +49,7 @@ T* InputRouter::nearest(Object* from, Component** owner) {
 PointerEvent InputRouter::event(Vec2 px) const { return {px, engine_.renderer().pixelsToUi(px), press_.startWorld}; }
 
 void InputRouter::pointerDown(Vec2 px) {
+  hover({-1e6f, -1e6f});  // a press hides the tooltip
   press_ = {};
   press_.down = true;
   press_.startWorld = engine_.renderer().pixelsToUi(px);
@@ -62,7 +66,36 @@ void InputRouter::pointerDown(Vec2 px) {
   }
 }
 
+std::string InputRouter::tooltipShown() const {
+  auto* b = dynamic_cast<Button*>(tipButton_.get());
+  return b && tip_ && tip_->activeInHierarchy() ? b->tooltip : std::string();
+}
+
+void InputRouter::hover(Vec2 px) {
+  Component* owner = nullptr;
+  Button* b = nullptr;
+  if (!press_.down)
+    if (auto* t = nearest<ClickTarget>(hitTest(engine_.renderer().pixelsToUi(px)), &owner))
+      b = dynamic_cast<Button*>(t);
+  if (b && b->tooltip.empty()) b = nullptr;
+  if (b == tipButton_.get() && (!b || tip_)) return;
+  if (tip_) tip_->destroy();
+  tip_ = {};
+  tipButton_ = b ? b->handleAs<Component>() : Handle<Component>();
+  Object* root = engine_.root_.get();
+  if (!b || !root) return;
+  // Below the button (the tool bar runs along the top), kept inside the screen's width.
+  const float w = 60 + 34.0f * float(b->tooltip.size()), h = 100;
+  const Vec2 at = b->object().worldCentre();
+  const float half = root->size.x / 2 - w / 2 - 10;
+  Object& tip = ui::box(*root, "tooltip", {std::clamp(at.x, -half, half), at.y - b->object().size.y / 2 - h / 2 - 16},
+                        {w, h}, ui::Theme::ink, 24, ui::Theme::ink, 0);
+  ui::label(tip, "text", {0, 0}, {w - 20, h}, b->tooltip, 52, {1, 1, 1, 1}, true);
+  tip_ = tip.handle();
+}
+
 void InputRouter::pointerMove(Vec2 px) {
+  hover(px);
   if (!press_.down) return;
   const PointerEvent e = event(px);
   if (!press_.dragging && (e.world - press_.startWorld).length() > dragThreshold) {
@@ -103,8 +136,10 @@ Uint16 InputRouter::keyMods() const {
   return engine_.headless() ? heldMods_ : Uint16(SDL_GetModState());
 }
 
-void InputRouter::fingerDown(int64_t id, Vec2 px) {
-  if (fingers_.empty()) touch_ = {engine_.time(), 0, 0, false, 1, 0, {}};
+void InputRouter::fingerDown(int64_t id, Vec2 px, double at) {
+  if (at < 0) at = engine_.time();
+  if (fingers_.empty()) touch_ = {};
+  if (fingers_.empty()) touch_.began = at;
   fingers_[id] = {px, px};
   touch_.most = std::max(touch_.most, int(fingers_.size()));
   if (fingers_.size() == 2) {
@@ -117,11 +152,16 @@ void InputRouter::fingerDown(int64_t id, Vec2 px) {
     Component* owner = nullptr;
     if (auto* t = nearest<GestureTarget>(hitTest(engine_.renderer().pixelsToUi(mid)), &owner)) {
       touch_.target = owner->handleAs<Component>();
+      touch_.pair = {a->first, b->first};
       const Vec2 d = b->second.now - a->second.now;
       touch_.startDist = std::max(1.0f, d.length());
       touch_.startAngle = std::atan2(d.y, d.x);
       touch_.pinching = t->pinchBegin();
     }
+  } else if (fingers_.size() > 2 && touch_.pinching) {
+    // A third finger makes a tap of three, never a pinch: what the two did is taken back.
+    if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get()); t && touch_.applied) t->pinch(1, 0);
+    touch_.frozen = true;
   }
 }
 
@@ -129,35 +169,39 @@ void InputRouter::fingerMove(int64_t id, Vec2 px) {
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return;
   it->second.now = px;
-  touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
-  if (fingers_.size() == 2) pinchStep();
+  touch_.moved = std::max(touch_.moved, (px - it->second.start).length() / engine_.renderer().pixelsPerUnit());
+  pinchStep();
 }
 
 void InputRouter::pinchStep() {
   auto* t = dynamic_cast<GestureTarget*>(touch_.target.get());
-  if (!t || !touch_.pinching) return;
-  auto a = fingers_.begin(), b = std::next(a);
+  // Fingers that stay within a tap's slop are a tap, not a pinch.
+  if (!t || !touch_.pinching || touch_.frozen || touch_.moved <= kFingerTapSlop) return;
+  auto a = fingers_.find(touch_.pair.first), b = fingers_.find(touch_.pair.second);
+  if (a == fingers_.end() || b == fingers_.end()) return;
   const Vec2 d = b->second.now - a->second.now;
   // Pixels run downwards, so a turn that is counter-clockwise on the screen lowers the angle.
   float turn = -(std::atan2(d.y, d.x) - touch_.startAngle) * 180.0f / 3.14159265f;
   while (turn > 180) turn -= 360;
   while (turn < -180) turn += 360;
   t->pinch(d.length() / touch_.startDist, turn);
+  touch_.applied = true;
 }
 
-void InputRouter::fingerUp(int64_t id, Vec2 px) {
+void InputRouter::fingerUp(int64_t id, Vec2 px, double at) {
+  if (at < 0) at = engine_.time();
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return;
-  touch_.moved = std::max(touch_.moved, (px - it->second.start).length());
-  if (fingers_.size() == 2) {
-    it->second.now = px;
+  it->second.now = px;
+  touch_.moved = std::max(touch_.moved, (px - it->second.start).length() / engine_.renderer().pixelsPerUnit());
+  if (touch_.pinching && (id == touch_.pair.first || id == touch_.pair.second)) {
     pinchStep();
-    if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get()); t && touch_.pinching) t->pinchEnd();
+    if (auto* t = dynamic_cast<GestureTarget*>(touch_.target.get())) t->pinchEnd();
     touch_.pinching = false;
   }
   fingers_.erase(it);
   if (!fingers_.empty()) return;
-  if (touch_.most >= 2 && engine_.time() - touch_.began <= kFingerTapSeconds && touch_.moved <= kFingerTapSlop) {
+  if (touch_.most >= 2 && at - touch_.began <= kFingerTapSeconds && touch_.moved <= kFingerTapSlop) {
     Component* owner = nullptr;
     if (auto* t = nearest<GestureTarget>(hitTest(engine_.renderer().pixelsToUi(px)), &owner)) t->fingerTap(touch_.most);
   }
@@ -181,7 +225,21 @@ void InputRouter::offerKeys(F&& take) {
 
 void InputRouter::key(SDL_Keycode k, Uint16 mods) {
   const ModsScope held(*this, mods);
-  offerKeys([k](KeyTarget& t) { return t.keyDown(k); });
+  bool taken = false;
+  offerKeys([k, &taken](KeyTarget& t) { return taken = t.keyDown(k); });
+  if (!taken && k == SDLK_ESCAPE) dismissTopmost();
+}
+
+void InputRouter::dismissTopmost() {
+  // The last one drawn is the topmost: its panel covers the others.
+  Button* top = nullptr;
+  const std::function<void(Object&)> walk = [&](Object& o) {
+    if (!o.activeSelf() || o.destroying()) return;
+    if (auto* b = o.get<Button>(); b && b->dismisses && b->interactable()) top = b;
+    for (auto& child : o.children()) walk(*child);
+  };
+  if (Object* root = engine_.root_.get()) walk(*root);
+  if (top) top->click();
 }
 
 void InputRouter::textInput(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/Component.h"
 #include "platform/Handle.h"
@@ -43,10 +44,17 @@ class InputRouter {
   // the GestureTarget under their midpoint; a quick touch of two or more fingers that hardly
   // moves is a tap of that many fingers. One finger is left to the pointer (SDL turns it into
   // mouse events); a second one cancels a press that has not become a drag.
-  void fingerDown(int64_t id, Vec2 px);
+  // A tap's time is measured between the first finger's down and the last one's up, in the
+  // events' own seconds (`at`, from the window system), or on the engine's clock when `at` is
+  // negative: never by the frames between them, which an idle window or page does not run.
+  // Fingers that stay within the tap's slop never pinch or twist, and a third finger takes
+  // back what the first two did.
+  void fingerDown(int64_t id, Vec2 px, double at = -1);
   void fingerMove(int64_t id, Vec2 px);
-  void fingerUp(int64_t id, Vec2 px);
-  static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 12;  // pixels
+  void fingerUp(int64_t id, Vec2 px, double at = -1);
+  // The slop is in UI units, so a finger may shift as far on a dense phone screen as on a window:
+  // 32 units are 12 pixels in a 540 x 960 window and about 9 CSS pixels on a 390-point phone.
+  static constexpr float kFingerTapSeconds = 0.35f, kFingerTapSlop = 32;
   size_t fingersDown() const { return fingers_.size(); }
   // Keys and typed text go first to the component holding the keyboard focus (a field being
   // typed in), then to the others in creation order until one takes them.
@@ -64,6 +72,8 @@ class InputRouter {
   Object* hitTest(Vec2 world);
   float dragThreshold = 16;  // UI units
 
+  // The tooltip being shown ("" when none).
+  std::string tooltipShown() const;
   // Whether a pointer button is down.
   bool pressing() const { return press_.down; }
   // Forgets the press (its scene is going away).
@@ -78,6 +88,12 @@ class InputRouter {
   // Offers a key or typed text to the focus, then to the components in creation order.
   template <class F>
   void offerKeys(F&& take);
+  // Escape that no component took: presses the topmost shown close or No button.
+  void dismissTopmost();
+  // The mouse moving with no button down: shows the tooltip of the button under it, if any.
+  void hover(Vec2 px);
+  Handle<Object> tip_;           // the shown tooltip, a child of the scene's root
+  Handle<Component> tipButton_;  // the button it belongs to
 
   Engine& engine_;
   Handle<Component> keyFocus_;
@@ -102,6 +118,9 @@ class InputRouter {
     int most = 0;
     float moved = 0;
     bool pinching = false;
+    bool applied = false;                    // the pinch has changed something
+    bool frozen = false;                     // more than two fingers: the pinch follows them no more
+    std::pair<int64_t, int64_t> pair{0, 0};  // the two fingers the pinch began with
     float startDist = 1, startAngle = 0;
     Handle<Component> target;  // GestureTarget
   } touch_;

@@ -108,6 +108,7 @@ Object& button(Object& parent, const std::string& name, Vec2 pos, Vec2 size, con
   }
   auto& b = o.add<Button>();
   if (target) b.bind(target, op);
+  b.dismisses = icon == "ui/close";  // the close and No buttons wear the close icon
   const bool hasText = !text.empty();
   if (!icon.empty()) {
     const float side = std::min(size.x, size.y) * (hasText ? 0.6f : 0.62f);

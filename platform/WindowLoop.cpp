@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/FrameLoop.h"
 #include "platform/Host.h"
+#include "platform/WindowPlace.h"
 
 namespace {
 // Unless the user names a video driver, only drivers that show a window on a screen are
@@ -55,11 +58,20 @@ WindowLoop::WindowLoop(Engine& engine, const EngineOptions& options) : engine_(e
     sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
   } else {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // A click-to-focus window manager hands the window its focus together with the click that
+    // asked for it; without this SDL drops that click.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     useRealVideoDrivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) noWindow(SDL_GetError());
+    // Hidden until sized and placed, so the window manager maps it where it belongs.
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) noWindow(SDL_GetError());
+    most_ = {options.width, options.height};
+    // The browser's page sizes its canvas itself; only a desktop window is placed.
+    placing_ = !options.sizeGiven && hostIsDesktop();
+    if (placing_) place();
+    SDL_ShowWindow(window_);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -69,8 +81,51 @@ WindowLoop::WindowLoop(Engine& engine, const EngineOptions& options) : engine_(e
   }
 }
 
+namespace {
+constexpr const char* kPlaceFile = "window.json";
+
+FrameSize frameOf(SDL_Window* w) {
+  FrameSize f;
+  if (SDL_GetWindowBordersSize(w, &f.top, &f.left, &f.bottom, &f.right) != 0) f = {};
+  return f;
+}
+}  // namespace
+
+void WindowLoop::place() {
+  std::vector<PlaceRect> areas;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) areas.push_back({r.x, r.y, r.w, r.h});
+  }
+  if (areas.empty()) return;
+  const FrameSize frame = frameOf(window_);
+  std::optional<PlaceRect> remembered;
+  if (auto text = engine_.dataDir().readText(kPlaceFile)) remembered = parsePlace(text.value());
+  PlaceRect r;
+  if (remembered) {
+    r = onScreen(*remembered, frame, areas);
+  } else {
+    const int display = std::clamp(SDL_GetWindowDisplayIndex(window_), 0, int(areas.size()) - 1);
+    r = firstPlace(areas[size_t(display)], frame, most_.first, most_.second);
+  }
+  SDL_SetWindowSize(window_, r.w, r.h);
+  SDL_SetWindowPosition(window_, r.x, r.y);
+}
+
+void WindowLoop::rememberPlace() const {
+  if (!window_ || !hostIsDesktop() ||
+      (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
+    return;
+  PlaceRect r;
+  SDL_GetWindowPosition(window_, &r.x, &r.y);
+  SDL_GetWindowSize(window_, &r.w, &r.h);
+  if (Status saved = engine_.dataDir().writeText(kPlaceFile, placeText(r)); !saved)
+    SDL_Log("cannot remember the window's place: %s", saved.error().c_str());
+}
+
 // The engine has dropped its Renderer, which draws through sdlRenderer_, by now.
 WindowLoop::~WindowLoop() {
+  rememberPlace();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
@@ -107,6 +162,7 @@ void WindowLoop::resizeWindow(int width, int height) {
 bool WindowLoop::runWindow(const std::function<bool()>& until) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kFrame = std::chrono::microseconds(16667);  // where vsync is not honoured
+  constexpr auto kChooserPoll = std::chrono::milliseconds(100);
   auto last = Clock::now();
   bool waited = false;
   while (!engine_.quitRequested()) {
@@ -119,9 +175,17 @@ bool WindowLoop::runWindow(const std::function<bool()>& until) {
           last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, next)));
       auto wake = next < 0 ? Clock::now() + std::chrono::seconds(1) : due;
       if (until) wake = std::min(wake, Clock::now() + kFrame);
+      // The desktop's chooser answers through a pipe, which SDL does not wait on: it is read
+      // a few times a second meanwhile, and its answer gets a frame at once.
+      AlbumPicker& chooser = engine_.albumPicker();
+      if (chooser.choosing()) wake = std::min(wake, Clock::now() + kChooserPoll);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
       const bool input = SDL_WaitEventTimeout(nullptr, int(std::clamp<long long>(ms + 1, 1, 1000))) != 0;
-      if (!input && (next < 0 || Clock::now() < due)) continue;
+      if (!input && chooser.choosing()) {
+        chooser.poll();
+        if (!chooser.choosing()) engine_.requestFrame();
+      }
+      if (!input && engine_.idle() && (next < 0 || Clock::now() < due)) continue;
       waited = true;
     }
     pollEvents();
@@ -190,9 +254,10 @@ void WindowLoop::pollEvents() {
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
         const Vec2 at{ev.tfinger.x * float(r.outputWidth()), ev.tfinger.y * float(r.outputHeight())};
-        if (ev.type == SDL_FINGERDOWN) in.fingerDown(int64_t(ev.tfinger.fingerId), at);
+        const double when = ev.tfinger.timestamp / 1000.0;
+        if (ev.type == SDL_FINGERDOWN) in.fingerDown(int64_t(ev.tfinger.fingerId), at, when);
         else if (ev.type == SDL_FINGERMOTION) in.fingerMove(int64_t(ev.tfinger.fingerId), at);
-        else in.fingerUp(int64_t(ev.tfinger.fingerId), at);
+        else in.fingerUp(int64_t(ev.tfinger.fingerId), at, when);
         break;
       }
       case SDL_MOUSEBUTTONUP:
@@ -218,6 +283,12 @@ void WindowLoop::pollEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) r.updateOutputSize();
+        // The window manager tells the frame's size only once it has framed the window: then
+        // the first size and place are made again with it.
+        if (placing_ && frameOf(window_).top + frameOf(window_).bottom + frameOf(window_).left > 0) {
+          placing_ = false;
+          place();
+        }
         break;
       default:
         break;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/Math.h"
 
@@ -43,6 +44,10 @@ class WindowLoop {
 
  private:
   void pollEvents();  // the window's events, to pointer, keys, drops and resizes
+  // Sizes and places a new window: where it was last time, or at first to fit the screen
+  // with its frame, at most the size asked for (WindowPlace.h).
+  void place();
+  void rememberPlace() const;  // for the next start, in the data folder
 
   Engine& engine_;
   SDL_Window* window_ = nullptr;
@@ -50,4 +55,6 @@ class WindowLoop {
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::chrono::steady_clock::time_point lastTick_;  // the page's last drawn frame
   bool pageWaited_ = false;                         // the page's last frame was skipped as idle
+  std::pair<int, int> most_{0, 0};                  // the largest first size
+  bool placing_ = false;                            // placed without knowing its frame; placed again when it is known
 };

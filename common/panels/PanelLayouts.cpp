@@ -1,5 +1,6 @@
 #include "common/panels/PanelLayouts.h"
 
+#include "platform/Button.h"
 #include "platform/Image.h"
 #include "platform/Object.h"
 #include "platform/Shape.h"
@@ -15,7 +16,9 @@ obj_msgPanel& buildMsgPanel(Object& parent, const std::string& name) {
   Object& card = ui::dialog(root, 1100, 640);
   Object& text = ui::label(card, "m_expText", {0, 70}, {980, 360}, "", 66, Theme::ink, true);
   panel.m_expText = text.get<Text>()->handleAs<Text>();
-  ui::button(card, "hidePanl", {0, -210}, {440, kTouchSide}, "OK", "ui/check", panel.handleAs<Component>(), "hidePanl");
+  ui::button(card, "hidePanl", {0, -210}, {440, kTouchSide}, "OK", "ui/check", panel.handleAs<Component>(), "hidePanl")
+      .get<Button>()
+      ->dismisses = true;
   root.setActive(false);
   return panel;
 }
@@ -28,7 +31,9 @@ obj_reviewPanel& buildReviewPanel(Object& parent, const std::string& name) {
   ui::label(card, "title", {0, 90}, {1040, 110}, "Enjoying Lumitrove?", 70, Theme::ink, true);
   ui::label(card, "body", {0, -30}, {1000, 140}, "A review helps other designers find us.", 52);
   ui::button(card, "onCancel", {-260, -270}, {440, kTouchSide}, "Later", "", panel.handleAs<Component>(), "onCancel",
-             Style::Secondary);
+             Style::Secondary)
+      .get<Button>()
+      ->dismisses = true;
   ui::button(card, "onOK", {260, -270}, {440, kTouchSide}, "Rate", "ui/star", panel.handleAs<Component>(), "onOK");
   root.setActive(false);
   return panel;

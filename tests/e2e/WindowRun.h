@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Json.h"
@@ -24,7 +25,8 @@ class XvfbDisplay {
   // lock file guards it), which can leave a test with an unreachable display or another test's
   // server. Starts are taken one at a time, across processes, under a lock file, and a display
   // is taken only once a client (xdotool) has reached it; otherwise Xvfb is started again.
-  XvfbDisplay() {
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+  explicit XvfbDisplay(std::string screen = "1600x1200x24") : screen_(std::move(screen)) {
     const int lock = open("/tmp/lumitrove-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock >= 0) flock(lock, LOCK_EX);
     for (int attempt = 0; attempt < 4 && display_.empty(); ++attempt) {
@@ -62,9 +64,9 @@ class XvfbDisplay {
           break;
         }
       if (!number.empty())
-        execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", "3", "-screen", "0", screen_.c_str(), "-nolisten", "tcp",
                nullptr);
-      else execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
+      else execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen_.c_str(), "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -89,6 +91,7 @@ class XvfbDisplay {
     pid_ = -1;
   }
 
+  std::string screen_;
   pid_t pid_ = -1;
   std::string display_;
 };

@@ -8,8 +8,10 @@
 // bringing up the on-screen keyboard or not taking its text; a design's link (?d=N) not
 // offered after start, replacing the design without a yes, not counted as a download, or
 // offered again by a reload; "Copy link" not reaching the page's clipboard, not falling back
-// to the copy command where navigator.clipboard refuses, or claiming a copy that failed; and
-// any console error on the way.
+// to the copy command where navigator.clipboard refuses, or claiming a copy that failed; a
+// two- or three-finger tap after the page has idled not undoing or redoing (the idle time
+// counted into the tap), or moving, scaling or turning the jewel; and any console error on
+// the way.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -268,5 +270,30 @@ test("the hex colour field brings up the keyboard and takes what is typed on it"
   assert.notDeepEqual(after.baseColor1, before.baseColor1);
   assert.deepEqual(after.baseColor1.map((c) => Math.round(c * 255)), [0x33, 0x66, 0x99, 0xff]);
   assert.notEqual(await app.page.evaluate(() => document.activeElement.id), "keyboard");
+  app.assertNoErrors();
+});
+
+test("after a pause, a two-finger tap undoes and a three-finger tap redoes, and neither edits the jewel", async () => {
+  app = await AppPage.open(server.url, {tutorialDone: true});
+  const [moved] = await app.run("wait 0.2\ntap onStart\nwait 0.3\ncall obj_selectPanel.onNextBtn\nwait 0.2\n" +
+    "tap jewel_100000\nwait 0.2\ncall m_obj_tiaraPanel.onRightBtn\nwait 0.2\nprint model");
+  const jewel = moved.jewels[0];
+  const centre = await app.where("m_obj_tiaraPanel");
+  const cdp = await app.page.target().createCDPSession();
+  const tap = async (fingers) => {
+    const points = Array.from({length: fingers}, (_, i) => ({x: centre.x - 60 + 60 * i, y: centre.y, id: fingers - i}));
+    await new Promise((r) => setTimeout(r, 3000));  // the page idles and runs no frames
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: points});
+    await new Promise((r) => setTimeout(r, 80));
+    const shifted = points.map((p, i) => ({...p, x: p.x + (i % 2) * 3, y: p.y + (i % 2) * 4}));
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchMove", touchPoints: shifted});
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
+    const [m] = await app.run("wait 0.2\nprint model");
+    return m.jewels[0];
+  };
+  const undone = await tap(2);
+  assert.notDeepEqual(undone.pos, jewel.pos, "two fingers undo the move");
+  const redone = await tap(3);
+  assert.deepEqual(redone, jewel, "three fingers redo it, and nothing else changes");
   app.assertNoErrors();
 });

@@ -1,8 +1,10 @@
 // Guards against: the wheel, a pinch or a twist going around the edit buttons' limits (scale
 // beyond one step past 6.0 or 0.15, angles not wrapping at a full turn); Shift not switching
 // the wheel to turning; the wheel over a palette list scaling a jewel instead of scrolling;
-// a pinch making more than one history step; finger taps not undoing or redoing; gestures
-// acting with no jewel selected or in preview.
+// a pinch making more than one history step; finger taps not undoing or redoing, timed by the
+// frames between their events (a long idle frame) instead of the events' own time, or scaling
+// or turning the jewel while their fingers shift a little (a third finger landing first in the
+// order of ids); gestures acting with no jewel selected or in preview.
 #include "platform/ScrollList.h"
 #include "tests/app/editor/EditorFixture.h"
 
@@ -92,6 +94,36 @@ TEST_F(Gestures, FingerTapsUndoAndRedo) {
   engine().fingerUp(1, c);
   engine().fingerUp(2, c + Vec2{30, 0});
   EXPECT_EQ(slot(0).pos.x, 5);
+}
+
+// Taps as a window or page delivers them: stamped by the window system, with one frame that
+// took all the seconds of an idle wait between the fingers' downs and ups. The fingers shift
+// by up to the tap's slop, the first two apart and around, as real fingers do.
+TEST_F(Gestures, TapsAfterAnIdleWaitUndoAndRedoAndNeverEditTheJewel) {
+  pref_jewelItemPanel& v = add();
+  wait(1);
+  canvas().onRightBtn();
+  const float scale = v.m_nowSacle, turn = v.m_rotate;
+  const Vec2 c = engine().renderer().uiToPixels(obj("m_obj_tiaraPanel").worldCentre());
+  struct Case {
+    int fingers;
+    float wantX;
+  } cases[] = {{2, 0}, {3, 5}, {2, 0}, {3, 5}};
+  double clock = 100;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.fingers << " fingers");
+    // Ids from high to low: a later finger sorts first.
+    for (int i = 0; i < k.fingers; ++i) engine().input().fingerDown(9 - i, c + Vec2{60.0f * i, 0}, clock + 0.01 * i);
+    engine().step(3.0f);  // the idle wait's frame
+    for (int i = 0; i < k.fingers; ++i) engine().fingerMove(9 - i, c + Vec2{60.0f * i + 6 * (i % 2), 8.0f * (i % 2)});
+    for (int i = 0; i < k.fingers; ++i)
+      engine().input().fingerUp(9 - i, c + Vec2{60.0f * i + 6 * (i % 2), 8.0f * (i % 2)}, clock + 0.2 + 0.01 * i);
+    clock += 10;
+    step(2);
+    EXPECT_EQ(slot(0).pos.x, k.wantX);
+    EXPECT_EQ(v.m_nowSacle, scale);
+    EXPECT_EQ(v.m_rotate, turn);
+  }
 }
 
 TEST_F(Gestures, NothingWithoutASelectedJewelOrInPreview) {

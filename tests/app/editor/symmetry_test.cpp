@@ -4,7 +4,8 @@
 // refused at 100 jewels without a word; a pair that loses its link through an undo, a load or
 // the toggle, so that a nudge puts a third jewel on the old twin (two jewels at one twin's
 // place); a twin's creation split from its gesture in the history; snapping that
-// misses the centre line or a mirror place, snaps from too far, ignores Alt, or shows no guide.
+// misses the centre line or a mirror place, snaps from too far, ignores Shift or Alt, or shows
+// no guide.
 #include <cmath>
 #include <functional>
 
@@ -197,19 +198,22 @@ TEST_F(Symmetry, ATwinComesAndGoesWithItsGestureInTheHistory) {
 }
 
 TEST_F(Symmetry, DragsSnapToTheCentreLineAndToMirrorPlaces) {
+  // Shift or Alt held: no snapping (window managers take Alt+drag for moving the window).
   struct Case {
     Vec2 drop, landed;
-    bool alt, guide;
-  } cases[] = {{{10, 500}, {0, 500}, false, true},       {{-24, 300}, {0, 300}, false, true},
-               {{30, 300}, {30, 300}, false, false},     {{-290, 210}, {-300, 200}, false, true},
-               {{-250, 210}, {-250, 210}, false, false}, {{10, 500}, {10, 500}, true, false},
-               {{-290, 210}, {-290, 210}, true, false}};
+    Uint16 mods;
+    bool guide;
+  } cases[] = {{{10, 500}, {0, 500}, KMOD_NONE, true},        {{-24, 300}, {0, 300}, KMOD_NONE, true},
+               {{30, 300}, {30, 300}, KMOD_NONE, false},      {{-290, 210}, {-300, 200}, KMOD_NONE, true},
+               {{-250, 210}, {-250, 210}, KMOD_NONE, false},  {{10, 500}, {10, 500}, KMOD_LALT, false},
+               {{-290, 210}, {-290, 210}, KMOD_LALT, false},  {{10, 500}, {10, 500}, KMOD_LSHIFT, false},
+               {{-290, 210}, {-290, 210}, KMOD_RSHIFT, false}};
   addRecord(1, 0, {300, 200});
   for (auto& c : cases) {
-    engine().setHeldMods(c.alt ? KMOD_LALT : KMOD_NONE);
+    engine().setHeldMods(c.mods);
     pref_jewelItemPanel& v = addRecord(1, 0, {-500, -500});
     dragTo(v, c.drop, true, c.guide);
-    EXPECT_TRUE(at(rec(v).pos, c.landed)) << c.drop.x << "," << c.drop.y << (c.alt ? " with Alt" : "");
+    EXPECT_TRUE(at(rec(v).pos, c.landed)) << c.drop.x << "," << c.drop.y << " mods " << c.mods;
     EXPECT_FALSE(visible("m_guideCentre")) << "guides go with the drag";
     EXPECT_FALSE(visible("m_guideMirror"));
     v.doDel();
