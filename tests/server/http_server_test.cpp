@@ -269,125 +269,126 @@ TEST_P(HttpServerTest, SixtyFourClientsReadAndWriteAtOnce) {
   EXPECT_EQ(counts->designs, kClients);
   EXPECT_EQ(counts->downloads, downloads.load()) << "each device's first download of a design counts once";
   EXPECT_GT(downloads.load(), 0);
-  // What comes back on a connection that the server closes after one reply.
-  std::string exchange(int port, const std::string& request) {
-    RawConnection c(port);
-    EXPECT_TRUE(c.connected());
-    c.send(request);
-    return c.readToClose();
-  }
-  int statusOf(const std::string& reply) { return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0; }
+}
 
-  TEST_P(HttpServerTest, AmbiguousFramingAndMalformedForwardingAreRefused) {
-    ServerConfig config = ServerHarness::defaultConfig();
-    config.trustedProxies = {"127.0.0.1"};
-    start(config);
-    const std::string body = "a=1";
-    struct Case {
-      const char* name;
-      std::string request;
-      int status;
+// What comes back on a connection that the server closes after one reply.
+std::string exchange(int port, const std::string& request) {
+  RawConnection c(port);
+  EXPECT_TRUE(c.connected());
+  c.send(request);
+  return c.readToClose();
+}
+int statusOf(const std::string& reply) { return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0; }
+
+TEST_P(HttpServerTest, AmbiguousFramingAndMalformedForwardingAreRefused) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.trustedProxies = {"127.0.0.1"};
+  start(config);
+  const std::string body = "a=1";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const std::string post = "POST /tiara/app_init.php HTTP/1.1\r\nHost: t\r\nConnection: close\r\n";
+  const std::string get = "GET /healthz HTTP/1.1\r\nHost: t\r\nConnection: close\r\n";
+  const Case cases[] = {
+      {"xchunked", post + "Transfer-Encoding: xchunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", 400},
+      {"identity", post + "Transfer-Encoding: identity\r\nContent-Length: 3\r\n\r\n" + body, 400},
+      {"gzip then chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", 400},
+      {"no Host", "GET /healthz HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+      {"two Hosts", get + "Host: u\r\n\r\n", 400},
+      {"forwarded ip:port", get + "X-Forwarded-For: 203.0.113.5:4711\r\n\r\n", 400},
+      {"forwarded unknown", get + "X-Forwarded-For: unknown\r\n\r\n", 400},
+      {"forwarded [v6]", get + "X-Forwarded-For: [2001:db8::1]\r\n\r\n", 400},
+      // The control cases.
+      {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", 200},
+      {"HTTP/1.0 without Host", "GET /healthz HTTP/1.0\r\n\r\n", 200},
+      {"forwarded address", get + "X-Forwarded-For: 203.0.113.5\r\n\r\n", 200},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string reply = exchange(server->port(), k.request);
+    EXPECT_EQ(statusOf(reply), k.status) << reply;
+    if (k.status == 400) {
+      EXPECT_NE(reply.find("Connection: close\r\n"), std::string::npos) << reply;
+    }
+  }
+}
+
+TEST_P(HttpServerTest, HeadAnswersEveryGetRouteWithItsHeadAndNoBody) {
+  auto first = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(2));
+  ASSERT_EQ(first.json.value("errorstatus", -1), 0) << first.json.dump();
+  for (const char* path : {"/healthz", "/readyz", "/metrics", "/gallery", "/d/1", "/d/999999"}) {
+    SCOPED_TRACE(path);
+    const std::string tail = std::string(" ") + path + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+    const std::string got = exchange(server->port(), "GET" + tail), head = exchange(server->port(), "HEAD" + tail);
+    const size_t gotEnd = got.find("\r\n\r\n"), headEnd = head.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << head;
+    EXPECT_EQ(head.size(), headEnd + 4) << "a HEAD reply has no body";
+    EXPECT_EQ(statusOf(head), statusOf(got));
+    auto field = [](const std::string& reply, const char* name) {
+      auto at = reply.find(std::string("\r\n") + name + ": ");
+      return at == std::string::npos ? std::string("-") : reply.substr(at, reply.find("\r\n", at + 2) - at);
     };
-    const std::string post = "POST /tiara/app_init.php HTTP/1.1\r\nHost: t\r\nConnection: close\r\n";
-    const std::string get = "GET /healthz HTTP/1.1\r\nHost: t\r\nConnection: close\r\n";
-    const Case cases[] = {
-        {"xchunked", post + "Transfer-Encoding: xchunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", 400},
-        {"identity", post + "Transfer-Encoding: identity\r\nContent-Length: 3\r\n\r\n" + body, 400},
-        {"gzip then chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", 400},
-        {"no Host", "GET /healthz HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
-        {"two Hosts", get + "Host: u\r\n\r\n", 400},
-        {"forwarded ip:port", get + "X-Forwarded-For: 203.0.113.5:4711\r\n\r\n", 400},
-        {"forwarded unknown", get + "X-Forwarded-For: unknown\r\n\r\n", 400},
-        {"forwarded [v6]", get + "X-Forwarded-For: [2001:db8::1]\r\n\r\n", 400},
-        // The control cases.
-        {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", 200},
-        {"HTTP/1.0 without Host", "GET /healthz HTTP/1.0\r\n\r\n", 200},
-        {"forwarded address", get + "X-Forwarded-For: 203.0.113.5\r\n\r\n", 200},
-    };
-    for (const Case& k : cases) {
-      SCOPED_TRACE(k.name);
-      const std::string reply = exchange(server->port(), k.request);
-      EXPECT_EQ(statusOf(reply), k.status) << reply;
-      if (k.status == 400) {
-        EXPECT_NE(reply.find("Connection: close\r\n"), std::string::npos) << reply;
+    for (const char* name : {"Content-Type", "Content-Length", "ETag", "Cache-Control"})
+      if (std::string(path) != "/metrics" || std::string(name) != "Content-Length") {  // the counts move
+        EXPECT_EQ(field(head, name), field(got.substr(0, gotEnd), name)) << name;
       }
-    }
   }
+}
 
-  TEST_P(HttpServerTest, HeadAnswersEveryGetRouteWithItsHeadAndNoBody) {
-    auto first = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(2));
-    ASSERT_EQ(first.json.value("errorstatus", -1), 0) << first.json.dump();
-    for (const char* path : {"/healthz", "/readyz", "/metrics", "/gallery", "/d/1", "/d/999999"}) {
-      SCOPED_TRACE(path);
-      const std::string tail = std::string(" ") + path + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
-      const std::string got = exchange(server->port(), "GET" + tail), head = exchange(server->port(), "HEAD" + tail);
-      const size_t gotEnd = got.find("\r\n\r\n"), headEnd = head.find("\r\n\r\n");
-      ASSERT_NE(headEnd, std::string::npos) << head;
-      EXPECT_EQ(head.size(), headEnd + 4) << "a HEAD reply has no body";
-      EXPECT_EQ(statusOf(head), statusOf(got));
-      auto field = [](const std::string& reply, const char* name) {
-        auto at = reply.find(std::string("\r\n") + name + ": ");
-        return at == std::string::npos ? std::string("-") : reply.substr(at, reply.find("\r\n", at + 2) - at);
-      };
-      for (const char* name : {"Content-Type", "Content-Length", "ETag", "Cache-Control"})
-        if (std::string(path) != "/metrics" || std::string(name) != "Content-Length") {  // the counts move
-          EXPECT_EQ(field(head, name), field(got.substr(0, gotEnd), name)) << name;
-        }
-    }
+TEST_P(HttpServerTest, AccessLogLinesNameTheResolvedClientQueryAndAgent) {
+  lumitest::TempDir dir;
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.trustedProxies = {"127.0.0.1"};
+  config.accessLog = dir.file("access.log");
+  start(config);
+  exchange(server->port(),
+           "GET /gallery?sort=new&page=1 HTTP/1.1\r\nHost: t\r\nConnection: close\r\nX-Forwarded-For: 198.51.100.4, "
+           "203.0.113.9\r\nUser-Agent: probe/2\r\nReferer: https://r.example/\r\n\r\n");
+  server = nullptr;  // written whole when the log closes
+  const std::string log = dir.read("access.log");
+  EXPECT_NE(log.find("203.0.113.9 - - ["), std::string::npos) << log;
+  EXPECT_NE(log.find("] \"GET /gallery?sort=new&page=1 HTTP/1.1\" 200 "), std::string::npos) << log;
+  EXPECT_NE(log.find(" \"https://r.example/\" \"probe/2\" "), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HttpServerTest, testing::Values(Backend::kSqlite, Backend::kPostgres), backendName);
+
+TEST(HttpServerHandlers, WhateverAHandlerThrowsIsAnswered500AndLogged) {
+  lumitest::TempDir dir;
+  auto log = AccessLog::open(dir.file("access.log"));
+  ASSERT_TRUE(log) << log.error();
+  ServerConfig config;
+  config.threads = 2;
+  HttpServer http(config, *log.value());
+  struct NotAnException {};
+  http.route("GET", "/std", [](const HttpRequest&) -> HttpReply { throw std::runtime_error("the disk is gone"); });
+  http.route("GET", "/int", [](const HttpRequest&) -> HttpReply { throw 7; });
+  http.route(
+      "GET", "/io", [](const HttpRequest&) -> HttpReply { throw NotAnException{}; }, HttpServer::Thread::kIo);
+  http.route("GET", "/ok", [](const HttpRequest&) { return HttpReply::text(200, "{}"); });
+  auto port = http.bind("127.0.0.1:0");
+  ASSERT_TRUE(port) << port.error();
+  std::thread serving([&] { http.run(); });
+  httplib::Client client("127.0.0.1", port.value());
+  for (const char* path : {"/std", "/int", "/io", "/int", "/io"}) {
+    auto r = client.Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 500) << path;
   }
-
-  TEST_P(HttpServerTest, AccessLogLinesNameTheResolvedClientQueryAndAgent) {
-    lumitest::TempDir dir;
-    ServerConfig config = ServerHarness::defaultConfig();
-    config.trustedProxies = {"127.0.0.1"};
-    config.accessLog = dir.file("access.log");
-    start(config);
-    exchange(server->port(),
-             "GET /gallery?sort=new&page=1 HTTP/1.1\r\nHost: t\r\nConnection: close\r\nX-Forwarded-For: 198.51.100.4, "
-             "203.0.113.9\r\nUser-Agent: probe/2\r\nReferer: https://r.example/\r\n\r\n");
-    server = nullptr;  // written whole when the log closes
-    const std::string log = dir.read("access.log");
-    EXPECT_NE(log.find("203.0.113.9 - - ["), std::string::npos) << log;
-    EXPECT_NE(log.find("] \"GET /gallery?sort=new&page=1 HTTP/1.1\" 200 "), std::string::npos) << log;
-    EXPECT_NE(log.find(" \"https://r.example/\" \"probe/2\" "), std::string::npos) << log;
+  // The threads that ran them are still there for the next request.
+  for (int i = 0; i < 4; ++i) {
+    auto r = client.Get("/ok");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
   }
-
-  INSTANTIATE_TEST_SUITE_P(Backends, HttpServerTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
-                           backendName);
-
-  TEST(HttpServerHandlers, WhateverAHandlerThrowsIsAnswered500AndLogged) {
-    lumitest::TempDir dir;
-    auto log = AccessLog::open(dir.file("access.log"));
-    ASSERT_TRUE(log) << log.error();
-    ServerConfig config;
-    config.threads = 2;
-    HttpServer http(config, *log.value());
-    struct NotAnException {};
-    http.route("GET", "/std", [](const HttpRequest&) -> HttpReply { throw std::runtime_error("the disk is gone"); });
-    http.route("GET", "/int", [](const HttpRequest&) -> HttpReply { throw 7; });
-    http.route(
-        "GET", "/io", [](const HttpRequest&) -> HttpReply { throw NotAnException{}; }, HttpServer::Thread::kIo);
-    http.route("GET", "/ok", [](const HttpRequest&) { return HttpReply::text(200, "{}"); });
-    auto port = http.bind("127.0.0.1:0");
-    ASSERT_TRUE(port) << port.error();
-    std::thread serving([&] { http.run(); });
-    httplib::Client client("127.0.0.1", port.value());
-    for (const char* path : {"/std", "/int", "/io", "/int", "/io"}) {
-      auto r = client.Get(path);
-      ASSERT_TRUE(r) << path;
-      EXPECT_EQ(r->status, 500) << path;
-    }
-    // The threads that ran them are still there for the next request.
-    for (int i = 0; i < 4; ++i) {
-      auto r = client.Get("/ok");
-      ASSERT_TRUE(r);
-      EXPECT_EQ(r->status, 200);
-    }
-    http.stop();
-    serving.join();
-    const std::string lines = dir.read("access.log");
-    EXPECT_NE(lines.find("handler failed: the disk is gone"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("handler failed: an exception of unknown type"), std::string::npos) << lines;
-  }
+  http.stop();
+  serving.join();
+  const std::string lines = dir.read("access.log");
+  EXPECT_NE(lines.find("handler failed: the disk is gone"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("handler failed: an exception of unknown type"), std::string::npos) << lines;
+}
 
 }  // namespace

@@ -123,9 +123,7 @@ TEST(SharedStateThreads, ListingCacheUnderHitsPutsAndClears) {
   constexpr int kKeys = 8, kVersions = 200;
   auto keyOf = [](int k) { return ListingCache::Key{Store::Sort::kNewest, 1 + k, 6, ListingCache::Form::kAppJson}; };
   auto entry = [](int k, int64_t version) {
-    auto e = std::make_shared<ListingCache::Entry>();
-    e->version = version;
-    e->bytes = std::to_string(k);
+    auto e = std::make_shared<ListingCache::Entry>(version, std::to_string(k));
     e->infoNos = {version, k};
     return std::shared_ptr<const ListingCache::Entry>(e);
   };
