@@ -7,6 +7,9 @@
 // "Copy link" button that a real click in a window misses, or whose click opens the download.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "AppRunner.h"
 #include "WindowRun.h"
 #include "tests/support/ServerProcess.h"
@@ -116,7 +119,10 @@ TEST(DesignLink, AFollowedLinkWaitsForTheRestoreQuestionAndReplacesTheDesignOnly
     EXPECT_EQ(r.lines[7]["visible"], false) << "the gallery is closed either way";
   }
 
-  // Only the yes counted a download, as a download from the list does.
+  // Only the yes counted a download, as a download from the list does. Another device's
+  // listing may show counts up to half a second old (the server's stated bound); the headless
+  // runs wait in their own time, so the real half second is waited here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   AppRunner counter("link-follow-count");
   AppRun listed = counter.run("wait 0.5\ntap onStart\nwait 0.3\ncall go_Main.onNetwork\nwait 1.5\nprint gallery\n",
                               "--server " + p.server.url());

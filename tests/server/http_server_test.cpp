@@ -230,6 +230,9 @@ TEST_P(HttpServerTest, SixtyFourClientsReadAndWriteAtOnce) {
   config.maxConnectionsPerAddress = 4 * kClients;
   config.registerBurst = config.addressBurst = config.deviceBurst = 1000000;
   start(config);
+  // Every listing exact to the writes before it (no lag for others' writes), so that a stale one
+  // is a fault of the threads, not the cache's stated bound.
+  server->service().setListingLag(0);
   // Each client registers, uploads a design, then lists the gallery in several orders and
   // downloads every design it has not downloaded yet. A listing that began after an upload
   // was answered must count that upload.

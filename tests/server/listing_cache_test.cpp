@@ -334,7 +334,6 @@ TEST_P(ListingCacheTest, PagesOutliveOthersWritesForTheLagButNeverTheirOwn) {
   for (int mode = 1; mode <= 4; ++mode) list(reader, mode);
 
   ASSERT_EQ(act("app_updataGoodItemTiara.php", liker, design)["errorstatus"], 0);
-  const auto likedAt = std::chrono::steady_clock::now();
   Json mine = list(liker, 2);
   EXPECT_EQ(mine["goodCnt0"], 1) << "the liker's next listing shows its like";
   EXPECT_EQ(mine["chkGood0"], 1);
@@ -350,13 +349,14 @@ TEST_P(ListingCacheTest, PagesOutliveOthersWritesForTheLagButNeverTheirOwn) {
   const std::string uploader = server->newDevice();
   auto second = server->signedPost("app_updataTiaraData.php", uploader, server->designFields(2, 9));
   ASSERT_EQ(second.json.value("errorstatus", -1), 0) << second.body;
+  const auto uploadedAt = std::chrono::steady_clock::now();
   const std::vector<int64_t> newest = infoNos(list(reader, 1));
   ASSERT_EQ(newest.size(), 2u);
   EXPECT_NE(newest.front(), design) << "the upload is not first on the newest order's first page";
   EXPECT_EQ(list(uploader, 3)["ttlCnt"], 2) << "the uploader's own listing misses its upload";
 
-  // Past the lag, everyone sees every write.
-  std::this_thread::sleep_until(likedAt + std::chrono::microseconds(GalleryService::kListingLagMicros));
+  // Past the lag after the last write, everyone sees every write.
+  std::this_thread::sleep_until(uploadedAt + std::chrono::microseconds(GalleryService::kListingLagMicros));
   for (int mode = 1; mode <= 4; ++mode) {
     SCOPED_TRACE(mode);
     Json page = list(reader, mode);
