@@ -35,6 +35,16 @@ async function appListing(uuid) {
   const r = await post("app_getDataListTiara.php", {...signed(uuid), PAGEITEMCNT: "6", pageCnt: "1", selectMode: "1"});
   return Array.from({length: r.getCnt}, (_, i) => String(r["infoNo" + i]));
 }
+// The app's listing as a device sees it within `ms` (the server shows others' changes to a
+// device's cached pages within half a second): true once `holds(ids)` is.
+async function appListingSoon(uuid, holds, ms = 1500) {
+  const until = Date.now() + ms;
+  for (;;) {
+    if (holds(await appListing(uuid))) return true;
+    if (Date.now() > until) return false;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
 async function webGallery() {
   const html = await (await fetch(server.url + "gallery")).text();
   return [...html.matchAll(/<a class="card" href="\/d\/(\d+)">/g)].map((m) => m[1]);
@@ -82,10 +92,10 @@ test("an operator signs in, hides a reported design, restores it and reads the a
   };
   await act("hide", "copies another user's design");
   assert.ok(!(await webGallery()).includes(infoNo), "hidden, yet on /gallery");
-  assert.ok(!(await appListing(viewer)).includes(infoNo), "hidden, yet in the app's listing");
+  assert.ok(await appListingSoon(viewer, (ids) => !ids.includes(infoNo)), "hidden, yet in the app's listing");
   await act("restore", "the original's author agreed");
   assert.ok((await webGallery()).includes(infoNo), "restored, yet not on /gallery");
-  assert.ok((await appListing(viewer)).includes(infoNo), "restored, yet not in the app's listing");
+  assert.ok(await appListingSoon(viewer, (ids) => ids.includes(infoNo)), "restored, yet not in the app's listing");
 
   await page.goto(server.url + "admin/audit", {waitUntil: "load"});
   const rows = await page.$$eval("tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent.trim())));
