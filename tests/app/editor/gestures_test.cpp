@@ -100,10 +100,11 @@ TEST_F(Gestures, FingerTapsUndoAndRedo) {
 // took all the seconds of an idle wait between the fingers' downs and ups. The fingers shift
 // by up to the tap's slop, the first two apart and around, as real fingers do.
 TEST_F(Gestures, TapsAfterAnIdleWaitUndoAndRedoAndNeverEditTheJewel) {
-  pref_jewelItemPanel& v = add();
+  add();
   wait(1);
   canvas().onRightBtn();
-  const float scale = v.m_nowSacle, turn = v.m_rotate;
+  // Read from the model: an undo or redo puts the design in whole and makes its views anew.
+  const float scale = slot(0).scale, turn = slot(0).rotate;
   const Vec2 c = engine().renderer().uiToPixels(obj("m_obj_tiaraPanel").worldCentre());
   struct Case {
     int fingers;
@@ -121,8 +122,8 @@ TEST_F(Gestures, TapsAfterAnIdleWaitUndoAndRedoAndNeverEditTheJewel) {
     clock += 10;
     step(2);
     EXPECT_EQ(slot(0).pos.x, k.wantX);
-    EXPECT_EQ(v.m_nowSacle, scale);
-    EXPECT_EQ(v.m_rotate, turn);
+    EXPECT_EQ(slot(0).scale, scale);
+    EXPECT_EQ(slot(0).rotate, turn);
   }
 }
 
