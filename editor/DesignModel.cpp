@@ -158,6 +158,7 @@ void DesignModel::move(int32_t from, int32_t to) {
   list.erase(list.begin() + from);
   list.insert(list.begin() + to, moved);
   std::vector<int32_t> used;
+  used.reserve(list.size());
   for (const structJewel& e : list) used.push_back(e.indexPos);
   std::sort(used.begin(), used.end());
   for (size_t i = 0; i < list.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "storage/DesignRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -132,6 +133,7 @@ bool showPanel2(obj_tiaraPanel& canvas, saveItemInfo record) {
                         rgb(now.c2, record.baseColor2_r, record.baseColor2_g, record.baseColor2_b),
                         rgb(now.c3, record.baseColor3_r, record.baseColor3_g, record.baseColor3_b)};
   std::vector<structJewel> jewels;
+  jewels.reserve(size_t(std::max(record.jitemCnt, 0)));
   for (int32_t i = 0; i < record.jitemCnt; ++i)
     jewels.push_back(jewelOf(record.structJewelArr[size_t(i)], i, canvas.m_addItemID++));
   // The canvas's views, the palette and the twin links follow the model. A design from the

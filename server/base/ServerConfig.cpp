@@ -51,7 +51,8 @@ void unknownKeys(const Json& section, const std::string& prefix, const std::vect
                  const char* what, std::vector<std::string>& problems) {
   for (const auto& [key, value] : section.items()) {
     if (std::find(known.begin(), known.end(), key) != known.end()) continue;
-    std::string message = std::string("unknown ") + what + " \"" + prefix + key + "\"";
+    std::string message = "unknown ";
+    message.append(what).append(" \"").append(prefix).append(key).append("\"");
     const std::string* nearest = nullptr;
     size_t best = 0;
     for (const auto& k : known)
@@ -184,7 +185,7 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   s.text("accessLog", c.accessLog);
   s.choice("accessLogFormat", c.accessLogFormat, kFormats);
   s.integer("reportThreshold", c.reportThreshold, 1, 1000000);
-  s.integer("uploadIntervalSeconds", c.uploadIntervalSeconds, 0, 86400 * 365);
+  s.integer("uploadIntervalSeconds", c.uploadIntervalSeconds, 0, int64_t{86400} * 365);
   s.integer("clockSkewSeconds", c.clockSkewSeconds, 0, 86400);
   s.integer("maxBodyBytes", c.maxBodyBytes, 1024, 64 << 20);
   s.integer("maxHeaderBytes", c.maxHeaderBytes, 1024, 1 << 20);
@@ -207,11 +208,11 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   s.integer("addressPerMinute", c.addressPerMinute, 1, 1000000000);
   s.integer("deviceBurst", c.deviceBurst, 1, 1000000000);
   s.integer("devicePerMinute", c.devicePerMinute, 1, 1000000000);
-  s.integer("reportMinAgeSeconds", c.reportMinAgeSeconds, 0, 86400 * 365);
-  s.integer("unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, 86400 * 3650);
+  s.integer("reportMinAgeSeconds", c.reportMinAgeSeconds, 0, int64_t{86400} * 365);
+  s.integer("unusedDeviceSeconds", c.unusedDeviceSeconds, 3600, int64_t{86400} * 3650);
   s.addresses("consoleFrom", c.consoleFrom);
   s.integer("consoleIdleSeconds", c.consoleIdleSeconds, 60, 86400);
-  s.integer("consoleSessionSeconds", c.consoleSessionSeconds, 60, 86400 * 7);
+  s.integer("consoleSessionSeconds", c.consoleSessionSeconds, 60, int64_t{86400} * 7);
   s.integer("consoleLockAfter", c.consoleLockAfter, 1, 1000);
   s.integer("consoleSignInsPerMinute", c.consoleSignInsPerMinute, 1, 1000);
   s.unknown();

@@ -79,7 +79,7 @@ struct ServerConfig {
   // an account; sign-in attempts per client address and minute.
   std::vector<std::string> consoleFrom = {"127.0.0.1", "::1"};
   int64_t consoleIdleSeconds = 1800;
-  int64_t consoleSessionSeconds = 12 * 3600;
+  int64_t consoleSessionSeconds = int64_t{12} * 3600;
   int64_t consoleLockAfter = 5;
   int64_t consoleSignInsPerMinute = 10;
 

@@ -13,7 +13,9 @@
 namespace {
 
 // The app hands the colour to the GPU as bytes, clamped: multiply by the same steps.
-uint32_t channel(float v) { return uint32_t(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint32_t channel(float v) {
+  return uint32_t(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+}
 
 // x * y / 255, rounded, for bytes.
 inline uint32_t mul255(uint32_t x, uint32_t y) {
