@@ -29,9 +29,11 @@ class XvfbDisplay {
   explicit XvfbDisplay(std::string screen = "1600x1200x24") : screen_(std::move(screen)) {
     const int lock = open("/tmp/lumitrove-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock >= 0) flock(lock, LOCK_EX);
-    for (int attempt = 0; attempt < 4 && display_.empty(); ++attempt) {
-      start();
-      if (display_.empty() || reachable()) break;
+    // A server that did not come up (its number taken by one that left a socket behind) or
+    // that no client reaches is tried again on another number.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      start(attempt);
+      if (!display_.empty() && reachable()) break;
       stop();
       display_.clear();
     }
@@ -42,7 +44,7 @@ class XvfbDisplay {
   const std::string& name() const { return display_; }
 
  private:
-  void start() {
+  void start(int attempt) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -58,8 +60,10 @@ class XvfbDisplay {
       // A display number of its own, far above those that scripts start Xvfb on by number, so
       // a server started elsewhere at the same moment does not take this one's socket.
       std::string number;
-      for (int n = 300 + int(getpid() % 600), tries = 0; tries < 600; ++tries, n = 300 + (n - 299) % 600)
-        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+      for (int n = 300 + int((getpid() + 151 * attempt) % 600), tries = 0; tries < 600;
+           ++tries, n = 300 + (n - 299) % 600)
+        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
           number = ":" + std::to_string(n);
           break;
         }
