@@ -289,7 +289,8 @@ if [ -n "${LUMI_PG_URL:-}" ] && command -v psql >/dev/null; then
     kill -0 "$service_pid" 2>/dev/null || fail "the service stopped: $(cat "$work/service.out")"
     sleep 0.1
   done
-  kill "$service_pid"
+  # $! is the subshell that runs the isolated function; the server is its child.
+  kill $(pgrep -P "$service_pid") "$service_pid" 2>/dev/null || true
   wait "$service_pid" || true
   tables=$(psql -tA "$pg_url" -c "SELECT count(*) FROM information_schema.tables WHERE table_name = 'designs'")
   psql -q "$LUMI_PG_URL" -c "DROP DATABASE $dbname WITH (FORCE)" || true
