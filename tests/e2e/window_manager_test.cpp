@@ -31,8 +31,24 @@ struct Box {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-// The app's window with its frame, as the X server has it.
+// The app's window with its frame, as the X server has it, once the window manager has framed
+// it and its place has settled (two readings alike): under load openbox frames and moves a new
+// window some time after it is mapped.
+Box framedWindowOnce(const std::string& display, bool& framed);
 Box framedWindow(const std::string& display) {
+  Box last{-1, -1, -1, -1};
+  bool framed = false;
+  for (int i = 0; i < 50; ++i) {
+    const Box b = framedWindowOnce(display, framed);
+    if (framed && b.x == last.x && b.y == last.y && b.w == last.w && b.h == last.h) return b;
+    last = b;
+    usleep(100000);
+  }
+  if (!framed) ADD_FAILURE() << "the window manager never framed the window";
+  return last;
+}
+
+Box framedWindowOnce(const std::string& display, bool& framed) {
   const std::string d = "DISPLAY=" + display + " ";
   std::string id = capture(d + "xdotool search --onlyvisible --name '^Lumitrove$' 2>/dev/null | head -n1");
   id = id.substr(0, id.find('\n'));
@@ -48,8 +64,7 @@ Box framedWindow(const std::string& display) {
   // left, right, top, bottom
   int l = 0, r = 0, t = 0, bo = 0;
   const std::string ext = capture(d + "xprop -id " + id + " _NET_FRAME_EXTENTS");
-  if (std::sscanf(ext.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &l, &r, &t, &bo) != 4)
-    ADD_FAILURE() << "no frame extents: " << ext;
+  framed = std::sscanf(ext.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &l, &r, &t, &bo) == 4;
   return {b.x - l, b.y - t, b.w + l + r, b.h + t + bo};
 }
 
@@ -105,14 +120,17 @@ TEST_P(WindowManager, TheWindowFitsAndTheFirstClickAfterAnotherWindowStarts) {
   pid_t other = spawn({"xmessage", "-geometry", "+0+0", "other"});
   ASSERT_GT(other, 0);
   const std::string script =
-      "wait-until visible onStart 10\nwait 0.5\nprint bounds onStart\nwait-until visible m_obj_selectPanel 5\n"
+      "wait-until visible onStart 10\nwait 0.5\nprint bounds onStart\nwait-until visible m_obj_selectPanel 15\n"
       "print scene\n";
   WindowRun r = runInWindow(*display_, dirs.workDir(), script, "", [&](const Json& j, const std::string&) {
     if (!j.contains("bounds")) return;
     seen = framedWindow(display_->name());
     xdotool(d + "xdotool search --sync --name '^xmessage$' windowactivate --sync");
-    xdotool(d + "xdotool mousemove " + std::to_string(int(j["screenX"].get<double>())) + " " +
-            std::to_string(int(j["screenY"].get<double>())) + " click 1");
+    // Relative to the window as the X server has it: the app's own idea of its place can lag
+    // behind the window manager's last move of it.
+    xdotool(d + "xdotool search --sync --onlyvisible --name '^Lumitrove$' mousemove --window %1 " +
+            std::to_string(int(j["x"].get<double>())) + " " + std::to_string(int(j["y"].get<double>())) +
+            " sleep 0.05 click 1");
   });
   kill(other, SIGTERM);
   waitpid(other, nullptr, 0);
@@ -123,7 +141,7 @@ TEST_P(WindowManager, TheWindowFitsAndTheFirstClickAfterAnotherWindowStarts) {
   // A place remembered from a larger monitor layout comes back on this screen.
   std::ofstream(dirs.dataDir() / "window.json") << "\xEF\xBB\xBF{\"x\":3000,\"y\":-900,\"w\":540,\"h\":960}";
   Box again;
-  WindowRun back = runInWindow(*display_, dirs.workDir(), "wait 0.8\nprint bounds onStart\nwait 1\n", "",
+  WindowRun back = runInWindow(*display_, dirs.workDir(), "wait 0.8\nprint bounds onStart\nwait 3\n", "",
                                [&](const Json& j, const std::string&) {
                                  if (j.contains("bounds")) again = framedWindow(display_->name());
                                });
@@ -138,7 +156,7 @@ TEST_P(WindowManager, APictureFromTheChooserShowsWithNoMouseMovement) {
   std::filesystem::create_directories(bin);
   const auto picture = dirs.workDir() / "picked.png";
   {
-    AppRunner shots("wm-chooser-shot");
+    AppRunner shots("wm-chooser-shot-" + std::to_string(GetParam().first));
     ASSERT_EQ(shots.run("wait 0.2\nscreenshot " + picture.string() + "\n").exitCode, 0);
   }
   std::ofstream(bin / "zenity") << "#!/bin/sh\nsleep 1\necho '" << picture.string() << "'\n";

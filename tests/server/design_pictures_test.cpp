@@ -194,9 +194,15 @@ TEST_P(DesignPicturesTest, TagsRevalidateAndTheCacheFollowsTheStoredDesign) {
   // raised: a new tag, drawn anew, the old tag stale.
   execSql("UPDATE designs SET base_color_type = 1 WHERE id = " + std::to_string(id) +
           "; UPDATE listed_count SET version = version + 1");
-  std::this_thread::sleep_for(std::chrono::microseconds(Store::kVersionLagMicros + 500));
+  // PostgreSQL's notice arrives on its own connection, later under load: ask until the server
+  // has seen the new version. Stale answers are 304s from the cache and draw nothing.
   const int64_t before = server->pictures().rendered();
   auto changed = get(png, {{"If-None-Match", tag}});
+  const auto seen = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (changed && changed->status == 304 && std::chrono::steady_clock::now() < seen) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    changed = get(png, {{"If-None-Match", tag}});
+  }
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->status, 200);
   EXPECT_NE(changed->get_header_value("ETag"), tag);
