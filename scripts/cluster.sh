@@ -14,7 +14,8 @@
 # Environment: LUMI_SERVER_BIN (default build/server/lumitrove-server), LUMI_CLUSTER_PG_PORT (the
 # primary's port, the replica's is the next; default a free one), LUMI_CLUSTER_SETTINGS (extra
 # "key": value lines for the servers' "server" settings, e.g. '"uploadIntervalSeconds": 0'),
-# LUMI_CLUSTER_NGINX_WORKERS (nginx's worker processes; default 2).
+# LUMI_CLUSTER_NGINX_WORKERS (nginx's worker processes; default 2), LUMI_CLUSTER_FSYNC (the primary's
+# fsync; default off, as tests need no durability: benchmarks set on).
 #
 # DIR/cluster.env holds, as shell assignments: PRIMARY_URL, REPLICA_URL, NGINX_PORT (HTTPS,
 # a self-signed certificate), SERVER_PORTS (space separated, server 1 first), SERVERS.
@@ -87,7 +88,8 @@ unix_socket_directories = '$dir/pg'
 wal_level = replica
 max_wal_senders = 4
 max_connections = 300
-fsync = off
+fsync = ${LUMI_CLUSTER_FSYNC:-off}
+synchronous_commit = on
 CONF
   # The gallery's role may connect from loopback; replication needs the generated password.
   cat >"$dir/pg/primary/pg_hba.conf" <<CONF

@@ -4,7 +4,7 @@
 # script (page 1 of the trending order; listings read from the replica) and the upload script
 # (each a write on the primary, with no upload interval) through nginx. Prints one table:
 # requests per second, p99, and the scaling efficiency of each size against one server
-# (rps(N) / (N x rps(1))).
+# (rps(N) / (N x rps(1))). PostgreSQL runs with fsync and synchronous_commit on.
 #   bench/server/cluster.sh BUILD_DIR
 # BENCH_DURATION (3s), BENCH_THREADS (8), BENCH_CONNECTIONS (64), BENCH_DESIGNS (10000),
 # BENCH_CLUSTER_SIZES ("1 2 4"), BENCH_NGINX_WORKERS (4) change the run. nginx needs workers
@@ -17,6 +17,8 @@ DURATION=${BENCH_DURATION:-3s}
 THREADS=${BENCH_THREADS:-8}
 CONNECTIONS=${BENCH_CONNECTIONS:-64}
 export LUMI_CLUSTER_NGINX_WORKERS=${BENCH_NGINX_WORKERS:-4}
+# As in production: every commit reaches the disk before it is answered.
+export LUMI_CLUSTER_FSYNC=on
 DESIGNS=${BENCH_DESIGNS:-10000}
 SIZES=${BENCH_CLUSTER_SIZES:-1 2 4}
 
@@ -91,7 +93,7 @@ for n in $SIZES; do
   current=""
 done
 
-echo "cluster on loopback: N servers behind nginx (TLS), PostgreSQL primary + streaming replica; wrk -t$THREADS -c$CONNECTIONS -d$DURATION; $DESIGNS designs"
+echo "cluster on loopback: N servers behind nginx (TLS), PostgreSQL primary (fsync on) + streaming replica; wrk -t$THREADS -c$CONNECTIONS -d$DURATION; $DESIGNS designs"
 python3 - "$results" <<'PY'
 import sys
 rows = [l.split() for l in open(sys.argv[1]) if l.strip()]

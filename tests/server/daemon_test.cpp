@@ -300,7 +300,7 @@ Gallery readGallery(const std::string& path) {
   g.likes = one("SELECT coalesce(sum(good_cnt), 0) FROM designs");
   g.likeRows = one("SELECT count(*) FROM likes");
   g.listed = one("SELECT count(*) FROM designs WHERE hidden = 0");
-  g.listedCount = one("SELECT n FROM listed_count");
+  g.listedCount = one("SELECT sum(n) FROM listing_shards");
   sqlite3_close(db);
   return g;
 }

@@ -193,7 +193,7 @@ TEST_P(DesignPicturesTest, TagsRevalidateAndTheCacheFollowsTheStoredDesign) {
   // The stored design changes under the server, as every write does with the listing version
   // raised: a new tag, drawn anew, the old tag stale.
   execSql("UPDATE designs SET base_color_type = 1 WHERE id = " + std::to_string(id) +
-          "; UPDATE listed_count SET version = version + 1");
+          "; UPDATE listing_shards SET version = version + 1 WHERE shard = 0");
   // PostgreSQL's notice arrives on its own connection, later under load: ask until the server
   // has seen the new version. Stale answers are 304s from the cache and draw nothing.
   const int64_t before = server->pictures().rendered();

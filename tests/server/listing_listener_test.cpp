@@ -3,7 +3,10 @@
 // another that shares the database server (each schema has its own channel); a listening
 // connection that is cut and never made again, or whose loss goes unreported (the cache would
 // then trust pages it was never told were stale); a link that goes silent without a word (a
-// peer or middlebox that stops reading but never closes) taken for a quiet one for minutes.
+// peer or middlebox that stops reading but never closes) taken for a quiet one for minutes;
+// writes on many connections at once (each raising its own row of the version) that lose a
+// raise, or whose last notice falls short of the version they all reach; a raise made by hand
+// in SQL that goes unannounced.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -178,6 +181,47 @@ TEST(ListingListenerTest, HearsWritesOfItsOwnGalleryAndComesBackAfterALoss) {
   EXPECT_EQ(listener.losses(), 1);
   ASSERT_TRUE(store.value()->insertDesign(account->accountId, d, 1002, 0, 0));
   EXPECT_TRUE(eventually([&] { return changes.load() == 3; })) << "the new connection hears nothing";
+}
+
+TEST(ListingListenerTest, ConcurrentWritersEachRaiseTheVersionAndTheLastNoticeReachesIt) {
+  TestDatabase db(Backend::kPostgres);
+  ASSERT_FALSE(db.url().empty()) << kNoPostgres;
+  constexpr int kWriters = 8, kEach = 25;
+  auto store = Store::open(db.url(), kWriters);
+  ASSERT_TRUE(store) << store.error();
+  std::atomic<int64_t> highest{-1};
+  ListingListener listener(db.url(), {[&](int64_t v) {
+                                        int64_t cur = highest.load();
+                                        while (v > cur && !highest.compare_exchange_weak(cur, v)) {
+                                        }
+                                      },
+                                      {}});
+  ASSERT_TRUE(eventually([&] { return listener.connected(); }));
+  auto account = store.value()->registerDevice("0123456789abcdef0123456789abcdee", 1000);
+  ASSERT_TRUE(account);
+  const int64_t before = store.value()->viewerState(0, {})->version;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kWriters; ++t)
+    writers.emplace_back([&] {
+      Design d;
+      d.baseId = 1;
+      d.baseColorType = 1;
+      for (int i = 0; i < kEach; ++i)
+        if (!store.value()->insertDesign(account->accountId, d, 1000, 0, 0)) ++failures;
+    });
+  for (auto& w : writers) w.join();
+  ASSERT_EQ(failures.load(), 0);
+  auto page = store.value()->list(Store::Sort::kNewest, 0, 1, 0);
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(page->total, kWriters * kEach);
+  EXPECT_EQ(page->version, before + kWriters * kEach) << "every write raises the version once";
+  EXPECT_TRUE(eventually([&] { return highest.load() == page->version; })) << "heard " << highest.load();
+
+  // A raise by hand, on a row no connection of the store may be using: announced by the trigger.
+  pqxx::connection admin(db.url());
+  pqxx::nontransaction(admin).exec("UPDATE listing_shards SET version = version + 3 WHERE shard = 63");
+  EXPECT_TRUE(eventually([&] { return highest.load() == page->version + 3; })) << "heard " << highest.load();
 }
 
 }  // namespace

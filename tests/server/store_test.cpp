@@ -77,13 +77,15 @@ TEST_P(StoreTest, UpgradeKeepsDevicesThatActedBefore) {
         "ALTER TABLE reports DROP COLUMN created_at", "ALTER TABLE devices DROP COLUMN uploads_blocked",
         "DROP INDEX designs_remixes", "ALTER TABLE designs DROP COLUMN source_id"})
     execSql(db, later);
-  execSql(db, "ALTER TABLE listed_count DROP COLUMN version");
+  execSql(db, "CREATE TABLE listed_count AS SELECT sum(n) AS n FROM listing_shards");
+  execSql(db, "DROP TABLE listing_shards");
   execSql(db, "DROP INDEX devices_unused");
   execSql(db, "ALTER TABLE devices DROP COLUMN used_at");
   execSql(db, "UPDATE schema_version SET version = 2");
   auto s = Store::open(db.url(), 1);
   ASSERT_TRUE(s) << s.error();
   Store& store = **s;
+  EXPECT_EQ(store.list(Store::Sort::kNewest, 0, 1, 0)->total, 1) << "the listed total carried through the upgrades";
   auto removed = store.removeUnusedDevices(1000);
   ASSERT_TRUE(removed) << removed.error();
   EXPECT_EQ(removed.value(), 1);
@@ -190,7 +192,8 @@ TEST_P(StoreTest, LikersAreBoundedAndTheCheapVersionFollowsEveryConnection) {
   const Step steps[] = {
       {"a like on this store", [&] { ASSERT_TRUE(store.like(accounts[1], designs[2])); }, false},
       {"a hide through another store", [&] { ASSERT_TRUE((*other)->setHidden(designs[1], true)); }, true},
-      {"a raw write of the version row", [&] { execSql(db, "UPDATE listed_count SET version = version + 5"); }, true},
+      {"a raw write of the version row",
+       [&] { execSql(db, "UPDATE listing_shards SET version = version + 5 WHERE shard = 0"); }, true},
       {"an upload on this store", [&] { ASSERT_TRUE(store.insertDesign(accounts[2], d, 30, 0, 0)); }, false},
   };
   for (const Step& step : steps) {

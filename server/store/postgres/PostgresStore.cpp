@@ -82,6 +82,30 @@ const char* const kMigrations[] = {
     // Remixes: the design an upload was made from.
     R"(ALTER TABLE designs ADD COLUMN source_id BIGINT;
        CREATE INDEX designs_remixes ON designs (source_id, id DESC) WHERE source_id IS NOT NULL AND hidden = 0;)",
+    // The listed total and the listing version, spread over rows so that concurrent writes do
+    // not queue for one row's lock until their commit: a write raises the row of its own
+    // connection, and readers add the rows up. The sum rises with every write that commits,
+    // and since no row ever falls, two snapshots with the same sum saw the same writes.
+    // The servers announce their raises themselves, after commit (see commitRaised): a
+    // transaction that notifies holds one database-wide lock across its commit, which would
+    // queue every upload behind the one before it. The trigger still announces a raise made
+    // any other way (a person's SQL).
+    R"(CREATE TABLE listing_shards (shard INTEGER PRIMARY KEY, n BIGINT NOT NULL, version BIGINT NOT NULL);
+       INSERT INTO listing_shards (shard, n, version)
+         SELECT s, CASE WHEN s = 0 THEN c.n ELSE 0 END, CASE WHEN s = 0 THEN c.version ELSE 0 END
+         FROM generate_series(0, 63) AS s, listed_count AS c;
+       DROP TABLE listed_count;
+       CREATE OR REPLACE FUNCTION listing_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+         BEGIN
+           IF NEW.version IS DISTINCT FROM OLD.version
+              AND current_setting('lumitrove.announce', true) IS DISTINCT FROM 'after commit' THEN
+             PERFORM pg_notify(TG_TABLE_SCHEMA || '.listing',
+                               (SELECT sum(version) FROM listing_shards)::bigint::text);
+           END IF;
+           RETURN NULL;
+         END $$;
+       CREATE TRIGGER listing_changed AFTER UPDATE ON listing_shards
+         FOR EACH ROW EXECUTE FUNCTION listing_changed();)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -102,18 +126,28 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"mark_used", "UPDATE devices SET used_at = $2::bigint WHERE account_id = $1::bigint AND used_at IS NULL"},
     {"remove_unused", "DELETE FROM devices WHERE used_at IS NULL AND created_at < $1::bigint"},
     {"device_registered", "SELECT created_at FROM devices WHERE account_id = $1::bigint"},
-    {"count_listed", "SELECT n, version FROM listed_count"},
-    {"add_listed", "UPDATE listed_count SET n = n + $1::bigint, version = version + 1"},
+    {"count_listed", "SELECT sum(n)::bigint, sum(version)::bigint FROM listing_shards"},
+    // The connection's own row of the 64 that the schema made; marks the transaction as one
+    // that announces after its commit, so the trigger stays quiet.
+    {"add_listed",
+     "UPDATE listing_shards SET n = n + $1::bigint, version = version + 1 WHERE shard = pg_backend_pid() % 64 "
+     "AND set_config('lumitrove.announce', 'after commit', true) IS NOT NULL"},
+    // In a transaction of its own that need not wait for the disk: a notice lost in a crash
+    // costs nothing, as the listeners drop their pages when their connection goes.
+    {"announce",
+     "SELECT set_config('synchronous_commit', 'off', true), "
+     "pg_notify(current_schema() || '.listing', (SELECT sum(version) FROM listing_shards)::bigint::text)"},
     {"viewer_state",
-     "SELECT (SELECT version FROM listed_count), "
+     "SELECT (SELECT sum(version)::bigint FROM listing_shards), "
      "ARRAY(SELECT design_id FROM likes WHERE account_id = $1::bigint AND design_id = ANY ($2::bigint[]))"},
     {"likers",
-     "SELECT (SELECT version FROM listed_count), "
+     "SELECT (SELECT sum(version)::bigint FROM listing_shards), "
      "ARRAY(SELECT account_id FROM likes WHERE design_id = d.id ORDER BY account_id LIMIT $2::bigint + 1) "
      "FROM unnest($1::bigint[]) WITH ORDINALITY AS d(id, n) ORDER BY d.n"},
     {"find_listed",
-     "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, (SELECT version FROM listed_count), "
-     "d.trend, d.account_id FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
+     "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "
+     "(SELECT sum(version)::bigint FROM listing_shards), d.trend, d.account_id "
+     "FROM designs d WHERE d.id = $1::bigint AND d.hidden = 0"},
     {"was_listed", "SELECT hidden = 0 FROM designs WHERE id = $1::bigint FOR UPDATE"},
     {"list_1",
      LUMI_LIST("d.id < $6::bigint AND $4::bigint IS NOT NULL AND $5::double precision IS NOT NULL", "d.id DESC")},
@@ -250,11 +284,38 @@ void migrate(pqxx::connection_base& c) {
   w.commit();
 }
 
-int64_t insert(pqxx::work& w, int64_t account, const Design& d, int64_t createdAt, int64_t likes, int64_t downloads) {
-  auto r =
-      w.exec_prepared1("insert_design", account, createdAt, d.baseId, d.baseColorType,
-                       pqxx::binarystring(DesignBlob::encode(d)), likes, downloads, TrendScore::of(likes, createdAt));
-  w.exec_prepared0("add_listed", 1);
+// A write transaction that may raise the listing version. Its commit announces a raise to
+// the listening servers, right after and on the same connection: a failure to announce is
+// swallowed, since the write stands (running it again would store it twice).
+class ListingWork {
+ public:
+  explicit ListingWork(pqxx::connection_base& c) : conn_(c), w_(c) {}
+  pqxx::work& tx() { return w_; }
+  // Raises the version, and the listed total by `listedDelta`.
+  void raise(int64_t listedDelta) {
+    w_.exec_prepared0("add_listed", listedDelta);
+    raised_ = true;
+  }
+  void commitAndAnnounce() {
+    w_.commit();
+    if (!raised_) return;
+    try {
+      pqxx::nontransaction(conn_).exec_prepared0("announce");
+    } catch (const std::exception&) {
+    }
+  }
+
+ private:
+  pqxx::connection_base& conn_;
+  pqxx::work w_;
+  bool raised_ = false;
+};
+
+int64_t insert(ListingWork& lw, int64_t account, const Design& d, int64_t createdAt, int64_t likes, int64_t downloads) {
+  auto r = lw.tx().exec_prepared1("insert_design", account, createdAt, d.baseId, d.baseColorType,
+                                  pqxx::binarystring(DesignBlob::encode(d)), likes, downloads,
+                                  TrendScore::of(likes, createdAt));
+  lw.raise(1);
   return r[0].as<int64_t>();
 }
 
@@ -475,7 +536,8 @@ Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t inf
   static constexpr const char* kWhat[] = {"counting a like", "counting a report", "counting a download"};
   return pgCall(kWhat[static_cast<int>(kind)], [&] {
     auto c = pool_.acquire();
-    pqxx::work w(*c);
+    ListingWork lw(*c);
+    pqxx::work& w = lw.tx();
     auto d = w.exec_prepared("lock_listed", infoNo);
     if (d.empty()) return Action::kNoSuchDesign;
     Target target{d[0][4].as<int64_t>(), d[0][0].as<int64_t>(), d[0][1].as<int64_t>(),
@@ -491,18 +553,18 @@ Result<Store::Action> PostgresStore::act(Kind kind, int64_t account, int64_t inf
     switch (kind) {
       case Kind::kLike:
         w.exec_prepared0("count_like", infoNo, effect->trend);
-        w.exec_prepared0("add_listed", 0);
+        lw.raise(0);
         break;
       case Kind::kReport:
         w.exec_prepared0("count_report", infoNo, effect->hides ? 1 : 0);
-        if (effect->hides) w.exec_prepared0("add_listed", -1);
+        if (effect->hides) lw.raise(-1);
         break;
       case Kind::kDownload:
         w.exec_prepared0("count_download", infoNo);
-        w.exec_prepared0("add_listed", 0);
+        lw.raise(0);
         break;
     }
-    w.commit();
+    lw.commitAndAnnounce();
     return Action::kCounted;
   });
 }
@@ -511,13 +573,14 @@ Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const D
                                                         int64_t lastAtMost, int64_t source) {
   return pgCall("storing an upload", [&] {
     auto c = pool_.acquire();
-    pqxx::work w(*c);
+    ListingWork lw(*c);
+    pqxx::work& w = lw.tx();
     Upload u;
     if (w.exec_prepared0("claim_upload", account, now, lastAtMost).affected_rows() == 0) return u;
-    u.infoNo = insert(w, account, d, now, 0, 0);
+    u.infoNo = insert(lw, account, d, now, 0, 0);
     if (source > 0) w.exec_prepared0("set_source", u.infoNo, source);
     u.accepted = true;
-    w.commit();
+    lw.commitAndAnnounce();
     return u;
   });
 }
@@ -526,9 +589,9 @@ Result<int64_t> PostgresStore::insertDesign(int64_t account, const Design& d, in
                                             int64_t downloads) {
   return pgCall("inserting a design", [&] {
     auto c = pool_.acquire();
-    pqxx::work w(*c);
-    int64_t id = insert(w, account, d, createdAt, likes, downloads);
-    w.commit();
+    ListingWork lw(*c);
+    int64_t id = insert(lw, account, d, createdAt, likes, downloads);
+    lw.commitAndAnnounce();
     return id;
   });
 }
@@ -536,7 +599,8 @@ Result<int64_t> PostgresStore::insertDesign(int64_t account, const Design& d, in
 Status PostgresStore::insertDesigns(int64_t account, const std::vector<Seed>& seeds) {
   auto done = pgCall("inserting designs", [&] {
     auto c = pool_.acquire();
-    pqxx::work w(*c);
+    ListingWork lw(*c);
+    pqxx::work& w = lw.tx();
     // Many rows a statement: a round trip per design would take most of the time.
     constexpr size_t kRowsPerStatement = 500;
     for (size_t from = 0; from < seeds.size(); from += kRowsPerStatement) {
@@ -553,8 +617,8 @@ Status PostgresStore::insertDesigns(int64_t account, const std::vector<Seed>& se
       }
       w.exec0(sql);
     }
-    w.exec_prepared0("add_listed", static_cast<int64_t>(seeds.size()));
-    w.commit();
+    lw.raise(static_cast<int64_t>(seeds.size()));
+    lw.commitAndAnnounce();
     return true;
   });
   if (!done) return Error{done.error()};
@@ -576,12 +640,13 @@ Result<std::vector<Store::Reported>> PostgresStore::reported() {
 Result<bool> PostgresStore::setHidden(int64_t infoNo, bool hidden) {
   return pgCall(hidden ? "hiding a design" : "restoring a design", [&] {
     auto c = pool_.acquire();
-    pqxx::work w(*c);
+    ListingWork lw(*c);
+    pqxx::work& w = lw.tx();
     auto listed = w.exec_prepared("was_listed", infoNo);
     if (listed.empty()) return false;
     w.exec_prepared0(hidden ? "hide" : "restore", infoNo);
-    if (listed[0][0].as<bool>() == hidden) w.exec_prepared0("add_listed", hidden ? -1 : 1);
-    w.commit();
+    if (listed[0][0].as<bool>() == hidden) lw.raise(hidden ? -1 : 1);
+    lw.commitAndAnnounce();
     return true;
   });
 }
@@ -589,15 +654,16 @@ Result<bool> PostgresStore::setHidden(int64_t infoNo, bool hidden) {
 Result<bool> PostgresStore::remove(int64_t infoNo) {
   return pgCall("deleting a design", [&] {
     auto c = pool_.acquire();
-    pqxx::work w(*c);
+    ListingWork lw(*c);
+    pqxx::work& w = lw.tx();
     auto listed = w.exec_prepared("was_listed", infoNo);
     if (listed.empty()) return false;
     w.exec_prepared0("delete_likes", infoNo);
     w.exec_prepared0("delete_reports", infoNo);
     w.exec_prepared0("delete_downloads", infoNo);
     w.exec_prepared0("delete_design", infoNo);
-    if (listed[0][0].as<bool>()) w.exec_prepared0("add_listed", -1);
-    w.commit();
+    if (listed[0][0].as<bool>()) lw.raise(-1);
+    lw.commitAndAnnounce();
     return true;
   });
 }
@@ -769,10 +835,11 @@ Result<std::vector<Store::Reported>> PostgresStore::designsOfDevice(int64_t acco
 Result<int64_t> PostgresStore::setDeviceHidden(int64_t account, bool hidden) {
   return pgCall(hidden ? "hiding a device's designs" : "restoring a device's designs", [&] {
     auto c = pool_.acquire();
-    pqxx::work w(*c);
+    ListingWork lw(*c);
+    pqxx::work& w = lw.tx();
     const int64_t changed = w.exec_prepared0(hidden ? "hide_device" : "restore_device", account).affected_rows();
-    if (changed > 0) w.exec_prepared0("add_listed", hidden ? -changed : changed);
-    w.commit();
+    if (changed > 0) lw.raise(hidden ? -changed : changed);
+    lw.commitAndAnnounce();
     return changed;
   });
 }

@@ -100,6 +100,11 @@ const char* const kMigrations[] = {
     // Remixes: the design an upload was made from.
     R"(ALTER TABLE designs ADD COLUMN source_id INTEGER;
        CREATE INDEX designs_remixes ON designs (source_id, id DESC) WHERE source_id IS NOT NULL AND hidden = 0;)",
+    // The listed total and the listing version in the table PostgreSQL spreads over rows; one
+    // writer at a time holds the file, so one row serves here.
+    R"(CREATE TABLE listing_shards (shard INTEGER PRIMARY KEY, n INTEGER NOT NULL, version INTEGER NOT NULL);
+       INSERT INTO listing_shards (shard, n, version) SELECT 0, n, version FROM listed_count;
+       DROP TABLE listed_count;)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 
@@ -126,7 +131,7 @@ const char* listSql(Store::Sort sort) {
 
 // Counts a write that changes listings, with the change of the listed total.
 void changedListing(SqliteConnection& c, int64_t listedDelta = 0) {
-  c.prepare("UPDATE listed_count SET n = n + ?1, version = version + 1").bind(1, listedDelta).run();
+  c.prepare("UPDATE listing_shards SET n = n + ?1, version = version + 1").bind(1, listedDelta).run();
 }
 // A design row of a listing or lookup: id, base_id, base_color_type, body, good_cnt, dl_cnt,
 // (column 6 is the caller's), trend, account_id. The key counts likes.
@@ -249,7 +254,7 @@ Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, 
     Transaction t(*c);
     Page page;
     {
-      auto q = c->prepare("SELECT n, version FROM listed_count");
+      auto q = c->prepare("SELECT n, version FROM listing_shards");
       q.step();
       page.total = q.int64(0);
       page.version = q.int64(1);
@@ -283,7 +288,7 @@ Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::v
     for (size_t from = 0; from == 0 || from < infoNos.size(); from += kPerStatement) {
       auto q = c->prepare(
           "SELECT version, (SELECT group_concat(design_id) FROM likes WHERE account_id = ?1 "
-          "AND design_id IN (?2, ?3, ?4, ?5, ?6, ?7)) FROM listed_count");
+          "AND design_id IN (?2, ?3, ?4, ?5, ?6, ?7)) FROM listing_shards");
       q.bind(1, viewer);
       for (size_t i = 0; i < kPerStatement; ++i)
         q.bind(static_cast<int>(i) + 2, from + i < infoNos.size() ? infoNos[from + i] : int64_t{0});
@@ -302,7 +307,7 @@ Result<Store::Likers> SqliteStore::likers(const std::vector<int64_t>& infoNos, s
     Transaction t(*c);
     Likers l;
     {
-      auto q = c->prepare("SELECT version FROM listed_count");
+      auto q = c->prepare("SELECT version FROM listing_shards");
       if (!q.step()) throw std::runtime_error("the listing count row is missing");
       l.version = q.int64(0);
     }
@@ -335,7 +340,7 @@ Result<int64_t> SqliteStore::listingVersion() {
     SqliteConnection::Seen now{c->dataVersion(), c->totalChanges(), 0};
     SqliteConnection::Seen& seen = c->seen;
     if (seen.dataVersion != now.dataVersion || seen.totalChanges != now.totalChanges) {
-      auto q = c->prepare("SELECT version FROM listed_count");
+      auto q = c->prepare("SELECT version FROM listing_shards");
       if (!q.step()) throw std::runtime_error("the listing count row is missing");
       now.version = q.int64(0);
       seen = now;
@@ -351,7 +356,7 @@ Result<std::optional<Store::Found>> SqliteStore::findListed(int64_t infoNo) {
     auto c = pool_.acquire();
     auto q = c->prepare(
         "SELECT d.id, d.base_id, d.base_color_type, d.body, d.good_cnt, d.dl_cnt, "
-        "(SELECT version FROM listed_count), d.trend, d.account_id FROM designs d WHERE d.id = ?1 AND d.hidden = 0");
+        "(SELECT version FROM listing_shards), d.trend, d.account_id FROM designs d WHERE d.id = ?1 AND d.hidden = 0");
     q.bind(1, infoNo);
     if (!q.step()) return std::nullopt;
     return Found{listedRow(q), q.int64(6)};
