@@ -2,7 +2,8 @@
 # The gallery past one machine: 1, 2 and 4 servers behind nginx (TLS) on PostgreSQL with a
 # streaming replica, all from scripts/cluster.sh on loopback. For each size, wrk runs the list
 # script (page 1 of the trending order; listings read from the replica) and the upload script
-# (each a write on the primary, with no upload interval) through nginx. Prints one table:
+# (each a write on the primary, with no upload interval, from as many devices as connections)
+# through nginx. Prints one table:
 # requests per second, p99, and the scaling efficiency of each size against one server
 # (rps(N) / (N x rps(1))). PostgreSQL runs with fsync and synchronous_commit on.
 #   bench/server/cluster.sh BUILD_DIR
@@ -69,6 +70,40 @@ run_wrk() { # url body_file
   wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" -s "$work/post.lua" "$1" | awk '/^RESULT/ {print $2, $3, $4, $5}'
 }
 
+# The same through many devices, one body each: every connection of a wrk thread takes the
+# thread's devices in turn, so no two uploads in flight are of one device (whose row each
+# upload locks). Prints as run_wrk.
+run_wrk_devices() { # url body_file...
+  local url=$1 lua="$work/devices.lua"
+  shift
+  {
+    echo 'local bodies = {'
+    for f in "$@"; do printf '[[%s]],\n' "$(cat "$f")"; done
+    cat <<'LUA'
+}
+local threads = 0
+setup = function(thread)
+  thread:set("first", threads)
+  threads = threads + 1
+end
+init = function()
+  step, at = threads_total or 1, first
+end
+request = function()
+  at = (at + step) % #bodies
+  return wrk.format("POST", nil, {["Content-Type"] = "application/x-www-form-urlencoded"}, bodies[at + 1])
+end
+done = function(summary, latency, requests)
+  io.write(string.format("RESULT %.1f %.3f %d %d\n", summary.requests / (summary.duration / 1e6),
+    latency:percentile(99) / 1000, summary.errors.status,
+    summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout))
+end
+LUA
+  } >"$lua"
+  sed -i "s/threads_total or 1/$THREADS/" "$lua"
+  wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" -s "$lua" "$url" | awk '/^RESULT/ {print $2, $3, $4, $5}'
+}
+
 results="$work/results.txt"
 : >"$results"
 for n in $SIZES; do
@@ -82,13 +117,22 @@ for n in $SIZES; do
   [ -n "$uuid" ] || { echo "cluster of $n: registration failed" >&2; exit 1; }
   body "$uuid" list >"$work/list.body"
   body "$uuid" upload >"$work/upload.body"
+  # One device per connection for the uploads, as many devices would send them.
+  uploaders=()
+  for i in $(seq 1 "$CONNECTIONS"); do
+    u=$(curl -sk -X POST --data "uuid=&osInfo=bench&sendtime=1&OS=20" "${url}app_init.php" \
+      | sed -n 's/.*"uuid":"\([0-9a-f]*\)".*/\1/p')
+    [ -n "$u" ] || { echo "cluster of $n: registration $i failed" >&2; exit 1; }
+    body "$u" upload >"$work/upload-$i.body"
+    uploaders+=("$work/upload-$i.body")
+  done
   # Both scripts must succeed, or the figures measure refusals; this also warms the caches.
   for script in getDataListTiara:list updataTiaraData:upload; do
     curl -sk -X POST --data-binary "@$work/${script#*:}.body" "${url}app_${script%:*}.php" | grep -q '"errorstatus":0' \
       || { echo "cluster of $n: app_${script%:*}.php is refused" >&2; exit 1; }
   done
   echo "$n list $(run_wrk "${url}app_getDataListTiara.php" "$work/list.body")" >>"$results"
-  echo "$n upload $(run_wrk "${url}app_updataTiaraData.php" "$work/upload.body")" >>"$results"
+  echo "$n upload $(run_wrk_devices "${url}app_updataTiaraData.php" "${uploaders[@]}")" >>"$results"
   bash "$root/scripts/cluster.sh" stop "$current"
   current=""
 done
