@@ -324,7 +324,8 @@ PY
   done
 }
 
-pg_start >/dev/null
+# PostgreSQL as in production: every commit reaches the disk.
+LUMI_PG_FSYNC=on pg_start >/dev/null
 if [ "${BENCH_ONLY:-}" != growth ]; then
   bench_backend SQLite "sqlite:$work/bench.db" 0.85 0.3
   bench_backend PostgreSQL "$LUMI_PG_URL" 0.5 0.2

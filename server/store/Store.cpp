@@ -1,5 +1,8 @@
 #include "server/store/Store.h"
 
+#include <algorithm>
+
+#include "server/store/PlaceWalks.h"
 #include "server/store/TrendScore.h"
 #include "server/store/postgres/PostgresStore.h"
 #include "server/store/sqlite/SqliteStore.h"
@@ -60,4 +63,56 @@ Result<int64_t> Store::listingVersion() {
   auto v = viewerState(0, {});
   if (!v) return Error{v.error()};
   return v->version;
+}
+
+Store::Store() = default;
+Store::~Store() = default;
+
+void Store::stopWalks() { walks_.reset(); }
+
+int64_t Store::placeWalks() const { return walks_ ? walks_->walks() : 0; }
+
+Store::Start Store::startFor(Sort sort, int64_t offset, int64_t version, const std::optional<Resume>& from) {
+  const Resume exact = exactStart(offset, version, from);
+  if (offset - exact.offset <= paging_.exactSkip) return {exact, false};
+  std::call_once(walksMade_, [this] {
+    walks_ = std::make_unique<PlaceWalks>(
+        [this](int sort, int64_t stride) { return walkOrder(static_cast<Sort>(sort), stride); },
+        PlaceWalks::Settings{paging_.stride, paging_.refreshMicros});
+  });
+  auto noted = walks_->near(static_cast<int>(sort), offset, version);
+  if (!noted || noted->offset <= exact.offset) return {exact, false};
+  return {Resume{noted->after, noted->offset, version}, true};
+}
+
+Store::Resume Store::exactStart(int64_t offset, int64_t version, const std::optional<Resume>& from) {
+  return from && from->version == version && from->offset <= offset ? *from : Resume{kBeforeFirst, 0, version};
+}
+
+bool Store::readAgain(const Start& start, const Page& page, int64_t offset, int limit) {
+  return start.noted && static_cast<int64_t>(page.designs.size()) < std::min<int64_t>(limit, page.total - offset);
+}
+
+std::string Store::walkSql(Sort sort, const char* stride) {
+  // The columns of the order's own index only, so the walk reads the index alone.
+  const char* key = "0, 0.0, id";
+  const char* order = "id DESC";
+  switch (sort) {
+    case Sort::kNewest:
+      break;
+    case Sort::kMostLiked:
+      key = "good_cnt, 0.0, id";
+      order = "good_cnt DESC, id DESC";
+      break;
+    case Sort::kMostDownloaded:
+      key = "dl_cnt, 0.0, id";
+      order = "dl_cnt DESC, id DESC";
+      break;
+    case Sort::kTrending:
+      key = "0, trend, id";
+      order = "trend DESC, id DESC";
+      break;
+  }
+  return std::string("SELECT * FROM (SELECT ") + key + ", row_number() OVER (ORDER BY " + order +
+         ") AS r FROM designs WHERE hidden = 0) AS w WHERE r % " + stride + " = 0 ORDER BY r";
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/core/Result.h"
 #include "server/store/ConnectionPool.h"
 #include "server/store/Design.h"
+
+class PlaceWalks;
 
 class Store {
  public:
@@ -91,7 +94,8 @@ class Store {
     double lagSeconds = 0;  // a replica's replay lag; 0 while it has replayed all it received
   };
 
-  virtual ~Store() = default;
+  Store();
+  virtual ~Store();
 
   // "sqlite:PATH" or "postgresql://...". Creates or upgrades the schema before returning.
   // `connections` bounds the pool; use the number of threads that call the store.
@@ -124,6 +128,29 @@ class Store {
   // `from.offset` must not exceed `offset`.
   virtual Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
                                 const std::optional<Resume>& from) = 0;
+  // How a page is found. A page at most `exactSkip` designs past an exact place (the start of
+  // its order, or `from` of the same version) is read from there, exact at the version read.
+  // A page further in starts from the nearest place that a walk of its order noted (every
+  // `stride`-th design; see PlaceWalks), made again in the background at most every
+  // `refreshMicros` while writes come: its designs, their order and counts are of the version
+  // read, but it may start as many designs early or late as moved across its place since that
+  // walk. Until an order's first walk has ended, and when a page from a noted place comes out
+  // short of the total, the page is read from the exact place.
+  struct Paging {
+    int64_t exactSkip = 2048;
+    int64_t stride = 32;
+    int64_t refreshMicros = 1'000'000;
+  };
+  // One walk of an order: the key of every `stride`-th design and the version it was read at.
+  struct Walked {
+    int64_t version = -1;
+    std::vector<SortKey> keys;
+  };
+  // Before the first listing only.
+  void setPaging(const Paging& paging) { paging_ = paging; }
+  // Walks of the orders ended so far.
+  int64_t placeWalks() const;
+
   // The listing version counts the writes that can change any listing: uploads, likes,
   // downloads, hides (by reports or operators), restores and deletes. It lives in the
   // database, so writes by other servers and by operator commands count too.
@@ -294,5 +321,31 @@ class Store {
   int64_t listWalks() const { return listWalks_.load(); }
 
  protected:
+  // Every `stride`-th key of order `sort` (of the designs at offsets stride - 1, 2 * stride - 1,
+  // ...) with the listing version, read in one snapshot; for PlaceWalks.
+  virtual Result<Walked> walkOrder(Sort sort, int64_t stride) = 0;
+  // The SQL of walkOrder for both backends, `stride` being how the backend names its one
+  // parameter: rows of (count, trend, id).
+  static std::string walkSql(Sort sort, const char* stride);
+  // Where a listing of `offset` at `version` starts reading (see Paging).
+  struct Start {
+    Resume at;
+    bool noted = false;  // from a walk's place, not an exact one
+  };
+  Start startFor(Sort sort, int64_t offset, int64_t version, const std::optional<Resume>& from);
+  // The exact place nearest before `offset`: `from` when it is of `version`, else the start.
+  static Resume exactStart(int64_t offset, int64_t version, const std::optional<Resume>& from);
+  // Whether a page read from `start` must be read again from the exact place: it came out
+  // shorter than the designs the total says are there.
+  static bool readAgain(const Start& start, const Page& page, int64_t offset, int limit);
+  // Ends the walks (waiting for one under way). A backend calls it first in its destructor,
+  // before what the walks read through goes.
+  void stopWalks();
+
   std::atomic<int64_t> listWalks_{0};
+
+ private:
+  Paging paging_;
+  std::once_flag walksMade_;
+  std::unique_ptr<PlaceWalks> walks_;
 };

@@ -374,7 +374,7 @@ struct PostgresStore::Connection : pqxx::lazyconnection {
   using pqxx::lazyconnection::lazyconnection;
 };
 
-PostgresStore::~PostgresStore() = default;
+PostgresStore::~PostgresStore() { stopWalks(); }
 
 Result<std::unique_ptr<Store>> PostgresStore::open(const std::string& url, int connections, Role role) {
   return storeCall("opening the PostgreSQL database", [&]() -> std::unique_ptr<Store> {
@@ -453,17 +453,34 @@ Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit
     page.version = counted[1].as<int64_t>();
     if (offset >= page.total) return page;
     ++listWalks_;
-    // A place read at another version may have moved; walk from the start then.
-    const Resume start = from && from->version == page.version ? *from : Resume{kBeforeFirst, 0, page.version};
-    for (const auto& row : w.exec_params(listSql(sort), viewer, static_cast<int64_t>(limit), offset - start.offset,
-                                         start.after.count, start.after.trend, start.after.id)) {
-      Listed l = listedRow(row);
-      l.likedByViewer = row[6].as<bool>();
-      if (sort == Sort::kMostDownloaded) l.key.count = l.downloads;
-      page.designs.push_back(std::move(l));
-    }
+    auto read = [&](const Resume& start) {
+      page.designs.clear();
+      for (const auto& row : w.exec_params(listSql(sort), viewer, static_cast<int64_t>(limit), offset - start.offset,
+                                           start.after.count, start.after.trend, start.after.id)) {
+        Listed l = listedRow(row);
+        l.likedByViewer = row[6].as<bool>();
+        if (sort == Sort::kMostDownloaded) l.key.count = l.downloads;
+        page.designs.push_back(std::move(l));
+      }
+    };
+    const Start start = startFor(sort, offset, page.version, from);
+    read(start.at);
+    if (readAgain(start, page, offset, limit)) read(exactStart(offset, page.version, from));
     w.commit();
     return page;
+  });
+}
+
+Result<Store::Walked> PostgresStore::walkOrder(Sort sort, int64_t stride) {
+  return pgCall("walking a listing order", [&] {
+    auto c = pool_.acquire();
+    pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
+    Walked walked;
+    walked.version = w.exec_prepared1("count_listed")[1].as<int64_t>();
+    for (const auto& row : w.exec_params(walkSql(sort, "$1::bigint"), stride))
+      walked.keys.push_back({row[0].as<int64_t>(), row[1].as<double>(), row[2].as<int64_t>()});
+    w.commit();
+    return walked;
   });
 }
 

@@ -25,6 +25,7 @@ class PostgresStore : public Store {
   Result<int64_t> removeUnusedDevices(int64_t registeredBefore) override;
   Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
                         const std::optional<Resume>& from) override;
+  Result<Walked> walkOrder(Sort sort, int64_t stride) override;
   Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) override;
   Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) override;
   Result<std::optional<Found>> findListed(int64_t infoNo) override;

@@ -261,17 +261,21 @@ Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, 
     }
     if (offset >= page.total) return page;
     ++listWalks_;
-    // A place read at another version may have moved; walk from the start then.
-    const Resume start = from && from->version == page.version ? *from : Resume{kBeforeFirst, 0, page.version};
-    auto q = c->prepare(listSql(sort));
-    q.bind(1, viewer).bind(2, static_cast<int64_t>(limit)).bind(3, offset - start.offset);
-    q.bind(4, start.after.count).bind(5, start.after.trend).bind(6, start.after.id);
-    while (q.step()) {
-      Listed l = listedRow(q);
-      l.likedByViewer = q.int64(6) != 0;
-      if (sort == Sort::kMostDownloaded) l.key.count = l.downloads;
-      page.designs.push_back(std::move(l));
-    }
+    auto read = [&](const Resume& start) {
+      page.designs.clear();
+      auto q = c->prepare(listSql(sort));
+      q.bind(1, viewer).bind(2, static_cast<int64_t>(limit)).bind(3, offset - start.offset);
+      q.bind(4, start.after.count).bind(5, start.after.trend).bind(6, start.after.id);
+      while (q.step()) {
+        Listed l = listedRow(q);
+        l.likedByViewer = q.int64(6) != 0;
+        if (sort == Sort::kMostDownloaded) l.key.count = l.downloads;
+        page.designs.push_back(std::move(l));
+      }
+    };
+    const Start start = startFor(sort, offset, page.version, from);
+    read(start.at);
+    if (readAgain(start, page, offset, limit)) read(exactStart(offset, page.version, from));
     t.commit();
     return page;
   });
@@ -298,6 +302,27 @@ Result<Store::ViewerState> SqliteStore::viewerState(int64_t viewer, const std::v
     }
     for (int64_t id : infoNos) v.liked.push_back(std::find(liked.begin(), liked.end(), id) != liked.end());
     return v;
+  });
+}
+
+Result<Store::Walked> SqliteStore::walkOrder(Sort sort, int64_t stride) {
+  return storeCall("walking a listing order", [&] {
+    auto c = pool_.acquire();
+    Transaction t(*c);
+    Walked w;
+    {
+      auto q = c->prepare("SELECT version FROM listing_shards");
+      q.step();
+      w.version = q.int64(0);
+    }
+    // Kept for the program's life: the connections cache statements by their text.
+    static const std::string kWalks[] = {walkSql(Sort::kNewest, "?1"), walkSql(Sort::kMostLiked, "?1"),
+                                         walkSql(Sort::kMostDownloaded, "?1"), walkSql(Sort::kTrending, "?1")};
+    auto q = c->prepare(kWalks[static_cast<int>(sort) - 1].c_str());
+    q.bind(1, stride);
+    while (q.step()) w.keys.push_back({q.int64(0), q.real(1), q.int64(2)});
+    t.commit();
+    return w;
   });
 }
 
