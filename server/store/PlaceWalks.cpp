@@ -26,7 +26,9 @@ std::optional<PlaceWalks::Place> PlaceWalks::near(int sort, int64_t offset, int6
   std::unique_lock lock(mutex_);
   Order& o = orders_.at(static_cast<size_t>(sort - 1));
   const bool never = o.walkedAt == 0;
-  if (!o.asked && (never || (o.walk.version != version && steadyMicros() - o.walkedAt >= settings_.refreshMicros))) {
+  const int64_t age = steadyMicros() - o.walkedAt;
+  if (!o.asked &&
+      (never || (o.walk.version != version && age >= std::max(settings_.refreshMicros, 10 * o.tookMicros)))) {
     o.asked = true;
     wake_.notify_all();
   }
@@ -57,6 +59,7 @@ void PlaceWalks::run() {
       o.asked = false;
       // A failed walk keeps the places it had; it is asked for again after the refresh time.
       o.walkedAt = startedAt;
+      o.tookMicros = steadyMicros() - startedAt;
       if (walk) o.walk = std::move(walk.value());
       ++walks_;
       if (stopping_) return;

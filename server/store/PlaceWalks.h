@@ -19,8 +19,10 @@ class PlaceWalks {
   // Reads a walk of order `sort` (1..4).
   using Walker = std::function<Result<Store::Walked>(int sort, int64_t stride)>;
   struct Settings {
-    int64_t stride = 32;                // designs between noted places
-    int64_t refreshMicros = 1'000'000;  // a walk this old is made again once the version moved
+    int64_t stride = 32;  // designs between noted places
+    // A walk this old, and ten times as old as it took, is made again once the version moved:
+    // walks take at most a tenth of a connection.
+    int64_t refreshMicros = 1'000'000;
   };
 
   PlaceWalks(Walker walker, Settings settings);
@@ -31,7 +33,7 @@ class PlaceWalks {
   // A noted place of `sort` at or before `offset`: the key of the design just before it and
   // its offset; nullopt until the order's first walk has ended (which this asks for). Asks for
   // a new walk when the last is older than the refresh time and of another version than
-  // `version`. Never waits for a walk.
+  // `version` (see Settings). Never waits for a walk.
   struct Place {
     Store::SortKey after;
     int64_t offset = 0;
@@ -50,6 +52,7 @@ class PlaceWalks {
   struct Order {
     Store::Walked walk;
     int64_t walkedAt = 0;  // steady microseconds at the start of the walk
+    int64_t tookMicros = 0;
     bool asked = false;
   };
   std::array<Order, 4> orders_;

@@ -131,11 +131,11 @@ class Store {
   // How a page is found. A page at most `exactSkip` designs past an exact place (the start of
   // its order, or `from` of the same version) is read from there, exact at the version read.
   // A page further in starts from the nearest place that a walk of its order noted (every
-  // `stride`-th design; see PlaceWalks), made again in the background at most every
-  // `refreshMicros` while writes come: its designs, their order and counts are of the version
-  // read, but it may start as many designs early or late as moved across its place since that
-  // walk. Until an order's first walk has ended, and when a page from a noted place comes out
-  // short of the total, the page is read from the exact place.
+  // `stride`-th design; see PlaceWalks), made again in the background while writes come, at
+  // most every `refreshMicros` and every ten times the walk's own time. Its designs, their
+  // order and counts are of the version read, but it may start as many designs early or late
+  // as moved across its place since that walk. Until an order's first walk has ended, and when
+  // a page from a noted place comes out short of the total, the page is read exactly.
   struct Paging {
     int64_t exactSkip = 2048;
     int64_t stride = 32;
