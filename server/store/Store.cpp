@@ -70,17 +70,21 @@ Store::~Store() = default;
 
 void Store::stopWalks() { walks_.reset(); }
 
-int64_t Store::placeWalks() const { return walks_ ? walks_->walks() : 0; }
-
-Store::Start Store::startFor(Sort sort, int64_t offset, int64_t version, const std::optional<Resume>& from) {
-  const Resume exact = exactStart(offset, version, from);
-  if (offset - exact.offset <= paging_.exactSkip) return {exact, false};
+PlaceWalks& Store::walks() {
   std::call_once(walksMade_, [this] {
     walks_ = std::make_unique<PlaceWalks>(
         [this](int sort, int64_t stride) { return walkOrder(static_cast<Sort>(sort), stride); },
         PlaceWalks::Settings{paging_.stride, paging_.refreshMicros});
   });
-  auto noted = walks_->near(static_cast<int>(sort), offset, version);
+  return *walks_;
+}
+
+int64_t Store::placeWalks() { return walks().walks(); }
+
+Store::Start Store::startFor(Sort sort, int64_t offset, int64_t version, const std::optional<Resume>& from) {
+  const Resume exact = exactStart(offset, version, from);
+  if (offset - exact.offset <= paging_.exactSkip) return {exact, false};
+  auto noted = walks().near(static_cast<int>(sort), offset, version);
   if (!noted || noted->offset <= exact.offset) return {exact, false};
   return {Resume{noted->after, noted->offset, version}, true};
 }

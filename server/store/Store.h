@@ -149,7 +149,7 @@ class Store {
   // Before the first listing only.
   void setPaging(const Paging& paging) { paging_ = paging; }
   // Walks of the orders ended so far.
-  int64_t placeWalks() const;
+  int64_t placeWalks();
 
   // The listing version counts the writes that can change any listing: uploads, likes,
   // downloads, hides (by reports or operators), restores and deletes. It lives in the
@@ -345,6 +345,9 @@ class Store {
   std::atomic<int64_t> listWalks_{0};
 
  private:
+  // Made on first use, with its thread.
+  PlaceWalks& walks();
+
   Paging paging_;
   std::once_flag walksMade_;
   std::unique_ptr<PlaceWalks> walks_;
