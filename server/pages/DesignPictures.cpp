@@ -120,9 +120,30 @@ bool DesignPictures::defer(const HttpRequest& req, HttpServer::Respond& respond)
     return true;
   }
   auto job = std::make_shared<const ToDraw>(std::move(std::get<ToDraw>(looked)));
-  // Each of the two gets its own copy of the reply's way back; the lane runs exactly one.
-  if (!lane_.submit([this, job, respond] { respond(drawn(*job)); }, [respond] { respond(busy()); })) respond(busy());
+  const std::string flight = keyOf(job->asked, job->gzip) + ' ' + job->tag;
+  {
+    std::lock_guard lock(waitingMutex_);
+    auto [it, first] = waiting_.try_emplace(flight);
+    it->second.push_back(respond);
+    if (!first) return true;  // answered with the job already on the lane
+  }
+  // The lane runs exactly one of the two; either answers everyone waiting for this picture.
+  if (!lane_.submit([this, job, flight] { answerWaiting(flight, drawn(*job)); },
+                    [this, flight] { answerWaiting(flight, busy()); }))
+    answerWaiting(flight, busy());
   return true;
+}
+
+void DesignPictures::answerWaiting(const std::string& flight, const HttpReply& reply) {
+  std::vector<HttpServer::Respond> waiting;
+  {
+    std::lock_guard lock(waitingMutex_);
+    auto it = waiting_.find(flight);
+    if (it == waiting_.end()) return;
+    waiting = std::move(it->second);
+    waiting_.erase(it);
+  }
+  for (auto& respond : waiting) respond(reply);
 }
 
 std::optional<HttpReply> DesignPictures::fromMemory(const HttpRequest& req) {

@@ -35,6 +35,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -149,6 +150,11 @@ class DesignPictures {
   std::map<std::pair<int64_t, int>, Remembered> tags_;  // bounded: cleared when full
   std::mutex drawingMutex_;
   std::map<std::string, Drawn> drawing_;  // by key and tag, while being drawn
+  // Requests waiting for one picture on the lane, by key and tag: the first one's job answers
+  // them all, so a crowd asking for one new picture takes one place on the lane, not one each.
+  std::mutex waitingMutex_;
+  std::map<std::string, std::vector<HttpServer::Respond>> waiting_;
+  void answerWaiting(const std::string& flight, const HttpReply& reply);
   BoundedPool lane_;                      // its threads use everything above
   std::atomic<bool> stopping_{false};
   std::thread warming_;  // last: joined first
