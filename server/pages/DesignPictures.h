@@ -35,10 +35,10 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <vector>
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "server/base/BoundedPool.h"
 #include "server/http/HttpServer.h"
@@ -155,7 +155,7 @@ class DesignPictures {
   std::mutex waitingMutex_;
   std::map<std::string, std::vector<HttpServer::Respond>> waiting_;
   void answerWaiting(const std::string& flight, const HttpReply& reply);
-  BoundedPool lane_;                      // its threads use everything above
+  BoundedPool lane_;  // its threads use everything above
   std::atomic<bool> stopping_{false};
   std::thread warming_;  // last: joined first
 };
