@@ -3,7 +3,8 @@
 # same page cache) against a private nginx serving the same bytes (the reply just fetched from
 # the server, and its gzip form through gzip_static), set up as deployed (sendfile,
 # open_file_cache, a buffered access log, one worker per core it is given); the server and
-# nginx run on the same half of the cores, wrk on the other half; on SQLite and on
+# nginx run on the same half of the cores, wrk on the other half (BENCH_SERVE_CORES and
+# BENCH_LOAD_CORES); on SQLite and on
 # PostgreSQL with BENCH_DESIGNS seeded designs; then a design's link preview (/d/<id>.png), as a
 # cached hit under wrk and as cold renders one at a time (bench/server/pictures.py), against
 # nginx serving the same PNG bytes. Both keep their access log on as shipped (ours
@@ -32,10 +33,6 @@ PICTURES_COLD=${BENCH_PICTURES_COLD:-10}
 SERVER_PORT=${BENCH_SERVER_PORT:-18870}
 NGINX_PORT=${BENCH_NGINX_PORT:-18871}
 export LUMI_PG_PORT=${BENCH_PG_PORT:-55510}
-cores=$(nproc)
-half=$((cores / 2))
-SERVE_CORES="0-$((half - 1))"  # ours and nginx, in turn
-LOAD_CORES="$half-$((cores - 1))"  # wrk
 
 work=$(mktemp -d /tmp/lumi-bench-server.XXXXXX)
 chmod 755 "$work"
@@ -212,8 +209,8 @@ bench_backend() { # name db_url rps_goal png_rps_goal
   gzip -t "$work/www/list.json.gz"
   chmod -R a+rX "$work/www"
   cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes $half;
-worker_cpu_affinity auto;
+worker_processes $SERVE_COUNT;
+worker_cpu_affinity auto $SERVE_MASK;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
@@ -324,7 +321,8 @@ PY
   done
 }
 
-pg_start >/dev/null
+on_serve_cores pg_start >/dev/null
+echo "== server: ours, nginx and PostgreSQL on cores $SERVE_CORES, wrk on $LOAD_CORES" >&2
 if [ "${BENCH_ONLY:-}" != growth ]; then
   bench_backend SQLite "sqlite:$work/bench.db" 0.85 0.3
   bench_backend PostgreSQL "$LUMI_PG_URL" 0.5 0.2

@@ -16,7 +16,8 @@
 // - with the shipped lag: a like, download or upload that drops the kept pages of everyone
 //   (the pages are read again), a device that does not see its own like or upload on its next
 //   listing, an upload missing from the newest order's first page, or another device's write
-//   unseen past the lag.
+//   unseen past the lag; a device's own like or download that makes it read again pages that
+//   do not show the design (or fails to on the page that does).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -366,6 +367,35 @@ TEST_P(ListingCacheTest, PagesOutliveOthersWritesForTheLagButNeverTheirOwn) {
     ASSERT_LT(at, ids.size());
     EXPECT_EQ(page["goodCnt" + std::to_string(at)], 1);
   }
+}
+
+TEST_P(ListingCacheTest, OwnLikeIsReadAgainOnlyWhereThePageShowsTheDesign) {
+  server->service().setListingLag(GalleryService::kListingLagMicros);
+  const std::string liker = server->newDevice();
+  for (int jewels : {4, 2}) {  // two owners: one upload each within the upload interval
+    auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(jewels));
+    ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  }
+  // Pages of one design each in the newest order: page 1 the second upload, page 2 the first.
+  const std::vector<int64_t> newest = infoNos(list(liker, 1, 1, 6));
+  ASSERT_EQ(newest.size(), 2u);
+  ASSERT_EQ(infoNos(list(liker, 1, 1, 1)), std::vector<int64_t>{newest[0]});
+  ASSERT_EQ(infoNos(list(liker, 1, 2, 1)), std::vector<int64_t>{newest[1]});
+  const auto keptAt = std::chrono::steady_clock::now();
+
+  ASSERT_EQ(act("app_updataGoodItemTiara.php", liker, newest[1])["errorstatus"], 0);
+  const int64_t walks = server->store().listWalks();
+  Json other = list(liker, 1, 1, 1);
+  if (std::chrono::steady_clock::now() - keptAt < std::chrono::microseconds(GalleryService::kListingLagMicros / 2)) {
+    EXPECT_EQ(server->store().listWalks(), walks) << "the liker's page without the liked design was read again";
+  }
+  EXPECT_EQ(other["chkGood0"], 0);
+  Json liked = list(liker, 1, 2, 1);
+  EXPECT_EQ(liked["goodCnt0"], 1) << "the liker's next listing of the page that shows the design misses its like";
+  EXPECT_EQ(liked["chkGood0"], 1);
+  // A download shows the same way.
+  ASSERT_EQ(act("app_updataDLItemTiara.php", liker, newest[1])["errorstatus"], 0);
+  EXPECT_EQ(list(liker, 1, 2, 1)["dlcnt0"], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ListingCacheTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
