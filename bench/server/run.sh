@@ -16,7 +16,8 @@
 # Rows go to $LUMI_BENCH_ROWS (a table of them is printed at the end when run alone).
 # BENCH_DURATION, BENCH_REPEATS, BENCH_THREADS, BENCH_CONNECTIONS, BENCH_DESIGNS, BENCH_GROWTH
 # (sizes, e.g. "1000 10000"; "" skips the growth rows), BENCH_PICTURES_COLD (designs drawn cold
-# per repeat) shrink or grow the run; BENCH_ONLY=growth runs the growth rows alone.
+# per repeat) shrink or grow the run; BENCH_ONLY=growth runs the growth rows alone, BENCH_ONLY=list
+# the list rows alone.
 set -euo pipefail
 BENCH_SERVER_BIN="" source "$(dirname "$0")/common.sh" "${1:-build}"
 for tool in wrk nginx python3 curl taskset; do
@@ -53,13 +54,15 @@ cleanup() {
 trap cleanup EXIT
 
 # Bench settings: the shipped file (access log on stderr included), with no upload interval,
-# no rate limits (one device sends everything) and every page servable.
-python3 - "$root/config/settings.json" "$work/settings.json" <<'PY'
+# no rate limits (one device sends everything) and every page servable. Ours runs here with
+# nothing in front of it, so it gets an I/O thread per serving core as nginx gets a worker per
+# core (left to itself it keeps half the cores for the nginx and database it shares them with).
+python3 - "$root/config/settings.json" "$work/settings.json" "$SERVE_COUNT" <<'PY'
 import json, sys
 s = json.load(open(sys.argv[1]))
 s["server"].update({"uploadIntervalSeconds": 0, "addressBurst": 10**9, "addressPerMinute": 10**9,
                     "deviceBurst": 10**9, "devicePerMinute": 10**9, "maxPage": 10**8,
-                    "maxConnectionsPerAddress": 100000})
+                    "maxConnectionsPerAddress": 100000, "ioThreads": int(sys.argv[3])})
 json.dump(s, open(sys.argv[2], "w"))
 PY
 check_key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["checkKey"])' "$work/settings.json")
@@ -247,6 +250,11 @@ CONF
     : >"$work/nginx-list-$gz.txt"
   done
   paired_rows "$name" "list" "list" "$url" "$work/list" "http://127.0.0.1:$NGINX_PORT/list.json" "$goal"
+  if [ "${BENCH_ONLY:-}" = list ]; then
+    kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
+    kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+    return
+  fi
 
   # The web gallery's first page (24 designs, trending) from the same page cache, against
   # nginx serving the page just fetched, plain and gzip, the same way.

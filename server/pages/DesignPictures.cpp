@@ -23,6 +23,10 @@ namespace {
 // Fixed-point wire values, as the app reads them.
 float fromFixed(int32_t v) { return float(v) / 100000.0f; }
 
+// A little below the threads that serve everyone else: a request, a write or /readyz that
+// wakes up goes before a drawing, and the drawings still get a share of busy cores.
+constexpr int kLaneNice = 5;
+
 // Half the cores the process may run on.
 int rendersFor(int asked) { return asked > 0 ? asked : std::max(1, usableCores() / 2); }
 
@@ -41,7 +45,7 @@ DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
       rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
       lane_({rendersFor(options.renders), options.queue ? options.queue : 4 * size_t(rendersFor(options.renders)),
-             options.renderWait}) {
+             options.renderWait, kLaneNice}) {
   if (!options.warm) return;
   warming_ = std::thread([this] {
     setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, 0) + 10);
