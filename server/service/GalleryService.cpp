@@ -44,12 +44,11 @@ GalleryService::~GalleryService() = default;
 
 void GalleryService::followChanges(const std::string& url) {
   if (url.rfind("sqlite:", 0) == 0 || listener_) return;
-  auto drop = [this] { listings_.clear(); };
-  listener_ = std::make_unique<ListingListener>(url, ListingListener::Events{[this, drop](int64_t v) {
-                                                                               version_.heard(v, link());
-                                                                               drop();
-                                                                             },
-                                                                             drop});
+  // A notice raises the version that the kept pages are checked against (servable); they stay,
+  // to be served within the lag and read again past it. A lost connection may have missed
+  // notices, so everything kept goes.
+  listener_ = std::make_unique<ListingListener>(
+      url, ListingListener::Events{[this](int64_t v) { version_.heard(v, link()); }, [this] { listings_.clear(); }});
 }
 
 ListingVersion::Link GalleryService::link() const {

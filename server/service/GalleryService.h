@@ -16,13 +16,14 @@
 // With a replica (useReplica), listings read from it, except for a device that wrote within
 // readYourWritesSeconds (remembered by this server) and while the replica fails (then the
 // primary answers, and the replica is tried again after a pause). With followChanges, a
-// PostgreSQL announcement of a listing change drops the cached pages at once; so does losing
-// the listening connection. A cached page keeps who liked its designs, so a listing whose page
-// is of the current version is answered without the database: on SQLite the version is read
-// only after a commit to the file; on PostgreSQL it is the last announced one while the same
-// connection listens and no write through this server is newer than a read (ListingVersion),
-// so another server's write shows once its announcement arrives, and a lost connection
-// means reading the version with each request until a read confirms it again.
+// PostgreSQL announcement of a listing change raises the version the cached pages are checked
+// against; losing the listening connection drops them. A cached page keeps who liked its
+// designs, so a listing whose page is of the current version is answered without the
+// database: on SQLite the version is read only after a commit to the file; on PostgreSQL it is
+// the last announced one while the same connection listens and no write through this server
+// is newer than a read (ListingVersion), so another server's write makes the pages before it
+// old once its announcement arrives, and a lost connection means reading the version with
+// each request until a read confirms it again.
 //
 // What a listing shows (see ListingCache): a device's own like or download is on its next
 // listing of a page that shows the design, its report or upload on its next listing of any
