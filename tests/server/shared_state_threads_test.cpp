@@ -92,7 +92,9 @@ TEST(SharedStateThreads, ThreadShardsLoseNothingWhileRead) {
   std::atomic<int64_t> walks{0};
   std::thread reader([&] {
     int64_t last = 0;
-    while (adding.load()) {
+    // At least one walk, even where the adders are done before this thread first runs.
+    for (bool more = true; more;) {
+      more = adding.load();
       int64_t sum = 0;
       shards.forEach([&](const int64_t& v) { sum += v; });
       EXPECT_GE(sum, last) << "a walk saw fewer additions than the one before";
@@ -127,22 +129,27 @@ TEST(SharedStateThreads, ListingCacheUnderHitsPutsAndClears) {
     e->infoNos = {version, k};
     return std::shared_ptr<const ListingCache::Entry>(e);
   };
-  std::atomic<int> writersLeft{4};
+  std::atomic<int> writersLeft{4}, readersStarted{0};
   std::atomic<int64_t> hits{0}, wrong{0}, older{0};
   onThreads(8, [&](int i) {
     if (i < 4) {
+      // On a loaded machine the writers could otherwise be done before a reader runs.
+      while (readersStarted.load() < 4) std::this_thread::yield();
       for (int64_t v = 1; v <= kVersions; ++v) {
         for (int k = i; k < kKeys; k += 4) {
           auto kept = cache.put(keyOf(k), entry(k, v));
           if (!kept || kept->version < v) older.fetch_add(1);
           cache.notePlace(Store::Sort::kNewest, 6 * k, Store::SortKey{}, v);
         }
-        if (i == 0 && v % 20 == 0) cache.clear();
+        if (i == 0 && v % 20 == 0 && v < kVersions) cache.clear();
       }
       writersLeft.fetch_sub(1);
       return;
     }
-    while (writersLeft.load() > 0)
+    readersStarted.fetch_add(1);
+    // One last walk once the writers are done finds their last pages, which no clear follows.
+    for (bool last = false; !last;) {
+      last = writersLeft.load() == 0;
       for (int k = 0; k < kKeys; ++k) {
         if (auto e = cache.find(keyOf(k))) {
           hits.fetch_add(1);
@@ -152,6 +159,7 @@ TEST(SharedStateThreads, ListingCacheUnderHitsPutsAndClears) {
         (void)cache.resumeFor(Store::Sort::kNewest, 6 * k, kVersions);
         std::this_thread::yield();  // readers that never let go would starve the writers on two cores
       }
+    }
   });
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(older.load(), 0);
