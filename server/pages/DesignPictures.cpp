@@ -1,6 +1,5 @@
 #include "server/pages/DesignPictures.h"
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/core/Md5.h"
 #include "platform/core/TiaraFrame.h"
 #include "server/base/Gzip.h"
+#include "server/base/ServerConfig.h"
 #include "server/http/EntityTag.h"
 #include "server/picture/DesignRaster.h"
 #include "server/picture/DesignSvg.h"
@@ -23,14 +23,12 @@ namespace {
 // Fixed-point wire values, as the app reads them.
 float fromFixed(int32_t v) { return float(v) / 100000.0f; }
 
-// Half the cores the process may run on (its affinity, as taskset or a container gives it).
-int rendersFor(int asked) {
-  if (asked > 0) return asked;
-  cpu_set_t cpus;
-  const int cores =
-      sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
-  return std::max(1, cores / 2);
-}
+// A little below the threads that serve everyone else: a request, a write or /readyz that
+// wakes up goes before a drawing, and the drawings still get a share of busy cores.
+constexpr int kLaneNice = 5;
+
+// Half the cores the process may run on.
+int rendersFor(int asked) { return asked > 0 ? asked : std::max(1, usableCores() / 2); }
 
 HttpReply bytesReply(int status, std::shared_ptr<const std::string> body, const char* type) {
   HttpReply r;
@@ -47,7 +45,7 @@ DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
       rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
       lane_({rendersFor(options.renders), options.queue ? options.queue : 4 * size_t(rendersFor(options.renders)),
-             options.renderWait}) {
+             options.renderWait, kLaneNice}) {
   if (!options.warm) return;
   warming_ = std::thread([this] {
     setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, 0) + 10);
