@@ -5,8 +5,8 @@
 
 Against a running lumitrove-server holding DESIGNS designs, in the most-liked order (six a
 page): page 1, page 1000, page 100000 and the last page, each where it exists. Every timed
-request is a cache miss: a download just before it raised the listing version, so the page is
-read from the store. Two ways in:
+request is a cache miss: a download just before it raised the listing version, and the page
+was last read longer ago than the server's listing lag, so the page is read from the store. Two ways in:
   - after the page before it (the app's way: "next page"), which leaves a known place right
     before the timed page, so keyset paging seeks there;
   - cold, with no place known at the page's version, so it starts from the nearest place that
@@ -26,6 +26,9 @@ import urllib.parse
 
 PER_PAGE = 6
 MODE = 2
+# Past the server's listing lag (half a second): a page kept longer is read again, so a timed
+# page that was read this long ago is a miss even though the write was elsewhere.
+PAST_LAG = 0.7
 
 
 def main(argv):
@@ -75,11 +78,12 @@ def main(argv):
     bump()
     fast = timed(1)
     for p in pages:
-        for _ in range(40):
+        for _ in range(30):
+            time.sleep(PAST_LAG)
             bump()
             if timed(p) <= 2 * fast:
                 break
-            time.sleep(0.5)
+    time.sleep(PAST_LAG)
     first, after, cold = [], {p: [] for p in pages}, {p: [] for p in pages}
     for _ in range(repeats):  # interleaved: page 1, then each deep page both ways
         bump()
@@ -88,6 +92,7 @@ def main(argv):
             bump()
             page(p - 1)
             after[p].append(timed(p))
+            time.sleep(PAST_LAG)
             bump()
             cold[p].append(timed(p))
 
