@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Patroni half of scripts/cluster.sh (sourced by it; uses its dir, bin, take_port, as_pg,
 # pg_own, wait_port and stop_pid). Three etcd members and three PostgreSQL nodes under Patroni,
 # all on 127.0.0.1. Each node reaches every etcd member through a client port of its own, so
@@ -35,11 +36,11 @@ start_patroni() {  # N (the servers): sets primary_url, replica_url and cluster_
 
   local peers="" m_urls
   for m in $(seq $etcd_members); do peers="$peers${peers:+,}e$m=http://127.0.0.1:${etcd_peer[$m]}"; done
+  echo "$peers" >"$dir/etcd/peers"
   for m in $(seq $etcd_members); do
     m_urls=""
     for k in $(seq $patroni_nodes); do m_urls="$m_urls${m_urls:+,}http://127.0.0.1:${etcd_client[$((m * 10 + k))]}"; done
     echo "$m_urls" >"$dir/etcd/e$m.urls"
-    echo "$peers" >"$dir/etcd/peers"
     start_etcd_member "$m" new
   done
   for m in $(seq $etcd_members); do wait_port "${etcd_client[$((m * 10 + 1))]}" "etcd member $m" "$dir/etcd/e$m.pid"; done
@@ -142,12 +143,15 @@ ETCD_PORTS=\"${etcds# }\""
 }
 
 start_etcd_member() {  # M new|existing
-  local m=$1
+  local m=$1 urls peers
   patroni_ports
+  # Read here: a command put in the background reads its arguments later, in its own shell.
+  urls=$(cat "$dir/etcd/e$m.urls")
+  peers=$(cat "$dir/etcd/peers")
   etcd --name "e$m" --data-dir "$dir/etcd/e$m" \
     --listen-peer-urls "http://127.0.0.1:${etcd_peer[$m]}" --initial-advertise-peer-urls "http://127.0.0.1:${etcd_peer[$m]}" \
-    --listen-client-urls "$(cat "$dir/etcd/e$m.urls")" --advertise-client-urls "$(cat "$dir/etcd/e$m.urls")" \
-    --initial-cluster "$(cat "$dir/etcd/peers")" --initial-cluster-state "$2" --initial-cluster-token lumi \
+    --listen-client-urls "$urls" --advertise-client-urls "$urls" \
+    --initial-cluster "$peers" --initial-cluster-state "$2" --initial-cluster-token lumi \
     --heartbeat-interval 100 --election-timeout 1000 >"$dir/etcd/e$m.log" 2>&1 &
   echo $! >"$dir/etcd/e$m.pid"
 }
@@ -214,7 +218,7 @@ kill_patroni_node() {  # K: SIGKILL its Patroni, then its PostgreSQL and every c
   stop_pid "$dir/patroni/node$k.pid" KILL
   if [ -f "$dir/pg/node$k/postmaster.pid" ]; then
     pm=$(head -1 "$dir/pg/node$k/postmaster.pid")
-    if [ -n "$pm" ] && kill -0 "$pm" 2>/dev/null; then
+    if [ -n "$pm" ] && alive "$pm"; then
       kill -KILL "$pm" $(ps -o pid= --ppid "$pm") 2>/dev/null || true
     fi
   fi
@@ -225,7 +229,7 @@ stop_patroni_node() {  # K: Patroni's own shutdown (it stops PostgreSQL first)
   [ -f "$dir/patroni/node$k.pid" ] || return 0
   pid=$(cat "$dir/patroni/node$k.pid")
   kill -TERM "$pid" 2>/dev/null || true
-  for i in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  for i in $(seq 600); do alive "$pid" || break; sleep 0.05; done
   kill_patroni_node "$k"
 }
 

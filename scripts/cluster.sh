@@ -75,7 +75,7 @@ wait_port() {  # PORT WHAT PIDFILE: waits until something accepts on PORT
   local i
   for i in $(seq 300); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    if [ -n "${3:-}" ] && ! kill -0 "$(cat "$3")" 2>/dev/null; then break; fi
+    if [ -n "${3:-}" ] && ! alive "$(cat "$3")"; then break; fi
     sleep 0.05
   done
   echo "cluster: $2 does not answer on port $1" >&2
@@ -249,12 +249,16 @@ $cluster_env
 CONF
 }
 
+# Whether PID runs: a process that has exited but waits for whoever reaps orphans here (which
+# may take seconds) does not.
+alive() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+
 stop_pid() {  # PIDFILE SIGNAL
   [ -f "$1" ] || return 0
   local pid i
   pid=$(cat "$1")
   kill "-$2" "$pid" 2>/dev/null || true
-  for i in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  for i in $(seq 200); do alive "$pid" || break; sleep 0.05; done
   kill -KILL "$pid" 2>/dev/null || true
   rm -f "$1"
 }

@@ -19,7 +19,8 @@ Json ServiceStatus::readiness(const ServiceState& s, bool& ready) {
     if (!h->replica && !h->node.empty()) {
       Json standbys = Json::array();
       for (const auto& sb : h->standbys)
-        standbys.push_back({{"name", sb.name}, {"sync", sb.sync}, {"lagSeconds", sb.lagSeconds}, {"lagBytes", sb.lagBytes}});
+        standbys.push_back(
+            {{"name", sb.name}, {"sync", sb.sync}, {"lagSeconds", sb.lagSeconds}, {"lagBytes", sb.lagBytes}});
       d["standbys"] = std::move(standbys);
     }
     return d;

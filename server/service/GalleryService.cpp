@@ -33,8 +33,7 @@ GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue&
                      shareRate(config.registerPerHour, config.servers, 3600)),
       addressRequests_(share(config.addressBurst, config.servers),
                        shareRate(config.addressPerMinute, config.servers, 60)),
-      deviceRequests_(share(config.deviceBurst, config.servers),
-                      shareRate(config.devicePerMinute, config.servers, 60)),
+      deviceRequests_(share(config.deviceBurst, config.servers), shareRate(config.devicePerMinute, config.servers, 60)),
       routing_(store, clock_, config.readYourWritesSeconds, [this](const std::string& line) { note(line); }) {}
 
 GalleryService::~GalleryService() = default;
@@ -294,8 +293,8 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     ++cacheMisses_;
     const int64_t offset = (page.value() - 1) * perPage.value();
     const auto from = listings_.resumeFor(sort, offset, state->version);
-    auto result =
-        routing_.read<Store::Page>(reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
+    auto result = routing_.read<Store::Page>(
+        reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
     if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
     // Who liked the page, kept with it while few enough; not for replica reads, which are
     // never answered without a read.

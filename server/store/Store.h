@@ -94,9 +94,9 @@ class Store {
       double lagSeconds = 0;  // time its replay trails the primary's flush; 0 once caught up
       int64_t lagBytes = 0;   // log the primary has written that it has not replayed
     };
-    bool replica = false;   // a standby replaying a primary's log
-    double lagSeconds = 0;  // a replica's replay lag; 0 while it has replayed all it received
-    std::string node;       // PostgreSQL: the address:port that answered; empty for SQLite
+    bool replica = false;           // a standby replaying a primary's log
+    double lagSeconds = 0;          // a replica's replay lag; 0 while it has replayed all it received
+    std::string node;               // PostgreSQL: the address:port that answered; empty for SQLite
     std::vector<Standby> standbys;  // a PostgreSQL primary's
   };
 

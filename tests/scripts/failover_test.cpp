@@ -70,9 +70,8 @@ class Load {
   // Uploads answered as stored whose request was sent after `t`.
   int storedAfter(Clock::time_point t) {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(devices_.begin(), devices_.end(), [&](const Device& d) {
-      return d.stored > 0 && d.storedAsked > t;
-    }));
+    return static_cast<int>(std::count_if(devices_.begin(), devices_.end(),
+                                          [&](const Device& d) { return d.stored > 0 && d.storedAsked > t; }));
   }
   // The first upload answered as stored that was sent after `t`, if any.
   std::optional<Clock::time_point> firstStoredAfter(Clock::time_point t) {
@@ -190,9 +189,9 @@ class FailoverTest : public testing::Test {
     pqxx::nontransaction q(db);
     int stored = 0, retried = 0, interval = 0;
     for (const auto& d : load.devices()) {
-      const auto n = q.exec_params1("SELECT count(*) FROM designs JOIN devices v USING (account_id) WHERE v.uuid = $1",
-                                    d.uuid)[0]
-                         .as<int64_t>();
+      const auto n =
+          q.exec_params1("SELECT count(*) FROM designs JOIN devices v USING (account_id) WHERE v.uuid = $1", d.uuid)[0]
+              .as<int64_t>();
       if (d.stored > 0) {
         ++stored;
         EXPECT_EQ(n, 1) << "an upload answered as stored is " << (n ? "stored twice" : "lost");
@@ -231,9 +230,9 @@ class FailoverTest : public testing::Test {
       EXPECT_LE(recovered, 15.0) << "the first write after the kill was accepted after " << recovered << " s";
       RecordProperty("seconds_to_first_write", std::to_string(recovered));
     }
-    EXPECT_LE(load.longestListingOutage(), 2.0) << load.listingFailures() << " of " << load.listings()
-                                                << " listings failed, for up to " << load.longestListingOutage()
-                                                << " s at a time";
+    EXPECT_LE(load.longestListingOutage(), 2.0)
+        << load.listingFailures() << " of " << load.listings() << " listings failed, for up to "
+        << load.longestListingOutage() << " s at a time";
     checkUploads(load);
     return node ? std::stoi(*node) : 0;
   }
@@ -282,8 +281,9 @@ TEST_F(FailoverTest, OneEtcdMemberAndOneStandbyStoppedChangeNothingForClients) {
     EXPECT_TRUE(succeeded(up)) << up.json.dump();
     auto page = cluster_->newest(-1, viewer);
     ASSERT_TRUE(succeeded(page)) << page.json.dump();
-    auto like = cluster_->post(-1, "app_updataGoodItemTiara.php",
-                               cluster_->signed_(viewer, {{"infoNo", std::to_string(Cluster::infoNos(page.json).at(0))}}));
+    auto like =
+        cluster_->post(-1, "app_updataGoodItemTiara.php",
+                       cluster_->signed_(viewer, {{"infoNo", std::to_string(Cluster::infoNos(page.json).at(0))}}));
     EXPECT_TRUE(succeeded(like)) << like.json.dump();
   }
   EXPECT_EQ(primary(), leader) << "the primary changed";
