@@ -275,6 +275,16 @@ stop_patroni() {
   if [ "$(id -u)" -eq 0 ] && command -v nft >/dev/null; then nft delete table inet "$(nft_table)" 2>/dev/null || true; fi
 }
 
+# Undoes every break: heals cut nodes and starts the etcd members and nodes that are not running.
+mend() {
+  local k m
+  for k in $(seq $patroni_nodes); do [ -f "$dir/patroni/cut$k" ] && heal_node "$k"; done
+  for m in $(seq $etcd_members); do alive "$(cat "$dir/etcd/e$m.pid" 2>/dev/null || echo 0)" || start_etcd_member "$m" existing; done
+  for k in $(seq $patroni_nodes); do
+    alive "$(cat "$dir/patroni/node$k.pid" 2>/dev/null || echo 0)" || start_patroni_node "$k"
+  done
+}
+
 patroni_verb() {  # VERB DIR [ARG]
   local verb=$1 k
   dir=$(cd "$2" && pwd)
@@ -294,5 +304,6 @@ patroni_verb() {  # VERB DIR [ARG]
     cut-node) cut_node "$3" ;;
     heal-node) heal_node "$3" ;;
     wait-healthy) patroni_wait_healthy "${3:-60}" ;;
+    mend) mend ;;
   esac
 }

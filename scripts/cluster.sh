@@ -28,6 +28,7 @@
 #   scripts/cluster.sh cut-node DIR K / heal-node DIR K
 #   scripts/cluster.sh wait-healthy DIR [S]   wait up to S s (default 60) for a primary and two
 #                                             streaming standbys, one synchronous
+#   scripts/cluster.sh mend DIR               heal every cut, start every member and node not running
 #
 # Environment: LUMI_SERVER_BIN (default build/server/lumitrove-server), LUMI_CLUSTER_PG_PORT (the
 # primary's port, the replica's is the next; default a free one), LUMI_CLUSTER_SETTINGS (extra
@@ -298,7 +299,7 @@ case "$verb" in
   stop-replica) cmd_stop_replica "$@" ;;
   start-replica) cmd_start_replica "$@" ;;
   roles | primary | kill-primary | kill-node | stop-node | start-node | restart-node | stop-etcd-member | \
-    start-etcd-member | cut-primary | cut-node | heal-node | wait-healthy)
+    start-etcd-member | cut-primary | cut-node | heal-node | wait-healthy | mend)
     patroni_verb "$verb" "$@"
     ;;
   run)
@@ -312,5 +313,5 @@ case "$verb" in
     # A trap runs only once the command in the foreground ends: wait can be cut short, sleep cannot.
     while :; do sleep 3600 & wait $!; done
     ;;
-  *) sed -n '2,42p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,43p' "$0" >&2; exit 2 ;;
 esac

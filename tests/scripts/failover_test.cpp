@@ -169,7 +169,9 @@ class FailoverTest : public testing::Test {
   void SetUp() override {
     if (!cluster_) GTEST_SKIP() << "patroni or etcd is not installed (scripts/install-deps.sh installs both)";
     ASSERT_TRUE(cluster_->error().empty()) << cluster_->error();
-    waitHealthy();  // each test starts on a whole cluster, whatever the one before left
+    // Each test starts on a whole cluster, whatever the one before left.
+    cluster_->script("mend");
+    waitHealthy();
   }
 
   // The primary's node number, once Patroni names one.
@@ -269,10 +271,27 @@ TEST_F(FailoverTest, OneEtcdMemberAndOneStandbyStoppedChangeNothingForClients) {
   for (std::string node, role, state, lag; lines >> node >> role >> state >> lag;)
     if (role == "sync_standby") syncStandby = std::stoi(node);
   ASSERT_GT(syncStandby, 0) << roles;
+  // A design to like, listed before anything is stopped.
+  const std::string viewer = cluster_->newDevice(-1);
+  ASSERT_TRUE(succeeded(cluster_->upload(-1, cluster_->newDevice(-1), 6999)));
+  int64_t design = 0;
+  ASSERT_TRUE(holdsWithin(milliseconds(5000), [&] {
+    auto page = cluster_->newest(-1, viewer);
+    if (!succeeded(page) || Cluster::infoNos(page.json).empty()) return false;
+    design = Cluster::infoNos(page.json)[0];
+    return true;
+  }));
   cluster_->script("stop-etcd-member", std::to_string(leader));
   cluster_->script("stop-node", std::to_string(syncStandby));
+  // Started again however the test ends, so that the next test has the whole cluster.
+  struct Restart {
+    int member, node;
+    ~Restart() {
+      cluster_->script("start-etcd-member", std::to_string(member));
+      cluster_->script("start-node", std::to_string(node));
+    }
+  } restart{leader, syncStandby};
   // Each kind of request, one after another, for a few rounds: none may fail.
-  const std::string viewer = cluster_->newDevice(-1);
   for (int round = 0; round < 15; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string uploader = cluster_->newDevice(-1);
@@ -280,16 +299,12 @@ TEST_F(FailoverTest, OneEtcdMemberAndOneStandbyStoppedChangeNothingForClients) {
     auto up = cluster_->upload(-1, uploader, 7000 + round);
     EXPECT_TRUE(succeeded(up)) << up.json.dump();
     auto page = cluster_->newest(-1, viewer);
-    ASSERT_TRUE(succeeded(page)) << page.json.dump();
-    auto like =
-        cluster_->post(-1, "app_updataGoodItemTiara.php",
-                       cluster_->signed_(viewer, {{"infoNo", std::to_string(Cluster::infoNos(page.json).at(0))}}));
+    EXPECT_TRUE(succeeded(page)) << page.json.dump();
+    auto like = cluster_->post(-1, "app_updataGoodItemTiara.php",
+                               cluster_->signed_(cluster_->newDevice(-1), {{"infoNo", std::to_string(design)}}));
     EXPECT_TRUE(succeeded(like)) << like.json.dump();
   }
   EXPECT_EQ(primary(), leader) << "the primary changed";
-  cluster_->script("start-etcd-member", std::to_string(leader));
-  cluster_->script("start-node", std::to_string(syncStandby));
-  waitHealthy();
 }
 
 TEST_F(FailoverTest, KilledPrimaryUnderLoadLosesAndDoublesNoUpload) {
