@@ -154,6 +154,7 @@ start_etcd_member() {  # M new|existing
     --initial-cluster "$peers" --initial-cluster-state "$2" --initial-cluster-token lumi \
     --heartbeat-interval 100 --election-timeout 1000 >"$dir/etcd/e$m.log" 2>&1 &
   echo $! >"$dir/etcd/e$m.pid"
+  disown $!  # killed on purpose; the shell of `run` says nothing of it
 }
 
 start_patroni_node() {  # K
@@ -165,6 +166,7 @@ start_patroni_node() {  # K
     patroni "$dir/patroni/node$k.yml" >>"$dir/patroni/node$k.log" 2>&1 &
   fi
   echo $! >"$dir/patroni/node$k.pid"
+  disown $!
 }
 
 # One line per member the cluster knows: NODE ROLE STATE LAG (bytes; 0 for the primary).

@@ -100,6 +100,7 @@ start_pair() {
   local pport=${LUMI_CLUSTER_PG_PORT:-}
   [ -n "$pport" ] || take_port pport
   ports_taken="$ports_taken$((pport + 1)) "
+  if [ -n "$port_next" ] && [ "$port_next" -le $((pport + 1)) ]; then port_next=$((pport + 2)); fi
   local rport=$((pport + 1))
   for i in $pport $rport; do
     if (exec 3<>"/dev/tcp/127.0.0.1/$i") 2>/dev/null; then
