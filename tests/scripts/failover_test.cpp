@@ -1,7 +1,8 @@
 // Guards against, on scripts/cluster.sh --patroni (three etcd members, three PostgreSQL nodes
 // under Patroni, two lumitrove-server processes, nginx), all real and on loopback:
 // - servers that do not follow the primary: writes still failing long after Patroni promoted a
-//   standby, or the change listener left on the dead node;
+//   standby, the change listener left on the dead node, or listings left on the promoted
+//   standby (now the primary) while another standby answers;
 // - an upload answered as stored that the new primary does not have (lost with the old one, or
 //   rewound away), one stored twice because the client tried again, or a second upload within
 //   the interval accepted because the new primary had not heard of the first;
@@ -317,6 +318,11 @@ TEST_F(FailoverTest, KilledPrimaryUnderLoadLosesAndDoublesNoUpload) {
     return r.json.is_object() && r.json["changes"] == "listening" &&
            r.json["primary"]["node"] == "127.0.0.1:" + std::to_string(pgPort(primary()));
   })) << "server 1 does not report the new primary, listening";
+  // The listings leave the promoted standby for the one still a standby.
+  EXPECT_TRUE(holdsWithin(milliseconds(10000), [&] {
+    auto r = cluster_->get(0, "/readyz");
+    return r.json.is_object() && r.json["replica"]["state"] == "up" && !r.json["replica"].contains("warning");
+  })) << "server 1's listings do not read a standby after the failover";
   // The old primary comes back as a standby (rewound by Patroni), and the next failover works.
   cluster_->script("start-node", std::to_string(killed));
   waitHealthy();

@@ -1,6 +1,7 @@
 #include "server/store/postgres/PostgresStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <pqxx/pqxx>
 #include <stdexcept>
 #include <tuple>
@@ -317,7 +318,24 @@ auto pgCall(const char* operation, F&& body) {
 // Connected on first use, and again on the use after a failure.
 struct PostgresStore::Connection : pqxx::lazyconnection {
   using pqxx::lazyconnection::lazyconnection;
+  std::chrono::steady_clock::time_point roleCheckedAt{};  // a replica's: when last asked
 };
+
+namespace {
+// A replica's connection that now reaches a primary (its standby was promoted) is closed, at
+// most once every 2 s, so that its next use connects again and, with several hosts and
+// target_session_attrs=prefer-standby, reaches a standby if one answers.
+void leavePromoted(PostgresStore::Connection& c) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - c.roleCheckedAt < std::chrono::seconds(2) || !c.is_open()) return;
+  c.roleCheckedAt = now;
+  try {
+    if (!pqxx::nontransaction(c).exec1("SELECT pg_is_in_recovery()")[0].as<bool>()) c.disconnect();
+  } catch (const std::exception&) {
+    // A connection that fails here fails its caller's use too, which reconnects.
+  }
+}
+}  // namespace
 
 PostgresStore::~PostgresStore() = default;
 
@@ -351,6 +369,7 @@ Result<std::unique_ptr<Store>> PostgresStore::open(const std::string& url, int c
       for (auto& [name, sql] : kStatements) c->prepare(name, sql);
       s->pool_.add(std::move(c));
     }
+    if (role == Role::kReplica) s->pool_.onLend(leavePromoted);
     return s;
   });
 }
