@@ -5,7 +5,8 @@
 // than once; leaving preview that keeps the turn, the mirror or a pending return to the
 // control-stage frame (EndSwAnmn2), which would then move the editor's design view; a touch,
 // drag, key or forwarded button that edits a jewel while preview is open; jewels drawn other
-// than the model says after a turned or mirrored preview.
+// than the model says after a turned or mirrored preview; a counter that cannot be written and
+// nobody is told.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "app_test_support.h"
 #include "editor/pref_jewelItemPanel.h"
+#include "platform/core/DataDir.h"
 #include "platform/core/Preferences.h"
 
 using apptest::EditorScreen;
@@ -245,6 +247,18 @@ TEST_F(PreviewMode, TheCounterSettlesAtEightAndAsksForAReviewOnce) {
     expectFrame(0, 580, 0.6f);
   }
   EXPECT_EQ(reviews, 1);
+}
+
+TEST_F(PreviewMode, ACounterThatCannotBeWrittenIsLoggedAndShown) {
+  enterControls();
+  DataDir::setFaultHook(
+      [](std::string_view, std::string_view name) { return name.find("prefs") == std::string_view::npos; });
+  ASSERT_TRUE(tap("onBackPREVIEWBtn"));
+  DataDir::setFaultHook({});
+  EXPECT_FALSE(engine().storageProblem().empty());
+  ASSERT_TRUE(main->m_obj_msgPanel->object().activeSelf()) << "the message panel says it";
+  EXPECT_EQ(main->m_obj_msgPanel->m_expText->text(), engine().storageProblem());
+  EXPECT_TRUE(visible("m_obj_selectPanel")) << "preview is left all the same";
 }
 
 TEST_F(PreviewMode, AnAnimationEndReturnsToTheControlFrameUnlessPreviewWasLeft) {
