@@ -94,7 +94,7 @@ struct DesignForms::SaveFile::Reader {
     return true;
   }
   bool key(std::string& name) {
-    if (depth == 1) member = &file.members_[name];
+    if (depth == 1) member = &file.insert(name);
     return true;
   }
   bool end_object() {
@@ -117,16 +117,45 @@ struct DesignForms::SaveFile::Reader {
 
 DesignForms::SaveFile DesignForms::SaveFile::parse(std::string_view text) {
   SaveFile file;
-  file.members_.reserve(text.size() / 16);
+  // About 20 bytes a member in the files the app writes.
+  size_t slots = 64;
+  while (slots < text.size() / 10) slots *= 2;
+  file.slots_.resize(slots);
+  file.names_.reserve(text.size() / 2);
   Reader reader{file};
-  if (nlohmann::json::sax_parse(text, &reader) && reader.sawObject) file.object_ = true;
-  else file.members_.clear();
+  file.object_ = nlohmann::json::sax_parse(text, &reader) && reader.sawObject;
+  if (!file.object_) file = SaveFile{};
   return file;
 }
 
-const DesignForms::SaveFile::Member* DesignForms::SaveFile::find(const std::string& name) const {
-  auto it = members_.find(name);
-  return it == members_.end() ? nullptr : &it->second;
+size_t DesignForms::SaveFile::slotOf(std::string_view name) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.used || std::string_view(names_).substr(s.at, s.size) == name) return i;
+  }
+}
+
+DesignForms::SaveFile::Member& DesignForms::SaveFile::insert(std::string_view name) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.used) slots_[slotOf(std::string_view(names_).substr(s.at, s.size))] = s;
+  }
+  Slot& s = slots_[slotOf(name)];
+  if (!s.used) {
+    s = {names_.size(), name.size(), true, {}};
+    names_ += name;
+    ++used_;
+  }
+  return s.member;
+}
+
+const DesignForms::SaveFile::Member* DesignForms::SaveFile::find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& s = slots_[slotOf(name)];
+  return s.used ? &s.member : nullptr;
 }
 
 Result<int32_t> DesignForms::readSaveInt(const SaveFile& obj, const std::string& key) {

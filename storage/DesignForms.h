@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,8 +22,9 @@ class DesignForms {
   static void appendSaveMembers(std::string& out, int32_t k, const saveItemInfo& record);
   // A parsed save file: its top-level members by name, each kept only as the integer it is or
   // as not being one, since the reader needs nothing else. Read in one pass without building a
-  // document, and hashed: a file of 20 designs has over 18000 members, each looked up once.
-  // A member named twice keeps its last value, as a JSON document would.
+  // document, into one hash table over one buffer of names: a file of 20 designs has over 18000
+  // members, each looked up once. A member named twice keeps its last value, as a JSON document
+  // would.
   class SaveFile {
    public:
     struct Member {
@@ -34,12 +34,21 @@ class DesignForms {
     // An empty, failed file when `text` is not one JSON object.
     static SaveFile parse(std::string_view text);
     bool isObject() const { return object_; }
-    const Member* find(const std::string& name) const;
+    const Member* find(std::string_view name) const;
 
    private:
     struct Reader;
+    struct Slot {
+      size_t at = 0, size = 0;  // the name, in names_
+      bool used = false;
+      Member member;
+    };
     bool object_ = false;
-    std::unordered_map<std::string, Member> members_;
+    std::string names_;
+    std::vector<Slot> slots_;  // open addressing; a power of two, at most half used
+    size_t used_ = 0;
+    size_t slotOf(std::string_view name) const;  // where the name is, or the free slot it would take
+    Member& insert(std::string_view name);
   };
   // Reads design k's members over `record` (fields the file does not hold keep their values);
   // `exists` tells whether its base id is above 0. Every member must be there, a 32-bit integer.
