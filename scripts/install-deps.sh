@@ -10,7 +10,7 @@ packages=(
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk nginx-light openssl xvfb xdotool openbox x11-utils
   clang-14 libclang-rt-14-dev clang clang-tidy clang-format
-  dpkg-dev file desktop-file-utils lintian appstream ccache
+  dpkg-dev file desktop-file-utils lintian appstream ccache prometheus
 )
 source "$(dirname "$0")/apt-install.sh"
 install_missing "${packages[@]}"

@@ -38,6 +38,7 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "server/base/BoundedPool.h"
 #include "server/http/HttpServer.h"
@@ -149,7 +150,12 @@ class DesignPictures {
   std::map<std::pair<int64_t, int>, Remembered> tags_;  // bounded: cleared when full
   std::mutex drawingMutex_;
   std::map<std::string, Drawn> drawing_;  // by key and tag, while being drawn
-  BoundedPool lane_;                      // its threads use everything above
+  // Requests waiting for one picture on the lane, by key and tag: the first one's job answers
+  // them all, so a crowd asking for one new picture takes one place on the lane, not one each.
+  std::mutex waitingMutex_;
+  std::map<std::string, std::vector<HttpServer::Respond>> waiting_;
+  void answerWaiting(const std::string& flight, const HttpReply& reply);
+  BoundedPool lane_;  // its threads use everything above
   std::atomic<bool> stopping_{false};
   std::thread warming_;  // last: joined first
 };

@@ -5,6 +5,7 @@
 // NAME` only asks where a thing is).
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,56 @@ inline bool xdotool(const std::string& command) {
   }
   return false;
 }
+
+// openbox on a test's display, stopped with the object. Ready only once it frames a window it
+// is given: it announces itself on the root window before it manages new windows, and a window
+// mapped in between is never mapped at all (SDL then waits for it forever).
+class WindowManagerProcess {
+ public:
+  explicit WindowManagerProcess(const std::string& display) : display_(display) {
+    pid_ = spawn({"openbox"});
+    if (pid_ <= 0) return;
+    for (int attempt = 0; attempt < 100 && !ready_; ++attempt) {
+      const pid_t probe = spawn({"xmessage", "-name", "lumitrove-wm-probe", "probe"});
+      const std::string framed = "DISPLAY=" + display_ +
+                                 " sh -c 'id=$(xdotool search --classname lumitrove-wm-probe 2>/dev/null | head -n1);"
+                                 " [ -n \"$id\" ] && xprop -id $id _NET_FRAME_EXTENTS | grep -q ='";
+      for (int i = 0; i < 20 && !ready_; ++i) {
+        ready_ = std::system(framed.c_str()) == 0;
+        if (!ready_) usleep(50000);
+      }
+      if (probe > 0) {
+        kill(probe, SIGTERM);
+        waitpid(probe, nullptr, 0);
+      }
+    }
+  }
+  ~WindowManagerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  WindowManagerProcess(const WindowManagerProcess&) = delete;
+  WindowManagerProcess& operator=(const WindowManagerProcess&) = delete;
+  // False when openbox or xmessage is missing or openbox never framed the probe window.
+  bool ready() const { return ready_; }
+  // A program on this display, by its own process id (-1 when it cannot start).
+  pid_t spawn(std::vector<std::string> args) const {
+    const std::string env = "DISPLAY=" + display_;
+    std::vector<char*> envp{const_cast<char*>(env.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+  }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
 
 // A test's own answer to a printed line (a drag or a key through xdotool), given the line
 // and the display; it runs while the app goes on in real time.

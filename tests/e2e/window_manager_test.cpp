@@ -79,37 +79,17 @@ class WindowManager : public ::testing::TestWithParam<std::pair<int, int>> {
     const auto [w, h] = GetParam();
     display_ = std::make_unique<XvfbDisplay>(std::to_string(w) + "x" + std::to_string(h) + "x24");
     if (display_->name().empty()) GTEST_SKIP() << "Xvfb did not start";
-    if (std::system("command -v openbox >/dev/null && command -v xmessage >/dev/null") != 0)
-      FAIL() << "openbox or xmessage is missing (make test installs them)";
-    wm_ = spawn({"openbox"});
-    ASSERT_GT(wm_, 0);
-    // Running once it has announced itself on the root window.
-    const std::string check = "DISPLAY=" + display_->name() + " xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window";
-    for (int i = 0; i < 100 && std::system(check.c_str()) != 0; ++i) usleep(50000);
+    wm_ = std::make_unique<WindowManagerProcess>(display_->name());
+    ASSERT_TRUE(wm_->ready()) << "openbox did not start managing windows (make test installs openbox and xmessage)";
   }
-  void TearDown() override {
-    if (wm_ > 0) {
-      kill(wm_, SIGTERM);
-      waitpid(wm_, nullptr, 0);
-    }
-  }
-  // A program on the test's display, by its own process id.
-  pid_t spawn(std::vector<std::string> args) {
-    const std::string env = "DISPLAY=" + display_->name();
-    std::vector<char*> envp{const_cast<char*>(env.c_str()), nullptr};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
-  }
+  pid_t spawn(std::vector<std::string> args) { return wm_->spawn(std::move(args)); }
   void expectOnScreen(const Box& b) {
     const auto [w, h] = GetParam();
     EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= w && b.y + b.h <= h)
         << b.x << "," << b.y << " " << b.w << "x" << b.h << " on " << w << "x" << h;
   }
   std::unique_ptr<XvfbDisplay> display_;
-  pid_t wm_ = -1;
+  std::unique_ptr<WindowManagerProcess> wm_;
 };
 
 TEST_P(WindowManager, TheWindowFitsAndTheFirstClickAfterAnotherWindowStarts) {

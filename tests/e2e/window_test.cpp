@@ -6,7 +6,8 @@
 // window that keeps drawing, or a timer that an idle window lets run late; a mouse drag or Ctrl+Z
 // from the real keyboard not reaching the editor, or an undo that leaves the jewel elsewhere on
 // screen than before the drag; a kept design that an idle window does not write, or that a
-// quit right after an edit leaves without it.
+// quit right after an edit leaves without it, whether the quit is a signal or the window
+// manager's close.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "AppRunner.h"
 #include "WindowRun.h"
@@ -235,13 +237,24 @@ print model
 
 // The kept design in a real window: an edit followed by two seconds without input is in the
 // file (the write is a timer, which an idle window runs without frames), and a Delete followed
-// within 0.2 s by the end of the app (SIGTERM or SIGINT, which SDL turns into the window's
-// quit, as a click on the close button is) is in it too: the next start does not offer the
-// deleted jewel back.
+// within 0.2 s by the end of the app is in it too: the next start does not offer the deleted
+// jewel back. The end comes as SIGTERM, as SIGINT (both of which SDL turns into the window's
+// quit), and as the close of a real window manager (openbox's Alt+F4, which asks the window to
+// close as its title bar's close button does).
 TEST_F(Window, TheKeptDesignHoldsTheLastEditAfterAnIdlePauseAndAQuitRightAfterADelete) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
-    AppRunner dirs(sig == SIGTERM ? "window-autosave-term" : "window-autosave-int");
+  struct Quit {
+    const char* name;
+    int sig;  // 0: the window manager's close
+  };
+  for (const Quit quit : {Quit{"term", SIGTERM}, Quit{"int", SIGINT}, Quit{"close", 0}}) {
+    SCOPED_TRACE(quit.name);
+    const int sig = quit.sig;
+    AppRunner dirs(std::string("window-autosave-") + quit.name);
+    std::unique_ptr<WindowManagerProcess> wm;
+    if (sig == 0) {
+      wm = std::make_unique<WindowManagerProcess>(display_.name());
+      ASSERT_TRUE(wm->ready()) << "openbox did not start managing windows (make test installs openbox and xmessage)";
+    }
     const std::string script = std::string(kFirstJewel) + R"(print where jewel_100001
 wait-until visible jewel_slot1 10
 print bounds jewel_slot1
@@ -272,8 +285,11 @@ wait 100
       EXPECT_GT(pid, 0) << "the window's process";
       EXPECT_TRUE(xdotool("DISPLAY=" + display + " xdotool key Delete"));
       usleep(50000);
-      if (pid > 0) quitSent = kill(pid, sig) == 0;
+      if (sig == 0) quitSent = xdotool("DISPLAY=" + display + " xdotool key alt+F4");
+      else if (pid > 0) quitSent = kill(pid, sig) == 0;
     });
+    wm.reset();
+    EXPECT_EQ(r.exitCode, 0) << "the app ends as a quit, not killed: " << r.err;
     EXPECT_TRUE(quitSent) << r.err;
     EXPECT_EQ(afterPause, 2) << "the kept file holds both jewels two idle seconds after the edit";
     EXPECT_EQ(keptJewels(), 1) << "the Delete made just before the quit is kept";

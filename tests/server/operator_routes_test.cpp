@@ -2,8 +2,8 @@
 // app's catch-all; /metrics readable from outside the addresses allowed to read it; counters
 // that do not count (requests by route and status, cache hits and misses) or a histogram whose
 // buckets are not cumulative, which Prometheus would reject; a metric family without its HELP
-// and TYPE, or any text `promtool check metrics` finds fault with (run when promtool is
-// installed: Debian's prometheus package); a readiness answer without the database's state,
+// and TYPE, or any text `promtool check metrics` finds fault with (Debian's prometheus
+// package, which make test installs); a readiness answer without the database's state,
 // or with it (hosts, ports, errors) to a client that may not read the metrics.
 #include <gtest/gtest.h>
 
@@ -132,8 +132,7 @@ TEST_P(OperatorRoutesTest, MetricsEveryFamilyDescribedAndPromtoolClean) {
   const std::string text = get("/metrics")->body;
   EXPECT_EQ(undescribed(text), std::vector<std::string>{}) << text;
   const std::string tool = promtool();
-  if (tool.empty())
-    GTEST_SKIP() << "promtool is not installed (Debian's prometheus package); the format check above ran";
+  ASSERT_FALSE(tool.empty()) << "promtool is missing (Debian's prometheus package; make test installs it)";
   lumitest::TempDir dir;
   dir.write("metrics.txt", text);
   const std::string cmd = tool + " check metrics < " + dir.file("metrics.txt") + " > " + dir.file("out.txt") + " 2>&1";
