@@ -20,3 +20,34 @@ done = function(summary, latency, requests)
 end
 LUA
 }
+
+# Where the servers under test (ours, nginx, PostgreSQL) run and where the load generators
+# run: the first and second half of the machine, or the taskset lists BENCH_SERVE_CORES and
+# BENCH_LOAD_CORES (for a machine shared with other work). SERVE_COUNT and LOAD_COUNT are
+# how many cores each list names. nginx's "worker_cpu_affinity auto" binds its workers to the
+# machine's first cores whatever taskset gave it, unless a mask names the cores: SERVE_MASK
+# (CPU 0 rightmost).
+core_list() { # taskset list, e.g. 0-3,8: prints the count of cores and their mask
+  python3 -c 'import sys
+cpus = set()
+for part in sys.argv[1].split(","):
+    a, _, b = part.partition("-")
+    cpus.update(range(int(a), int(b or a) + 1))
+print(len(cpus), "".join("1" if c in cpus else "0" for c in reversed(range(max(cpus) + 1))))' "$1"
+}
+bench_half=$(($(nproc) / 2))
+SERVE_CORES=${BENCH_SERVE_CORES:-0-$((bench_half - 1))}
+LOAD_CORES=${BENCH_LOAD_CORES:-$bench_half-$(($(nproc) - 1))}
+read -r SERVE_COUNT SERVE_MASK < <(core_list "$SERVE_CORES")
+read -r LOAD_COUNT _ < <(core_list "$LOAD_CORES")
+# Runs a command (a shell function too) with this shell's processes pinned to the serving cores,
+# so whatever it starts (PostgreSQL) stays there.
+on_serve_cores() {
+  local mask
+  mask=$(taskset -p $$ | awk '{print $NF}')
+  taskset -pc "$SERVE_CORES" $$ >/dev/null
+  "$@"
+  local rc=$?
+  taskset -p "$mask" $$ >/dev/null
+  return $rc
+}

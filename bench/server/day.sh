@@ -3,7 +3,7 @@
 # while others like (one like per 20 listings), upload (one per 200), read the web pages and
 # look at pictures, warm and cold; all through the shipped nginx with TLS, on SQLite and on
 # PostgreSQL with fsync on (as in production). The server, nginx and PostgreSQL share the
-# first half of the cores; wrk runs on the others.
+# first half of the cores (BENCH_SERVE_CORES); wrk runs on the others (BENCH_LOAD_CORES).
 #
 # For each backend, REPEATS rounds of: the listing alone (no writes), then the same listing
 # under the mix. The likes and uploads are paced to their share of the listing's rate alone.
@@ -26,11 +26,7 @@ DEVICES=${BENCH_DEVICES:-64}
 PAGES=${BENCH_PAGES:-50}
 CONNECTIONS=${BENCH_CONNECTIONS:-64}
 COLD=${BENCH_DAY_COLD:-1}  # of every ten web requests, 4 are pictures: this many of them cold
-cores=$(nproc)
-half=$((cores / 2))
-SERVE_CORES="0-$((half - 1))"
-LOAD_CORES="$half-$((cores - 1))"
-LOAD_THREADS=$(((cores - half) > 4 ? 4 : (cores - half)))
+LOAD_THREADS=$((LOAD_COUNT > 4 ? 4 : LOAD_COUNT))
 
 work=$(mktemp -d /tmp/lumi-bench-day.XXXXXX)
 chmod 755 "$work"
@@ -84,7 +80,8 @@ awk -v nport="$NGINX_PORT" -v hport="$HTTP_PORT" -v sport="$SERVER_PORT" -v d="$
 grep -q "listen 127.0.0.1:$NGINX_PORT ssl;" "$work/nginx/gallery.conf" ||
   { echo "day: deploy/nginx/lumitrove.conf no longer has the lines this script edits" >&2; exit 1; }
 cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes $half;
+worker_processes $SERVE_COUNT;
+worker_cpu_affinity auto $SERVE_MASK;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
@@ -261,7 +258,8 @@ PY
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
 }
 
-LUMI_PG_FSYNC=on pg_start >/dev/null
+LUMI_PG_FSYNC=on on_serve_cores pg_start >/dev/null
+echo "== day: ours, nginx and PostgreSQL on cores $SERVE_CORES, wrk on $LOAD_CORES" >&2
 day_backend SQLite "sqlite:$work/day.db"
 day_backend PostgreSQL "$LUMI_PG_URL"
 echo "load while benchmarking: $(uptime)" >&2

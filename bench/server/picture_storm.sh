@@ -2,7 +2,8 @@
 # Other clients' likes, registrations and /readyz while a storm of cold pictures runs
 # (bench/server/picture_storm.py), against the same requests with no storm, on SQLite with
 # BENCH_DESIGNS seeded designs. The server runs as shipped (its settings file, the access log
-# on) on cores 0 to half the machine; the load generators on the others.
+# on) on cores 0 to half the machine; the load generators on the others (BENCH_SERVE_CORES and
+# BENCH_LOAD_CORES choose others).
 #   bench/server/picture_storm.sh BUILD_DIR
 # Rows go to $LUMI_BENCH_ROWS (a table of them is printed at the end when run alone).
 # BENCH_STORM_SECONDS (per phase), BENCH_REPEATS, BENCH_DESIGNS shrink or grow the run.
@@ -12,10 +13,8 @@ SECONDS_EACH=${BENCH_STORM_SECONDS:-4}
 REPEATS=${BENCH_REPEATS:-5}
 DESIGNS=${BENCH_DESIGNS:-10000}
 PORT=${BENCH_STORM_PORT:-18874}
-cores=$(nproc)
-half=$((cores / 2))
-server_cores="0-$((half - 1))"
-client_cores="$half-$((cores - 1))"
+server_cores=$SERVE_CORES
+client_cores=$LOAD_CORES
 
 work=$(mktemp -d /tmp/lumi-bench-storm.XXXXXX)
 own_rows=""

@@ -3,7 +3,8 @@
 # same page cache) against a private nginx serving the same bytes (the reply just fetched from
 # the server, and its gzip form through gzip_static), set up as deployed (sendfile,
 # open_file_cache, a buffered access log, one worker per core it is given); the server and
-# nginx run on the same half of the cores, wrk on the other half; on SQLite and on
+# nginx run on the same half of the cores, wrk on the other half (BENCH_SERVE_CORES and
+# BENCH_LOAD_CORES); on SQLite and on
 # PostgreSQL with BENCH_DESIGNS seeded designs; then a design's link preview (/d/<id>.png), as a
 # cached hit under wrk and as cold renders one at a time (bench/server/pictures.py), against
 # nginx serving the same PNG bytes. Both keep their access log on as shipped (ours
@@ -15,7 +16,8 @@
 # Rows go to $LUMI_BENCH_ROWS (a table of them is printed at the end when run alone).
 # BENCH_DURATION, BENCH_REPEATS, BENCH_THREADS, BENCH_CONNECTIONS, BENCH_DESIGNS, BENCH_GROWTH
 # (sizes, e.g. "1000 10000"; "" skips the growth rows), BENCH_PICTURES_COLD (designs drawn cold
-# per repeat) shrink or grow the run; BENCH_ONLY=growth runs the growth rows alone.
+# per repeat) shrink or grow the run; BENCH_ONLY=growth runs the growth rows alone, BENCH_ONLY=list
+# the list rows alone.
 set -euo pipefail
 BENCH_SERVER_BIN="" source "$(dirname "$0")/common.sh" "${1:-build}"
 for tool in wrk nginx python3 curl taskset; do
@@ -32,10 +34,6 @@ PICTURES_COLD=${BENCH_PICTURES_COLD:-10}
 SERVER_PORT=${BENCH_SERVER_PORT:-18870}
 NGINX_PORT=${BENCH_NGINX_PORT:-18871}
 export LUMI_PG_PORT=${BENCH_PG_PORT:-55510}
-cores=$(nproc)
-half=$((cores / 2))
-SERVE_CORES="0-$((half - 1))"  # ours and nginx, in turn
-LOAD_CORES="$half-$((cores - 1))"  # wrk
 
 work=$(mktemp -d /tmp/lumi-bench-server.XXXXXX)
 chmod 755 "$work"
@@ -56,13 +54,15 @@ cleanup() {
 trap cleanup EXIT
 
 # Bench settings: the shipped file (access log on stderr included), with no upload interval,
-# no rate limits (one device sends everything) and every page servable.
-python3 - "$root/config/settings.json" "$work/settings.json" <<'PY'
+# no rate limits (one device sends everything) and every page servable. Ours runs here with
+# nothing in front of it, so it gets an I/O thread per serving core as nginx gets a worker per
+# core (left to itself it keeps half the cores for the nginx and database it shares them with).
+python3 - "$root/config/settings.json" "$work/settings.json" "$SERVE_COUNT" <<'PY'
 import json, sys
 s = json.load(open(sys.argv[1]))
 s["server"].update({"uploadIntervalSeconds": 0, "addressBurst": 10**9, "addressPerMinute": 10**9,
                     "deviceBurst": 10**9, "devicePerMinute": 10**9, "maxPage": 10**8,
-                    "maxConnectionsPerAddress": 100000})
+                    "maxConnectionsPerAddress": 100000, "ioThreads": int(sys.argv[3])})
 json.dump(s, open(sys.argv[2], "w"))
 PY
 check_key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["checkKey"])' "$work/settings.json")
@@ -212,8 +212,8 @@ bench_backend() { # name db_url rps_goal png_rps_goal
   gzip -t "$work/www/list.json.gz"
   chmod -R a+rX "$work/www"
   cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes $half;
-worker_cpu_affinity auto;
+worker_processes $SERVE_COUNT;
+worker_cpu_affinity auto $SERVE_MASK;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
@@ -250,6 +250,11 @@ CONF
     : >"$work/nginx-list-$gz.txt"
   done
   paired_rows "$name" "list" "list" "$url" "$work/list" "http://127.0.0.1:$NGINX_PORT/list.json" "$goal"
+  if [ "${BENCH_ONLY:-}" = list ]; then
+    kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
+    kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+    return
+  fi
 
   # The web gallery's first page (24 designs, trending) from the same page cache, against
   # nginx serving the page just fetched, plain and gzip, the same way.
@@ -324,7 +329,8 @@ PY
   done
 }
 
-pg_start >/dev/null
+on_serve_cores pg_start >/dev/null
+echo "== server: ours, nginx and PostgreSQL on cores $SERVE_CORES, wrk on $LOAD_CORES" >&2
 if [ "${BENCH_ONLY:-}" != growth ]; then
   bench_backend SQLite "sqlite:$work/bench.db" 0.85 0.3
   bench_backend PostgreSQL "$LUMI_PG_URL" 0.5 0.2

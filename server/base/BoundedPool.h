@@ -19,8 +19,8 @@ class BoundedPool {
     int threads = 1;
     size_t queue = 64;  // jobs waiting for a thread, at most
     std::chrono::milliseconds maxWait{3000};
-    // Added to the threads' niceness (Linux); 0 keeps the process's. Niceness starves the work
-    // whenever anything else keeps the cores busy, so the pictures' lane keeps 0.
+    // Added to the threads' niceness (Linux); 0 keeps the process's. A large one starves the
+    // work whenever anything else keeps the cores busy; the pictures' lane takes a small one.
     int nice = 0;
   };
   explicit BoundedPool(Options options);

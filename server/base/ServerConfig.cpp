@@ -1,6 +1,7 @@
 #include "server/base/ServerConfig.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cctype>
@@ -230,8 +231,14 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   // waits while PostgreSQL answers. The server shares its machine with nginx in front and
   // often the database: with an I/O thread per core they fight over the cores under load, and
   // measured here that cost a fifth of the throughput and tripled the 99th percentile.
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = usableCores();
   if (c.threads == 0) c.threads = std::max(4, cores / 2);
   if (c.ioThreads == 0) c.ioThreads = std::max(1, cores / 2);
   return c;
+}
+
+int usableCores() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

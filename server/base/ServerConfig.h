@@ -90,3 +90,7 @@ struct ServerConfig {
   // "sqlite:server-data/lumitrove.db" under the working directory.
   static std::string defaultDb();
 };
+
+// The cores this process may run on: its affinity (as taskset or a container sets it), not
+// every core of the machine.
+int usableCores();

@@ -5,7 +5,7 @@
 #include <mutex>
 
 ListingCache::ListingCache(size_t maxPages, size_t maxPlacesPerSort)
-    : maxPages_(maxPages), maxPlaces_(maxPlacesPerSort) {}
+    : maxPages_(maxPages), maxPlaces_(maxPlacesPerSort), writers_(std::make_unique<Writes[]>(kWriterSlots)) {}
 
 ListingCache::Entry::Entry(int64_t v, std::string b) : version(v), bytes(std::move(b)), crc(Gzip::crc32(bytes)) {}
 
@@ -114,12 +114,35 @@ bool ListingCache::movedSince(Store::Sort sort, int64_t micros) const {
   return lastMove_[static_cast<int>(sort) - 1].load() >= micros;
 }
 
-void ListingCache::wrote(int64_t account, int64_t micros) {
-  raiseTo(lastWrite_[slotOf(account, kWriterSlots)], micros);
+namespace {
+// 1 to 65535 for a design; 0 stands for every design.
+uint64_t designTag(int64_t infoNo) {
+  return 1 + ((static_cast<uint64_t>(infoNo) * 0x9E3779B97F4A7C15ull) >> 32) % 0xFFFF;
+}
+}  // namespace
+
+void ListingCache::wrote(int64_t account, int64_t micros, std::optional<int64_t> infoNo) {
+  Writes& w = writers_[slotOf(account, kWriterSlots)];
+  const uint64_t packed = (static_cast<uint64_t>(micros) << 16) | (infoNo ? designTag(*infoNo) : 0);
+  w.at[w.next.fetch_add(1) % kWritesKept].store(packed);
 }
 
-bool ListingCache::wroteSince(int64_t account, int64_t micros) const {
-  return lastWrite_[slotOf(account, kWriterSlots)].load() >= micros;
+bool ListingCache::wroteSince(int64_t account, int64_t micros, const std::vector<int64_t>& shown) const {
+  const Writes& w = writers_[slotOf(account, kWriterSlots)];
+  bool allSince = true;
+  for (const auto& slot : w.at) {
+    const uint64_t packed = slot.load();
+    if (static_cast<int64_t>(packed >> 16) < micros) {
+      allSince = false;
+      continue;
+    }
+    const uint64_t tag = packed & 0xFFFF;
+    if (tag == 0) return true;
+    for (int64_t infoNo : shown)
+      if (designTag(infoNo) == tag) return true;
+  }
+  // Every kept write is that recent: an older one since `micros` may have been overwritten.
+  return allSince;
 }
 
 void ListingCache::clear() {

@@ -87,11 +87,15 @@ class ListingCache {
   void moved(Store::Sort sort, int64_t micros);
   bool movedSince(Store::Sort sort, int64_t micros) const;
 
-  // `account` wrote at `micros` (steady clock, after its commit).
-  void wrote(int64_t account, int64_t micros);
-  // Whether `account` may have written at or after `micros`. Devices share slots, so another
-  // device's write may answer yes: the caller then reads, which costs time, never truth.
-  bool wroteSince(int64_t account, int64_t micros) const;
+  // `account` wrote at `micros` (steady clock, after its commit): to the one design `infoNo`
+  // (a like or a download, which change that design's counts and the account's "chkGood" of
+  // it), or, without one, to anything (an upload, a report that may hide a design).
+  void wrote(int64_t account, int64_t micros, std::optional<int64_t> infoNo = std::nullopt);
+  // Whether `account` may have written at or after `micros` anything that a page of the
+  // designs `shown` shows. Devices share slots, designs share tags and only the last few
+  // writes of a slot are kept, so the answer may be yes when it is no: the caller then reads,
+  // which costs time, never truth.
+  bool wroteSince(int64_t account, int64_t micros, const std::vector<int64_t>& shown) const;
 
  private:
   struct Places {
@@ -108,7 +112,14 @@ class ListingCache {
   mutable std::shared_mutex mutex_;
   Pages pages_, designs_;
   Places places_[4];
+  // The last writes of the accounts of one slot, each (micros << 16) | tag: the tag of the
+  // design written, or 0 for anything; steady-clock microseconds fit 48 bits for 8 years.
   static constexpr size_t kWriterSlots = 1 << 16;
-  std::array<std::atomic<int64_t>, kWriterSlots> lastWrite_{};
+  static constexpr size_t kWritesKept = 4;
+  struct Writes {
+    std::atomic<uint32_t> next{0};
+    std::array<std::atomic<uint64_t>, kWritesKept> at{};
+  };
+  std::unique_ptr<Writes[]> writers_;
   std::array<std::atomic<int64_t>, 4> lastMove_{};
 };

@@ -1,6 +1,5 @@
 #include "server/pages/DesignPictures.h"
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/core/Md5.h"
 #include "platform/core/TiaraFrame.h"
 #include "server/base/Gzip.h"
+#include "server/base/ServerConfig.h"
 #include "server/http/EntityTag.h"
 #include "server/picture/DesignRaster.h"
 #include "server/picture/DesignSvg.h"
@@ -23,14 +23,17 @@ namespace {
 // Fixed-point wire values, as the app reads them.
 float fromFixed(int32_t v) { return float(v) / 100000.0f; }
 
-// Half the cores the process may run on (its affinity, as taskset or a container gives it).
-int rendersFor(int asked) {
-  if (asked > 0) return asked;
-  cpu_set_t cpus;
-  const int cores =
-      sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
-  return std::max(1, cores / 2);
-}
+// A little below the threads that serve everyone else: a request, a write or /readyz that
+// wakes up goes before a drawing, and the drawings still get a share of busy cores.
+constexpr int kLaneNice = 5;
+
+// Half the cores the process may run on.
+int rendersFor(int asked) { return asked > 0 ? asked : std::max(1, usableCores() / 2); }
+
+// Room for the cards of several visitors' first gallery pages even on a one-thread lane: what
+// waits too long is refused by the lane's time bound, so the count bounds only memory (a job
+// holds one design).
+size_t queueFor(int renders) { return std::max<size_t>(64, 16 * size_t(renders)); }
 
 HttpReply bytesReply(int status, std::shared_ptr<const std::string> body, const char* type) {
   HttpReply r;
@@ -46,8 +49,8 @@ DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
       art_(std::move(art)),
       rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
-      lane_({rendersFor(options.renders), options.queue ? options.queue : 4 * size_t(rendersFor(options.renders)),
-             options.renderWait}) {
+      lane_({rendersFor(options.renders), options.queue ? options.queue : queueFor(rendersFor(options.renders)),
+             options.renderWait, kLaneNice}) {
   if (!options.warm) return;
   warming_ = std::thread([this] {
     setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, 0) + 10);
@@ -120,9 +123,30 @@ bool DesignPictures::defer(const HttpRequest& req, HttpServer::Respond& respond)
     return true;
   }
   auto job = std::make_shared<const ToDraw>(std::move(std::get<ToDraw>(looked)));
-  // Each of the two gets its own copy of the reply's way back; the lane runs exactly one.
-  if (!lane_.submit([this, job, respond] { respond(drawn(*job)); }, [respond] { respond(busy()); })) respond(busy());
+  const std::string flight = keyOf(job->asked, job->gzip) + ' ' + job->tag;
+  {
+    std::lock_guard lock(waitingMutex_);
+    auto [it, first] = waiting_.try_emplace(flight);
+    it->second.push_back(respond);
+    if (!first) return true;  // answered with the job already on the lane
+  }
+  // The lane runs exactly one of the two; either answers everyone waiting for this picture.
+  if (!lane_.submit([this, job, flight] { answerWaiting(flight, drawn(*job)); },
+                    [this, flight] { answerWaiting(flight, busy()); }))
+    answerWaiting(flight, busy());
   return true;
+}
+
+void DesignPictures::answerWaiting(const std::string& flight, const HttpReply& reply) {
+  std::vector<HttpServer::Respond> waiting;
+  {
+    std::lock_guard lock(waitingMutex_);
+    auto it = waiting_.find(flight);
+    if (it == waiting_.end()) return;
+    waiting = std::move(it->second);
+    waiting_.erase(it);
+  }
+  for (auto& respond : waiting) respond(reply);
 }
 
 std::optional<HttpReply> DesignPictures::fromMemory(const HttpRequest& req) {

@@ -38,6 +38,7 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "server/base/BoundedPool.h"
 #include "server/http/HttpServer.h"
@@ -54,7 +55,7 @@ class DesignPictures {
   struct Options {
     size_t cacheBytes = size_t(64) << 20;
     int renders = 0;   // drawings at once; 0 picks half the cores (at least one)
-    size_t queue = 0;  // pictures waiting for a turn; 0 picks 4 per drawing thread
+    size_t queue = 0;  // pictures waiting for a turn; 0 picks 16 per drawing thread, at least 64
     // Under the three seconds promised, leaving room for the lookup before and the reply after.
     std::chrono::milliseconds renderWait{2500};
     size_t artBytes = size_t(192) << 20;  // the parts' rasters (ArtRasters)
@@ -149,7 +150,12 @@ class DesignPictures {
   std::map<std::pair<int64_t, int>, Remembered> tags_;  // bounded: cleared when full
   std::mutex drawingMutex_;
   std::map<std::string, Drawn> drawing_;  // by key and tag, while being drawn
-  BoundedPool lane_;                      // its threads use everything above
+  // Requests waiting for one picture on the lane, by key and tag: the first one's job answers
+  // them all, so a crowd asking for one new picture takes one place on the lane, not one each.
+  std::mutex waitingMutex_;
+  std::map<std::string, std::vector<HttpServer::Respond>> waiting_;
+  void answerWaiting(const std::string& flight, const HttpReply& reply);
+  BoundedPool lane_;  // its threads use everything above
   std::atomic<bool> stopping_{false};
   std::thread warming_;  // last: joined first
 };

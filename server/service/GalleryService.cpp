@@ -40,12 +40,11 @@ GalleryService::~GalleryService() = default;
 
 void GalleryService::followChanges(const std::string& url) {
   if (url.rfind("sqlite:", 0) == 0 || listener_) return;
-  auto drop = [this] { listings_.clear(); };
-  listener_ = std::make_unique<ListingListener>(url, ListingListener::Events{[this, drop](int64_t v) {
-                                                                               version_.heard(v, link());
-                                                                               drop();
-                                                                             },
-                                                                             drop});
+  // A notice raises the version that the kept pages are checked against (servable); they stay,
+  // to be served within the lag and read again past it. A lost connection may have missed
+  // notices, so everything kept goes.
+  listener_ = std::make_unique<ListingListener>(
+      url, ListingListener::Events{[this](int64_t v) { version_.heard(v, link()); }, [this] { listings_.clear(); }});
 }
 
 ListingVersion::Link GalleryService::link() const {
@@ -67,11 +66,12 @@ bool GalleryService::servable(const ListingCache::Entry& page, Store::Sort sort,
   if (!page.likers) return false;
   if (auto v = cheapVersion(); v && *v == page.version) return true;
   return !routing_.replica() && steadyMicros() - page.readAtMicros < listingLagMicros_ &&
-         !listings_.wroteSince(account, page.readAtMicros) && !listings_.movedSince(sort, page.readAtMicros);
+         !listings_.wroteSince(account, page.readAtMicros, page.infoNos) &&
+         !listings_.movedSince(sort, page.readAtMicros);
 }
 
-void GalleryService::wrote(int64_t account) {
-  listings_.wrote(account, steadyMicros());
+void GalleryService::wrote(int64_t account, std::optional<int64_t> infoNo) {
+  listings_.wrote(account, steadyMicros(), infoNo);
   routing_.wrote(account);
 }
 
@@ -361,6 +361,7 @@ GalleryService::Answer GalleryService::item(const FormBody& form, const std::str
 }
 
 GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,
+                                              bool countsOnly,
                                               const std::function<Result<Store::Action>(int64_t, int64_t)>& op) {
   auto auth = authenticate(form, script, client);
   if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
@@ -371,7 +372,9 @@ GalleryService::Answer GalleryService::action(const FormBody& form, const char* 
   if (!done) return {refuse(script, DetailCode::kDataError, done.error(), caller.uuid)};
   if (done.value() == Store::Action::kCounted) {
     version_.wrote();
-    wrote(caller.device.accountId);
+    // A like or a download changes one design's counts; a report may hide the design, which
+    // moves every order.
+    wrote(caller.device.accountId, countsOnly ? std::optional<int64_t>(infoNo.value()) : std::nullopt);
   }
   if (done.value() == Store::Action::kNoSuchDesign)
     return {refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid)};
@@ -382,17 +385,18 @@ GalleryService::Answer GalleryService::action(const FormBody& form, const char* 
 }
 
 GalleryService::Answer GalleryService::like(const FormBody& form, const std::string& client) {
-  return action(form, "app_updataGoodItemTiara", client, [&](int64_t a, int64_t d) { return store_.like(a, d); });
+  return action(form, "app_updataGoodItemTiara", client, true, [&](int64_t a, int64_t d) { return store_.like(a, d); });
 }
 
 GalleryService::Answer GalleryService::report(const FormBody& form, const std::string& client) {
-  return action(form, "app_updataTuuhouItemTiara", client, [&](int64_t a, int64_t d) {
+  return action(form, "app_updataTuuhouItemTiara", client, false, [&](int64_t a, int64_t d) {
     return store_.report(a, d, config_.reportThreshold, clock_() - config_.reportMinAgeSeconds);
   });
 }
 
 GalleryService::Answer GalleryService::download(const FormBody& form, const std::string& client) {
-  return action(form, "app_updataDLItemTiara", client, [&](int64_t a, int64_t d) { return store_.download(a, d); });
+  return action(form, "app_updataDLItemTiara", client, true,
+                [&](int64_t a, int64_t d) { return store_.download(a, d); });
 }
 
 GalleryService::Answer GalleryService::upload(const FormBody& form, const std::string& client) {

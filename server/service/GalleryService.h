@@ -13,17 +13,20 @@
 // request are removed unusedDeviceSeconds after registering (a later registration with the
 // same id brings the row back as new).
 //
-// With a replica (useReplica), listings read where ReadRouting sends them. With followChanges, a
-// PostgreSQL announcement of a listing change drops the cached pages at once; so does losing
-// the listening connection. A cached page keeps who liked its designs, so a listing whose page
-// is of the current version is answered without the database: on SQLite the version is read
-// only after a commit to the file; on PostgreSQL it is the last announced one while the same
-// connection listens and no write through this server is newer than a read (ListingVersion),
-// so another server's write shows once its announcement arrives, and a lost connection
-// means reading the version with each request until a read confirms it again.
+// With a replica (useReplica), listings read where ReadRouting sends them. With followChanges,
+// a PostgreSQL announcement of a listing change raises the version the cached pages are checked
+// against; losing the listening connection drops them. A cached page keeps who liked its
+// designs, so a listing whose page is of the current version is answered without the
+// database: on SQLite the version is read only after a commit to the file; on PostgreSQL it is
+// the last announced one while the same connection listens and no write through this server
+// is newer than a read (ListingVersion), so another server's write makes the pages before it
+// old once its announcement arrives, and a lost connection means reading the version with
+// each request until a read confirms it again.
 //
-// What a listing shows (see ListingCache): a device's own like, report, download or upload is
-// on its next listing; an upload through this server is on the newest order's pages at once;
+// What a listing shows (see ListingCache): a device's own like or download is on its next
+// listing of a page that shows the design, its report or upload on its next listing of any
+// page (the places a like or a download moves a design to in the orders show within the lag,
+// as anyone's do); an upload through this server is on the newest order's pages at once;
 // any other write (another device's, another server's, an operator's) shows within
 // listingLagMicros of its commit, counts and orders alike, because a page read that long ago
 // is still served to devices that have not written since. Pages read from a replica are not.
@@ -158,12 +161,15 @@ class GalleryService {
   Answer succeedSpliced(const char* script, const Caller& caller, std::shared_ptr<const ListingCache::Entry> page,
                         const std::vector<bool>& liked);
   void markUsed(const char* script, const Caller& caller);
-  Answer action(const FormBody& form, const char* script, const std::string& client,
+  // `countsOnly`: a counted action changes no more than the design's counts (not its place
+  // in the listings for good, as a report's hiding does).
+  Answer action(const FormBody& form, const char* script, const std::string& client, bool countsOnly,
                 const std::function<Result<Store::Action>(int64_t account, int64_t infoNo)>& op);
   void note(const std::string& line);
   // A used device never changes or goes away, so its row is kept here after the first lookup.
   Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
-  void wrote(int64_t account);
+  // `account` wrote: to the design `infoNo` alone, or to anything.
+  void wrote(int64_t account, std::optional<int64_t> infoNo = std::nullopt);
   // Whether `page` may be answered to `account` with no read: of the version known cheaply,
   // or read within the lag and nothing written by the account since.
   bool servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account);

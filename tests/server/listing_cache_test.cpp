@@ -16,7 +16,9 @@
 // - with the shipped lag: a like, download or upload that drops the kept pages of everyone
 //   (the pages are read again), a device that does not see its own like or upload on its next
 //   listing, an upload missing from the newest order's first page, or another device's write
-//   unseen past the lag.
+//   unseen past the lag; a device's own like or download that makes it read again pages that
+//   do not show the design (or fails to on the page that does); another server's notice that
+//   drops the kept pages at once instead of letting them age out with the lag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +73,16 @@ class ListingCacheTest : public testing::TestWithParam<Backend> {
   }
   Json act(const std::string& script, const std::string& uuid, int64_t infoNo) {
     return server->signedPost(script, uuid, {{"infoNo", std::to_string(infoNo)}}).json;
+  }
+
+  // PostgreSQL's change notices, listened to before the test goes on.
+  void followChanges() {
+    server->service().followChanges(server->dbUrl());
+    bool ready = false;
+    for (int i = 0; i < 1000 && ServiceStatus::readiness(server->service().status(), ready)["changes"] != "listening";
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ServiceStatus::readiness(server->service().status(), ready)["changes"], "listening");
   }
 
   std::unique_ptr<ServerHarness> server;
@@ -267,12 +279,7 @@ TEST_P(ListingCacheTest, StoreResumesOnlyFromAPlaceOfItsOwnVersion) {
 TEST_P(ListingCacheTest, PagesAnsweredWithoutTheDatabaseFollowEveryWriter) {
   const bool notices = GetParam() == Backend::kPostgres;
   if (notices) {
-    server->service().followChanges(server->dbUrl());
-    bool ready = false;
-    for (int i = 0; i < 1000 && ServiceStatus::readiness(server->service().status(), ready)["changes"] != "listening";
-         ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(ServiceStatus::readiness(server->service().status(), ready)["changes"], "listening");
+    ASSERT_NO_FATAL_FAILURE(followChanges());
   }
   const std::string owner = server->newDevice(), liker = server->newDevice();
   auto up = server->signedPost("app_updataTiaraData.php", owner, server->designFields(4));
@@ -366,6 +373,65 @@ TEST_P(ListingCacheTest, PagesOutliveOthersWritesForTheLagButNeverTheirOwn) {
     ASSERT_LT(at, ids.size());
     EXPECT_EQ(page["goodCnt" + std::to_string(at)], 1);
   }
+}
+
+TEST_P(ListingCacheTest, OwnLikeIsReadAgainOnlyWhereThePageShowsTheDesign) {
+  server->service().setListingLag(GalleryService::kListingLagMicros);
+  const std::string liker = server->newDevice();
+  for (int jewels : {4, 2}) {  // two owners: one upload each within the upload interval
+    auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(jewels));
+    ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  }
+  // Pages of one design each in the newest order: page 1 the second upload, page 2 the first.
+  const std::vector<int64_t> newest = infoNos(list(liker, 1, 1, 6));
+  ASSERT_EQ(newest.size(), 2u);
+  ASSERT_EQ(infoNos(list(liker, 1, 1, 1)), std::vector<int64_t>{newest[0]});
+  ASSERT_EQ(infoNos(list(liker, 1, 2, 1)), std::vector<int64_t>{newest[1]});
+  const auto keptAt = std::chrono::steady_clock::now();
+
+  ASSERT_EQ(act("app_updataGoodItemTiara.php", liker, newest[1])["errorstatus"], 0);
+  const int64_t walks = server->store().listWalks();
+  Json other = list(liker, 1, 1, 1);
+  if (std::chrono::steady_clock::now() - keptAt < std::chrono::microseconds(GalleryService::kListingLagMicros / 2)) {
+    EXPECT_EQ(server->store().listWalks(), walks) << "the liker's page without the liked design was read again";
+  }
+  EXPECT_EQ(other["chkGood0"], 0);
+  Json liked = list(liker, 1, 2, 1);
+  EXPECT_EQ(liked["goodCnt0"], 1) << "the liker's next listing of the page that shows the design misses its like";
+  EXPECT_EQ(liked["chkGood0"], 1);
+  // A download shows the same way.
+  ASSERT_EQ(act("app_updataDLItemTiara.php", liker, newest[1])["errorstatus"], 0);
+  EXPECT_EQ(list(liker, 1, 2, 1)["dlcnt0"], 1);
+}
+
+TEST_P(ListingCacheTest, AnotherServersWriteKeepsThePagesForTheLag) {
+  if (GetParam() != Backend::kPostgres) GTEST_SKIP() << "change notices are PostgreSQL's";
+  server->service().setListingLag(GalleryService::kListingLagMicros);
+  ASSERT_NO_FATAL_FAILURE(followChanges());
+  auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(4));
+  ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  const std::string reader = server->newDevice();
+  const int64_t design = infoNos(list(reader, 2)).at(0);
+  const auto keptAt = std::chrono::steady_clock::now();
+  const auto heardBefore = server->service().cheapVersion();
+
+  auto other = Store::open(server->dbUrl(), 1);
+  ASSERT_TRUE(other) << other.error();
+  ASSERT_EQ((*other)->like(accountOf(server->newDevice()), design).value(), Store::Action::kCounted);
+  for (int i = 0; i < 1000 && server->service().cheapVersion() == heardBefore; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(server->service().cheapVersion(), heardBefore) << "the notice of the other server's like never came";
+  const int64_t walks = server->store().listWalks();
+  list(reader, 2);
+  if (std::chrono::steady_clock::now() - keptAt < std::chrono::microseconds(GalleryService::kListingLagMicros / 2)) {
+    EXPECT_EQ(server->store().listWalks(), walks) << "the notice of another server's like dropped the kept page";
+  }
+  bool shown = false;
+  for (int i = 0; i < 500 && !shown; ++i) {
+    shown = list(reader, 2)["goodCnt0"] == 1;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(shown) << "another server's like never showed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ListingCacheTest, testing::Values(Backend::kSqlite, Backend::kPostgres),
