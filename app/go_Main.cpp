@@ -12,6 +12,14 @@
 #include "storage/DesignRecord.h"
 #include "storage/util_SaveData.h"
 
+go_Main::go_Main() : m_preview(std::make_unique<MainPreview>(*this)), m_share(std::make_unique<MainShare>(*this)) {}
+
+go_Main::~go_Main() = default;
+
+void go_Main::savePrefs() {
+  if (!engine().savePrefs() && m_obj_msgPanel) m_obj_msgPanel->openPanl(engine().storageProblem());
+}
+
 void go_Main::awake() {
   mixer = &engine().audio();
   imagePicker = &engine().albumPicker();
@@ -24,41 +32,49 @@ void go_Main::awake() {
       {"onGame", &go_Main::onGame},
       {"onAppReview", &go_Main::onAppReview},
       {"onAppLing", &go_Main::onAppLing},
-      {"onPREVIEWBtn", &go_Main::onPREVIEWBtn},
-      {"onPREVIEWBtn2", &go_Main::onPREVIEWBtn2},
-      {"onswBack", &go_Main::onswBack},
-      {"setSWPos", &go_Main::setSWPos},
-      {"onAction", &go_Main::onAction},
-      {"onEndSwAnmn", &go_Main::onEndSwAnmn},
-      {"EndSwAnmn2", &go_Main::EndSwAnmn2},
-      {"onBackPREVIEWBtn", &go_Main::onBackPREVIEWBtn},
-      {"onActionRo0", &go_Main::onActionRo0},
-      {"onActionRo1", &go_Main::onActionRo1},
-      {"onActionRo2", &go_Main::onActionRo2},
-      {"onActionHanntenn", &go_Main::onActionHanntenn},
-      {"onActionZoom", &go_Main::onActionZoom},
-      {"onActionPann", &go_Main::onActionPann},
-      {"onActionUp", &go_Main::onActionUp},
-      {"onActionDown", &go_Main::onActionDown},
-      {"onActionLeft", &go_Main::onActionLeft},
-      {"onActionRight", &go_Main::onActionRight},
-      {"onHidePrevItem1", &go_Main::onHidePrevItem1},
-      {"onHidePrevItem2", &go_Main::onHidePrevItem2},
       {"onSave", &go_Main::onSave},
       {"hideSave", &go_Main::hideSave},
       {"doSave", &go_Main::doSave},
       {"onLoad", &go_Main::onLoad},
       {"onNetwork", &go_Main::onNetwork},
       {"onNetworkUpload", &go_Main::onNetworkUpload},
-      {"onShare", &go_Main::onShare},
-      {"onShare2", &go_Main::onShare2},
-      {"OnPressShowPicker", &go_Main::OnPressShowPicker},
-      {"EndCapture", &go_Main::EndCapture},
-      {"onTest", &go_Main::onTest},
   };
   memberOps(this, ops);
-  opWithArgs("OnimagePickerCompleted", [this](const OpArgs& a) { OnimagePickerCompleted(a.empty() ? "" : a[0]); });
-  opWithArgs("LoadAlbumImage", [this](const OpArgs& a) { LoadAlbumImage(a.empty() ? "" : a[0]); });
+  const std::pair<const char*, void (MainPreview::*)()> previewOps[] = {
+      {"onPREVIEWBtn", &MainPreview::onPREVIEWBtn},
+      {"onPREVIEWBtn2", &MainPreview::onPREVIEWBtn2},
+      {"onswBack", &MainPreview::onswBack},
+      {"setSWPos", &MainPreview::setSWPos},
+      {"onAction", &MainPreview::onAction},
+      {"onEndSwAnmn", &MainPreview::onEndSwAnmn},
+      {"EndSwAnmn2", &MainPreview::EndSwAnmn2},
+      {"onBackPREVIEWBtn", &MainPreview::onBackPREVIEWBtn},
+      {"onActionRo0", &MainPreview::onActionRo0},
+      {"onActionRo1", &MainPreview::onActionRo1},
+      {"onActionRo2", &MainPreview::onActionRo2},
+      {"onActionHanntenn", &MainPreview::onActionHanntenn},
+      {"onActionZoom", &MainPreview::onActionZoom},
+      {"onActionPann", &MainPreview::onActionPann},
+      {"onActionUp", &MainPreview::onActionUp},
+      {"onActionDown", &MainPreview::onActionDown},
+      {"onActionLeft", &MainPreview::onActionLeft},
+      {"onActionRight", &MainPreview::onActionRight},
+      {"onHidePrevItem1", &MainPreview::onHidePrevItem1},
+      {"onHidePrevItem2", &MainPreview::onHidePrevItem2},
+  };
+  memberOps(m_preview.get(), previewOps);
+  const std::pair<const char*, void (MainShare::*)()> shareOps[] = {
+      {"onShare", &MainShare::onShare},
+      {"onShare2", &MainShare::onShare2},
+      {"OnPressShowPicker", &MainShare::OnPressShowPicker},
+      {"EndCapture", &MainShare::EndCapture},
+      {"onTest", &MainShare::onTest},
+  };
+  memberOps(m_share.get(), shareOps);
+  MainShare* share = m_share.get();
+  opWithArgs("OnimagePickerCompleted",
+             [share](const OpArgs& a) { share->OnimagePickerCompleted(a.empty() ? "" : a[0]); });
+  opWithArgs("LoadAlbumImage", [share](const OpArgs& a) { share->LoadAlbumImage(a.empty() ? "" : a[0]); });
 }
 
 void go_Main::start() {
@@ -192,154 +208,6 @@ void go_Main::onAppLing() {
   util::OpenLink(Settings::active().sibling(r < 500 ? "Pebblefern" : "Glimmerock"));
 }
 
-// ---- preview mode ----
-
-void go_Main::setFrame(float x, float y, float s) {
-  m_NowPosX = x;
-  m_NowPosY = y;
-  m_nowSacle = s;
-  if (m_tiaraPanelRect) {
-    m_tiaraPanelRect->position = {x, y, 0};
-    m_tiaraPanelRect->scale = {s, s, 1};
-  }
-}
-
-void go_Main::applyRotation() {
-  if (m_tiaraPanelRect) m_tiaraPanelRect->euler = {0, m_hantennVal2, m_rotate * m_hantennVal};
-}
-
-void go_Main::onPREVIEWBtn() {
-  util::showAppXLog("onPREVIEWBtn");
-  engine().releaseUnusedAssets();
-  if (m_obj_selectPanel) m_obj_selectPanel->hidePanel();
-  show(m_prevBtnPanel, false);
-  if (m_obj_tiaraPanel) {
-    m_obj_tiaraPanel->offWaku();
-    m_obj_tiaraPanel->setEditLocked(true);  // preview turns the whole design, never a jewel
-  }
-  show(m_moveBtnPanel, false);
-  show(m_swBack, true);
-  show(m_swBack2, true);
-  show(m_swBackWord1, true);
-  if (util_SaveData::g_TtrEnd >= 1) show(m_swBack3, true);
-  setFrame(0, PrevYPos, 0.72f);
-  show(m_Indicatorcc, true);
-}
-
-void go_Main::onPREVIEWBtn2() {
-  onPREVIEWBtn();
-  show(m_swBackWord1, false);
-  show(m_swBackWord2, true);
-}
-
-void go_Main::onswBack() {
-  util::showAppXLog("onswBack");
-  show(m_swBack, false);
-  show(m_swBack2, false);
-  show(m_swBack3, false);
-  show(m_swBackWord1, false);
-  show(m_swBackWord2, false);
-  setSWPos();
-  show(m_prevBtnPanel, true);
-}
-
-void go_Main::setSWPos() { setFrame(0, PrevYPos, 0.6f); }
-
-void go_Main::onAction() { show(m_prevBtnPanel, false); }
-
-void go_Main::onEndSwAnmn() {
-  show(m_prevBtnPanel, true);
-  const int ticket = pendingEndSwAnmn2_;
-  after(0.3f, [this, ticket] {
-    if (ticket == pendingEndSwAnmn2_) EndSwAnmn2();
-  });
-}
-
-void go_Main::EndSwAnmn2() { setSWPos(); }
-
-void go_Main::onBackPREVIEWBtn() {
-  util::showAppXLog("onBackPREVIEWBtn");
-  if (m_obj_tiaraPanel) m_obj_tiaraPanel->setEditLocked(false);
-  if (m_obj_selectPanel) m_obj_selectPanel->showPanel();
-  show(m_prevBtnPanel, false);
-  show(m_Indicatorcc, false);
-  Preferences& prefs = engine().prefs();
-  const int64_t n = prefs.getInt(KEY_PreViewCnt, 0);
-  if (n == 4 && m_obj_reviewPanel) m_obj_reviewPanel->showKetteiPanel();
-  if (n <= 7) {
-    prefs.setInt(KEY_PreViewCnt, n + 1);
-    (void)prefs.flush();
-  }
-  setFrame(0, 580, 0.6f);
-  show(m_obj_albumImg, false);
-  if (m_tiaraPanelRect) m_tiaraPanelRect->euler = {0, 0, 0};
-  m_rotate = 0;
-  m_hantennVal = 1;
-  m_hantennVal2 = 0;
-  // A pending return to the control-stage frame must not move the editor's framing.
-  ++pendingEndSwAnmn2_;
-}
-
-void go_Main::onActionRo0() {
-  m_rotate = 0;
-  applyRotation();
-}
-
-void go_Main::onActionRo1() {
-  m_rotate -= 5;
-  if (m_rotate <= -360) m_rotate = 0;
-  applyRotation();
-}
-
-void go_Main::onActionRo2() {
-  m_rotate += 5;
-  if (m_rotate >= 360) m_rotate = 0;
-  applyRotation();
-}
-
-void go_Main::onActionHanntenn() {
-  if (m_hantennVal == 1.0f) {
-    m_hantennVal = -1;
-    m_hantennVal2 = 180;
-  } else {
-    m_hantennVal = 1;
-    m_hantennVal2 = 0;
-  }
-  // Users expect the mirror to show at once, not only at the next turn.
-  applyRotation();
-}
-
-void go_Main::onActionZoom() {
-  if (m_nowSacle < MAXScale) setFrame(m_NowPosX, m_NowPosY, m_nowSacle + 0.03f);
-}
-
-void go_Main::onActionPann() {
-  if (m_nowSacle > MINScale) setFrame(m_NowPosX, m_NowPosY, m_nowSacle - 0.03f);
-}
-
-void go_Main::onActionUp() {
-  if (m_NowPosY < 1400) setFrame(m_NowPosX, m_NowPosY + 5, m_nowSacle);
-}
-void go_Main::onActionDown() {
-  if (m_NowPosY > -600) setFrame(m_NowPosX, m_NowPosY - 5, m_nowSacle);
-}
-void go_Main::onActionLeft() {
-  if (m_NowPosX > -PrevAddPos) setFrame(m_NowPosX - 5, m_NowPosY, m_nowSacle);
-}
-void go_Main::onActionRight() {
-  if (m_NowPosX < PrevAddPos) setFrame(m_NowPosX + 5, m_NowPosY, m_nowSacle);
-}
-
-void go_Main::onHidePrevItem1() {
-  show(m_hideItemBtn2, true);
-  show(m_hidePanel, false);
-}
-
-void go_Main::onHidePrevItem2() {
-  show(m_hideItemBtn2, false);
-  show(m_hidePanel, true);
-}
-
 // ---- saving and loading ----
 
 void go_Main::onSave() {
@@ -384,9 +252,8 @@ void go_Main::onNetwork() {
   if (m_obj_networkPanel) m_obj_networkPanel->openPanl();
   show(m_cautionImg, false);
   ++util_Net::g_netAccCnt;
-  Preferences& prefs = engine().prefs();
-  prefs.setInt(util_Net::KEY_CautionShow, util_Net::g_netAccCnt);
-  if (Status st = prefs.flush(); !st) util::showAppXLog(st.error());
+  engine().prefs().setInt(util_Net::KEY_CautionShow, util_Net::g_netAccCnt);
+  savePrefs();
 }
 
 void go_Main::onNetworkUpload() {
@@ -404,163 +271,4 @@ void go_Main::onNetworkUpload() {
   const std::string text =
       "Please wait\nuntil the next upload\n" + two((remaining % 3600) / 60) + ":" + two(remaining % 60);
   if (m_uploadTimeKakuninPanel) m_uploadTimeKakuninPanel->openPanl(text);
-}
-
-// ---- capture, share and the album picture ----
-
-namespace {
-constexpr const char* kShareText1 = "#ヴォルミカ #イラスト #Lumitrove";
-constexpr const char* kShareText2 = "#ルミトローブ #イラスト #Lumitrove";
-constexpr const char* kPictureFile = "image.png";
-constexpr const char* kAlbumFile = "albumImage";
-
-// What the user reads when an album picture cannot be shown.
-std::string albumMessage(const AlbumPicker::Problem& p) {
-  if (p.noChooser) return "No file chooser found.\nDrop a picture\nonto the window.";
-  switch (p.fault) {
-    case PictureFault::TooLarge:
-      return "This picture is\ntoo large to show";
-    case PictureFault::Damaged:
-      return "This picture is\ndamaged";
-    default:
-      return "Only PNG and JPEG\npictures can be shown";
-  }
-}
-}  // namespace
-
-void go_Main::onShare() {
-  util::showAppXLog("onShare");
-  show(m_prevBtnPanel, false);
-  show(m_indecator, true);
-  show(m_toumeiImg, false);
-  if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
-    m_capcamera->setCapture(onSelf(&go_Main::EndCapture), onSelf([](go_Main& m) { m.shareFailed(true); }));
-  else run(shareScreenshot(kShareText1, true));
-}
-
-void go_Main::onShare2() {
-  util::showAppXLog("onShare2");
-  show(m_indecator, true);
-  if (m_obj_backColorPanel && m_obj_backColorPanel->m_istoumei && m_capcamera)
-    m_capcamera->setCapture(onSelf(&go_Main::EndCapture), onSelf([](go_Main& m) { m.shareFailed(false); }));
-  else run(shareScreenshot(kShareText2, false));
-}
-
-void go_Main::EndCapture() {
-  util::showAppXLog("EndCapture");
-  const std::string path = engine().dataDir().path(kPictureFile);
-  show(m_prevBtnPanel, true);
-  show(m_toumeiImg, true);
-  show(m_indecator, false);
-  engine().shareSheet().share(kShareText1, appUrl, path);
-  show(m_indecator, false);
-}
-
-void go_Main::onTest() {
-  util::showAppXLog("onTest");
-  show(m_prevBtnPanel, false);
-  run(testScreenshot());
-}
-
-Status go_Main::takeScreenshot(const std::string& path) {
-  if (Status st = engine().dataDir().remove(kPictureFile); !st) return st;
-  // The indicator says "wait"; it is no part of the picture.
-  const bool indicator = m_indecator && m_indecator->activeSelf();
-  show(m_indecator, false);
-  Status st = engine().screenshot(path);
-  if (indicator) show(m_indecator, true);
-  return st;
-}
-
-Task go_Main::shareScreenshot(std::string shareText, bool first) {
-  const std::string path = engine().dataDir().path(kPictureFile);
-  util::showAppXLog("_Share image.png");
-  const Status st = takeScreenshot(path);
-  const std::string url = appUrl;
-  if (st) {
-    const double deadline = engine().time() + kPictureWaitSeconds;
-    co_await WaitUntil{
-        [this, deadline] { return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline; }};
-  }
-  if (!st || !engine().dataDir().exists(kPictureFile)) {
-    shareFailed(first);
-    co_return;
-  }
-  if (first) {
-    show(m_prevBtnPanel, true);
-    engine().shareSheet().share(shareText, url, path);
-    show(m_toumeiImg, true);
-    show(m_indecator, false);
-  } else {
-    engine().shareSheet().share(shareText, url, path);
-    show(m_indecator, false);
-  }
-}
-
-Task go_Main::testScreenshot() {
-  const std::string path = engine().dataDir().path(kPictureFile);
-  util::showAppXLog("_Share image.png");
-  if (!takeScreenshot(path)) co_return;
-  const double deadline = engine().time() + kPictureWaitSeconds;
-  co_await WaitUntil{
-      [this, deadline] { return engine().dataDir().exists(kPictureFile) || engine().time() >= deadline; }};
-}
-
-void go_Main::shareFailed(bool first) {
-  util::showAppXLog("share failed");
-  show(m_indecator, false);
-  if (first) {
-    show(m_prevBtnPanel, true);
-    show(m_toumeiImg, true);
-  }
-  if (m_obj_msgPanel) m_obj_msgPanel->openPanl("Could not take the picture");
-}
-
-void go_Main::OnPressShowPicker() {
-  util::showAppXLog("OnPressShowPicker");
-  if (!imagePicker) return;
-  Handle<go_Main> self = handleAs<go_Main>();
-  imagePicker->setCompletion([self](const std::string& path) {
-    if (self) self->OnimagePickerCompleted(path);
-  });
-  imagePicker->setFailure([self](const AlbumPicker::Problem& p) {
-    if (self) self->albumFailed(p);
-  });
-  imagePicker->open("Select Image", kAlbumFile);
-}
-
-void go_Main::albumFailed(const AlbumPicker::Problem& p) {
-  util::showAppXLog("album picture failed");
-  SDL_Log("album picture: %s", p.detail.c_str());
-  if (m_obj_msgPanel) m_obj_msgPanel->openPanl(albumMessage(p));
-}
-
-void go_Main::OnimagePickerCompleted(const std::string& path) {
-  util::showAppXLog("OnimagePickerCompleted");
-  LoadAlbumImage(path);
-}
-
-void go_Main::LoadAlbumImage(const std::string& path) { run(loadAlbum(path)); }
-
-Task go_Main::loadAlbum(std::string path) {
-  util::showAppXLog("LoadAlbumImage Start");
-  co_await nextFrame();  // the file is read in the frame after the pick, as a file request would be
-  PictureLoad load = engine().sprites().loadPicture(path);
-  // A file that cannot be read or decoded leaves the album picture as it was, and says so.
-  if (!load.sprite || load.sprite->naturalWidth() <= 0 || load.sprite->naturalHeight() <= 0) {
-    util::showAppXLog("LoadAlbumImage failed");
-    albumFailed({false, load.fault == PictureFault::None ? PictureFault::Damaged : load.fault, load.detail});
-    co_return;
-  }
-  std::shared_ptr<Sprite> sprite = load.sprite;
-  // A large picture is shrunk on load; its shape is judged by the size of the file.
-  const int w = sprite->sourceWidth(), h = sprite->sourceHeight();
-  if (m_img_albumImg) m_img_albumImg->setSprite(sprite);
-  const float a = float(w) / 1440.0f;
-  const float b = float(h) / 2560.0f;
-  util::showAppXLog("rrrrrrrrrrrrrrrrrrrrrrr " + std::to_string(a) + " " + std::to_string(b));
-  const Vec3 scale = (b <= a || w < 1440) ? Vec3{1, b / a, 1} : Vec3{a / b, 1, 1};
-  if (m_albumImgRect) m_albumImgRect->scale = scale;
-  show(m_obj_albumImg, true);
-  util::showAppXLog("LoadAlbumImage end");
 }

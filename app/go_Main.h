@@ -1,10 +1,14 @@
 #pragma once
 // The editor screen's controller: its start-up, the sound switch, the reset to the title
-// screen, the links, preview mode, and the operations the screen's buttons are bound to.
-// It holds a handle to every panel of the screen.
-#include <functional>
+// screen, the links, saving and loading, the gallery and the upload, and every operation the
+// screen's buttons and the scripts call by name. Preview mode (MainPreview) and the share flow
+// with the album picture (MainShare) are parts it owns; their operations here hand on to them.
+// It holds a handle to every object of the screen, which the parts show and hide.
+#include <memory>
 #include <string>
 
+#include "app/MainPreview.h"
+#include "app/MainShare.h"
 #include "app/obj_ttrPanel.h"
 #include "common/panels/newVarAppPael.h"
 #include "common/panels/obj_confirmPanel.h"
@@ -30,11 +34,9 @@ class go_Main : public Component {
  public:
   static constexpr const char* KEY_SoundON = "strKey_SoundON";
   static constexpr const char* KEY_PreViewCnt = "strKey_PreViewCnt";
-  static constexpr float MAXScale = 1.2f;
-  static constexpr float MINScale = 0.24f;
-  static constexpr float PrevYPos = 200;
-  static constexpr float PrevAddPos = 500;
 
+  go_Main();
+  ~go_Main() override;
   const char* typeName() const override { return "go_Main"; }
   void awake() override;
   void start() override;
@@ -48,53 +50,18 @@ class go_Main : public Component {
   void onAppReview();
   void onAppLing();
 
-  // Saving and loading, the gallery, the upload, sharing and the album picture.
+  // Saving and loading, the gallery, the upload.
   void onSave();
   void hideSave();
   void doSave();
   void onLoad();
   void onNetwork();
   void onNetworkUpload();
-  void onShare();
-  void onShare2();
-  void EndCapture();
-  void onTest();
-  void OnPressShowPicker();
-  void OnimagePickerCompleted(const std::string& path);
-  void LoadAlbumImage(const std::string& path);
-  // A picture that cannot be shown, or no way to pick one: the message panel says which.
-  void albumFailed(const AlbumPicker::Problem& p);
-
-  // Preview mode.
-  void onPREVIEWBtn();
-  void onPREVIEWBtn2();
-  void onswBack();
-  void setSWPos();
-  void onAction();
-  void onEndSwAnmn();
-  void EndSwAnmn2();
-  void onBackPREVIEWBtn();
-  void onActionRo0();
-  void onActionRo1();
-  void onActionRo2();
-  void onActionHanntenn();
-  void onActionZoom();
-  void onActionPann();
-  void onActionUp();
-  void onActionDown();
-  void onActionLeft();
-  void onActionRight();
-  void onHidePrevItem1();
-  void onHidePrevItem2();
 
   Audio* mixer = nullptr;
   Handle<obj_selectPanel> m_obj_selectPanel;
   AlbumPicker* imagePicker = nullptr;
   Handle<Object> m_prevBtnPanel;
-  float m_rotate = 0;
-  float m_nowSacle = 0.6f;
-  float m_hantennVal = 1.0f;
-  float m_hantennVal2 = 0;
   Handle<obj_tiaraPanel> m_obj_tiaraPanel;
   Handle<Object> m_tiaraPanelRect;
   Handle<Object> m_moveBtnPanel;
@@ -123,8 +90,6 @@ class go_Main : public Component {
   Handle<Object> m_albumImgRect;
   Handle<Object> m_hideItemBtn2;
   Handle<Object> m_hidePanel;
-  float m_NowPosX = 0;
-  float m_NowPosY = 580.0f;
   std::string appUrl;
   // The design kept for a crash or a quit, and the question that offers it back.
   Handle<obj_autoSave> m_obj_autoSave;
@@ -141,29 +106,19 @@ class go_Main : public Component {
   // download. It is handled once, whatever the outcome.
   static int64_t g_linkedDesign;
 
+  // Preview mode and the share flow: their operations are this screen's by name (buttons and
+  // scripts reach them here); code calls them on the parts.
+  MainPreview& preview() { return *m_preview; }
+  MainShare& share() { return *m_share; }
+  // Writes the preferences; a failure is logged and the message panel says it
+  // (Engine::savePrefs, Engine::storageProblem).
+  void savePrefs();
+
  private:
   // The gallery and the upload need a device id and a server of this app's version; otherwise
   // this says why and returns false.
   bool serverUsable();
-  void applyRotation();
-  void setFrame(float x, float y, float s);
-  // Sharing: the screenshot share task (first = from onShare), onTest's task, the album load.
-  Task shareScreenshot(std::string shareText, bool first);
-  Task testScreenshot();
-  Task loadAlbum(std::string path);
   Task openLinkedDesign();
-  // Deletes the old picture file, then writes a screenshot without the activity indicator.
-  Status takeScreenshot(const std::string& path);
-  void shareFailed(bool first);
-  // A callback for a component that keeps it (the capture camera): it reaches this controller
-  // through a handle, so it does nothing once the controller is gone.
-  template <class F>
-  std::function<void()> onSelf(F f) {
-    return [self = handleAs<go_Main>(), f] {
-      if (go_Main* m = self.get()) std::invoke(f, *m);
-    };
-  }
-  // How long a share waits for the screenshot file before it gives up and says so.
-  static constexpr float kPictureWaitSeconds = 5;
-  int pendingEndSwAnmn2_ = 0;  // bumps on leaving preview, so a late EndSwAnmn2 is dropped
+  std::unique_ptr<MainPreview> m_preview;
+  std::unique_ptr<MainShare> m_share;
 };

@@ -61,14 +61,14 @@ void obj_ttrPanel::onBtn3() {
 
 void obj_ttrPanel::onBtn4() {
   util::showAppXLog("onBtn4");
-  if (m_go_Main) m_go_Main->onPREVIEWBtn();
+  if (m_go_Main) m_go_Main->preview().onPREVIEWBtn();
   hideBtn();
   show(m_ttrBtn5, true);
 }
 
 void obj_ttrPanel::onBtn5() {
   util::showAppXLog("onBtn5");
-  if (m_go_Main) m_go_Main->onswBack();
+  if (m_go_Main) m_go_Main->preview().onswBack();
   hideBtn();
   show(m_ttrBtn6, true);
 }
@@ -77,7 +77,7 @@ void obj_ttrPanel::onBtn6() {
   util::showAppXLog("onBtn6");
   Preferences& prefs = engine().prefs();
   prefs.setInt(util_SaveData::KEY_KeyTtrEnd, 1);
-  (void)prefs.flush();
+  (void)engine().savePrefs();  // a failure is logged, and the title screen shows it
   util_SaveData::g_TtrEnd = 1;
   if (m_go_Main && m_go_Main->m_obj_autoSave) m_go_Main->m_obj_autoSave->forget();
   util_ItemInfo::resetData();

@@ -112,8 +112,8 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
     shape.borderWidth = 6;
     ui::label(zone, "caption", {0, 480}, {1400, 140}, "Drop here to delete", 84, {0.55f, 0.05f, 0.12f, 1}, true);
     zone.setActive(false);
-    canvas.m_deleteZone = zone.handle();
-    canvas.m_deleteZoneShape = shape.handleAs<Shape>();
+    canvas.inputPart().m_deleteZone = zone.handle();
+    canvas.inputPart().m_deleteZoneShape = shape.handleAs<Shape>();
   }
   Object& jewels = root.addChild("m_Rect_jewePanel");
   jewels.size = {1600, 2440};
@@ -129,8 +129,8 @@ obj_tiaraPanel& buildTiaraCanvas(Object& parent, const std::string& name, bool i
       g.setActive(false);
       return g.handle();
     };
-    canvas.m_guideCentre = guide("m_guideCentre", {8, 2440});
-    canvas.m_guideMirror = guide("m_guideMirror", {100, 8});
+    canvas.symmetryPart().m_guideCentre = guide("m_guideCentre", {8, 2440});
+    canvas.symmetryPart().m_guideMirror = guide("m_guideMirror", {100, 8});
   }
   return canvas;
 }
@@ -183,7 +183,7 @@ obj_selectPanel& buildSelectPanel(Object& parent, obj_tiaraPanel& canvas, Handle
              Style::Icon);
   Object& symmetry = ui::button(root, "onSymmetryBtn", {630, 1270}, kSide, "", "ui/symmetry",
                                 canvas.handleAs<Component>(), "onSymmetryBtn", Style::Icon);
-  canvas.m_symmetryBtnShape = symmetry.get<Shape>()->handleAs<Shape>();
+  canvas.symmetryPart().m_symmetryBtnShape = symmetry.get<Shape>()->handleAs<Shape>();
 
   // Colour row: the picker and colour buttons 1 to 3.
   Object& pickerObj = root.addChild("m_colorPicker");

@@ -1,16 +1,17 @@
-// The main canvas's duplicate and drawing order (obj_tiaraPanel.h).
+#include "editor/TiaraArrange.h"
+
 #include <algorithm>
 
 #include "editor/obj_tiaraPanel.h"
 #include "editor/pref_jewelItemPanel.h"
 
-void obj_tiaraPanel::onDuplicateBtn() {
-  pref_jewelItemPanel* s = selected();
-  if (!s || m_editLocked) return;
-  const structJewel* rec = m_isMain ? model().find(s->m_structJewel.itemAddID) : nullptr;
+void TiaraArrange::duplicate() {
+  pref_jewelItemPanel* s = canvas_.selected();
+  if (!s || canvas_.editLocked()) return;
+  const structJewel* rec = canvas_.m_isMain ? model().find(s->m_structJewel.itemAddID) : nullptr;
   if (!rec) return;
   if (model().full()) {
-    tellFull();
+    canvas_.tellFull();
     return;
   }
   structJewel copy = *rec;
@@ -19,32 +20,32 @@ void obj_tiaraPanel::onDuplicateBtn() {
   constexpr float kOffset = 40;
   copy.pos.x += copy.pos.x + kOffset < pref_jewelItemPanel::PosMaxX ? kOffset : -kOffset;
   copy.pos.y += copy.pos.y - kOffset > -pref_jewelItemPanel::PosMaxY ? -kOffset : kOffset;
-  addItem(copy);
+  canvas_.addItem(copy);
 }
 
-int32_t obj_tiaraPanel::selectedIndexInList() const {
-  const pref_jewelItemPanel* s = selected();
+int32_t TiaraArrange::selectedIndex() const {
+  const pref_jewelItemPanel* s = canvas_.selected();
   if (!s) return -1;
-  const std::vector<structJewel> list = jewels();
+  const std::vector<structJewel> list = canvas_.jewels();
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].itemAddID == s->m_structJewel.itemAddID) return int32_t(i);
   return -1;
 }
 
-void obj_tiaraPanel::onForwardBtn() { moveInOrder(selectedIndexInList() + 1); }
-void obj_tiaraPanel::onBackwardBtn() { moveInOrder(selectedIndexInList() - 1); }
-void obj_tiaraPanel::onFrontBtn() { moveInOrder(model().count() - 1); }
-void obj_tiaraPanel::onToBackBtn() { moveInOrder(0); }
+void TiaraArrange::forward() { moveInOrder(selectedIndex() + 1); }
+void TiaraArrange::backward() { moveInOrder(selectedIndex() - 1); }
+void TiaraArrange::toFront() { moveInOrder(model().count() - 1); }
+void TiaraArrange::toBack() { moveInOrder(0); }
 
-void obj_tiaraPanel::moveInOrder(int32_t to) {
-  if (m_editLocked || !m_isMain) return;
-  ensureJewelViews();
-  const int32_t from = selectedIndexInList();
+void TiaraArrange::moveInOrder(int32_t to) {
+  if (canvas_.editLocked() || !canvas_.m_isMain) return;
+  canvas_.ensureJewelViews();
+  const int32_t from = selectedIndex();
   if (from < 0) return;
   to = std::clamp(to, 0, model().count() - 1);
   if (to == from) return;
-  noteEdit(DesignHistory::Kind::Single);
-  const int32_t id = selected()->m_structJewel.itemAddID;
+  canvas_.noteEdit(DesignHistory::Kind::Single);
+  const int32_t id = canvas_.selected()->m_structJewel.itemAddID;
   model().move(from, to);  // the views are made again in the new order
-  if (pref_jewelItemPanel* v = viewOf(id)) setSelect(v);
+  if (pref_jewelItemPanel* v = canvas_.viewOf(id)) canvas_.setSelect(v);
 }

@@ -1,7 +1,8 @@
-// The main canvas's input: the move buttons' edits, desktop keys, the wheel and touch gestures
-// (obj_tiaraPanel.h).
+#include "editor/TiaraInput.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "editor/obj_tiaraPanel.h"
@@ -10,15 +11,30 @@
 namespace {
 
 using Kind = DesignHistory::Kind;
+using JewelOp = void (pref_jewelItemPanel::*)();
+
+// The move buttons' edits of the selected jewel, in the order of TiaraInput::Edit.
+struct JewelEdit {
+  JewelOp op;
+  Kind kind;
+};
+constexpr JewelEdit kEdits[] = {
+    {&pref_jewelItemPanel::onzoomBtn, Kind::Scale}, {&pref_jewelItemPanel::onpannBtn, Kind::Scale},
+    {&pref_jewelItemPanel::onupBtn, Kind::Nudge},   {&pref_jewelItemPanel::ondownBtn, Kind::Nudge},
+    {&pref_jewelItemPanel::onLeftBtn, Kind::Nudge}, {&pref_jewelItemPanel::onRightBtn, Kind::Nudge},
+    {&pref_jewelItemPanel::onLRoBtn, Kind::Turn},   {&pref_jewelItemPanel::onRRoBtn, Kind::Turn},
+};
+static_assert(std::size(kEdits) == size_t(TiaraInput::Edit::TurnRight) + 1, "one row for each Edit");
 
 // The desktop keys of the editor: key, modifiers, the operation and the history kind it is
-// noted as. Operations without a kind note their own steps (or none, as undo and redo).
+// noted as. A row runs either a canvas operation, which notes its own steps (or none, as undo
+// and redo), or an edit of the selected jewel, noted as its kind.
 enum class Mods { Plain, Ctrl, CtrlShift, CtrlAny };
 struct KeyBinding {
   SDL_Keycode key;
   Mods mods;
-  void (obj_tiaraPanel::*canvasOp)();      // the canvas's own operation, or
-  void (pref_jewelItemPanel::*jewelOp)();  // an edit of the selected jewel, noted as `kind`
+  void (obj_tiaraPanel::*canvasOp)();
+  JewelOp jewelOp;
   std::optional<Kind> kind;
 };
 
@@ -60,123 +76,128 @@ bool matches(Mods want, bool ctrl, bool shift) {
   return false;
 }
 
-// The move buttons' edits of the selected jewel, with their history kinds.
-struct JewelEdit {
-  void (pref_jewelItemPanel::*op)();
-  Kind kind;
-};
-constexpr JewelEdit kZoom{&pref_jewelItemPanel::onzoomBtn, Kind::Scale};
-constexpr JewelEdit kPann{&pref_jewelItemPanel::onpannBtn, Kind::Scale};
-constexpr JewelEdit kUp{&pref_jewelItemPanel::onupBtn, Kind::Nudge};
-constexpr JewelEdit kDown{&pref_jewelItemPanel::ondownBtn, Kind::Nudge};
-constexpr JewelEdit kLeft{&pref_jewelItemPanel::onLeftBtn, Kind::Nudge};
-constexpr JewelEdit kRight{&pref_jewelItemPanel::onRightBtn, Kind::Nudge};
-constexpr JewelEdit kTurnLeft{&pref_jewelItemPanel::onLRoBtn, Kind::Turn};
-constexpr JewelEdit kTurnRight{&pref_jewelItemPanel::onRRoBtn, Kind::Turn};
-
 }  // namespace
 
-void obj_tiaraPanel::forward(void (pref_jewelItemPanel::*edit)(), DesignHistory::Kind kind) {
-  if (pref_jewelItemPanel* s = selected(); s && !m_editLocked) {
-    noteEdit(kind);
-    (s->*edit)();
+void TiaraInput::forward(JewelOp op, DesignHistory::Kind kind) {
+  if (pref_jewelItemPanel* s = canvas_.selected(); s && !canvas_.editLocked()) {
+    canvas_.noteEdit(kind);
+    (s->*op)();
   }
 }
 
-void obj_tiaraPanel::onzoomBtn() { forward(kZoom.op, kZoom.kind); }
-void obj_tiaraPanel::onpannBtn() { forward(kPann.op, kPann.kind); }
-void obj_tiaraPanel::onupBtn() { forward(kUp.op, kUp.kind); }
-void obj_tiaraPanel::ondownBtn() { forward(kDown.op, kDown.kind); }
-void obj_tiaraPanel::onLeftBtn() { forward(kLeft.op, kLeft.kind); }
-void obj_tiaraPanel::onRightBtn() { forward(kRight.op, kRight.kind); }
-void obj_tiaraPanel::onLRoBtn() { forward(kTurnLeft.op, kTurnLeft.kind); }
-void obj_tiaraPanel::onRRoBtn() { forward(kTurnRight.op, kTurnRight.kind); }
+void TiaraInput::edit(Edit e) {
+  const JewelEdit& row = kEdits[size_t(e)];
+  forward(row.op, row.kind);
+}
 
-bool obj_tiaraPanel::covered(Vec2 world) const {
-  // Covered means something outside this canvas takes a tap there (a jewel whose picture is
+bool TiaraInput::covered(Vec2 world) const {
+  // Covered means something outside the canvas takes a tap there (a jewel whose picture is
   // clear at its centre lets the tap fall through to nothing).
-  for (Vec2 at : {object().worldCentre(), world}) {
-    Object* hit = engine().hitTest(at);
-    if (hit && !hit->isWithin(&object())) return true;
+  const Object& self = canvas_.object();
+  for (Vec2 at : {self.worldCentre(), world}) {
+    Object* hit = canvas_.engine().hitTest(at);
+    if (hit && !hit->isWithin(&self)) return true;
   }
   return false;
 }
 
-bool obj_tiaraPanel::keyDown(SDL_Keycode key) {
-  if (!m_isMain || m_editLocked) return false;
-  const Uint16 mods = engine().keyMods();
+bool TiaraInput::keyDown(SDL_Keycode key, Uint16 mods) {
+  if (!canvas_.m_isMain || canvas_.editLocked()) return false;
   const bool ctrl = (mods & KMOD_CTRL) != 0, shift = (mods & KMOD_SHIFT) != 0;
   const auto* b = std::find_if(std::begin(kKeys), std::end(kKeys),
                                [&](const KeyBinding& k) { return k.key == key && matches(k.mods, ctrl, shift); });
   if (b == std::end(kKeys)) return false;
   const bool needsJewel =
       b->jewelOp || (b->canvasOp != &obj_tiaraPanel::onUndoBtn && b->canvasOp != &obj_tiaraPanel::onRedoBtn);
-  // Without a selected jewel, or while a panel covers the canvas or the jewel, the key is left
-  // to others.
-  pref_jewelItemPanel* sel = selected();
+  pref_jewelItemPanel* sel = canvas_.selected();
   if (needsJewel && !sel) return false;
-  if (covered(sel ? sel->object().worldCentre() : object().worldCentre())) return false;
+  if (covered(sel ? sel->object().worldCentre() : canvas_.object().worldCentre())) return false;
   if (b->jewelOp) forward(b->jewelOp, b->kind.value_or(Kind::Single));
-  else (this->*(b->canvasOp))();
+  else (canvas_.*(b->canvasOp))();
   return true;
 }
 
-// ---- wheel and touch gestures ----
-
-bool obj_tiaraPanel::scroll(float dy) {
-  if (!m_isMain || dy == 0) return false;
-  if (m_editLocked || !selected()) return true;  // over the design the wheel scrolls nothing else
-  const bool turn = (engine().keyMods() & KMOD_SHIFT) != 0;
+bool TiaraInput::scroll(float dy, Uint16 mods) {
+  if (!canvas_.m_isMain || dy == 0) return false;
+  if (canvas_.editLocked() || !canvas_.selected()) return true;  // over the design the wheel scrolls nothing else
+  const bool turn = (mods & KMOD_SHIFT) != 0;
   // One step per notch; wheel up grows, or turns counter-clockwise.
   const int notches = std::max(1, int(std::lround(std::fabs(dy))));
   for (int i = 0; i < notches; ++i) {
-    if (turn) dy > 0 ? onRRoBtn() : onLRoBtn();
-    else dy > 0 ? onzoomBtn() : onpannBtn();
+    if (turn) edit(dy > 0 ? Edit::TurnRight : Edit::TurnLeft);
+    else edit(dy > 0 ? Edit::Zoom : Edit::Pann);
   }
   return true;
 }
 
-bool obj_tiaraPanel::pinchBegin() {
-  pref_jewelItemPanel* s = selected();
-  if (!m_isMain || m_editLocked || !s) return false;
-  m_pinch = {s->handleAs<pref_jewelItemPanel>(), s->m_nowSacle, 0};
-  if (DesignHistory* h = history()) h->beginGesture();
+bool TiaraInput::pinchBegin() {
+  pref_jewelItemPanel* s = canvas_.selected();
+  if (!canvas_.m_isMain || canvas_.editLocked() || !s) return false;
+  pinch_ = {s->handleAs<pref_jewelItemPanel>(), s->m_nowSacle, 0};
+  if (DesignHistory* h = canvas_.history()) h->beginGesture();
   return true;
 }
 
-void obj_tiaraPanel::pinch(float factor, float degrees) {
-  pref_jewelItemPanel* s = m_pinch.jewel.get();
-  if (!s || s != selected() || m_editLocked) return;
+void TiaraInput::pinch(float factor, float degrees) {
+  pref_jewelItemPanel* s = pinch_.jewel.get();
+  if (!s || s != canvas_.selected() || canvas_.editLocked()) return;
   // Scale steps towards the pinched scale, each refused at the limit as a press would be.
-  const float target = m_pinch.startScale * factor;
+  const float target = pinch_.startScale * factor;
   for (int guard = 0; guard < 1000; ++guard) {
     const float before = s->m_nowSacle;
-    if (before < target - 0.01f) onzoomBtn();
-    else if (before > target + 0.01f) onpannBtn();
+    if (before < target - 0.01f) edit(Edit::Zoom);
+    else if (before > target + 0.01f) edit(Edit::Pann);
     else break;
     if (s->m_nowSacle == before) break;
   }
   // Whole steps of 5 degrees, towards zero; a hair over for the rounding of the fingers' angle.
   const int want = int(degrees / 5 + (degrees > 0 ? 1e-3f : -1e-3f));
-  while (m_pinch.turned < want) {
-    onRRoBtn();
-    ++m_pinch.turned;
+  while (pinch_.turned < want) {
+    edit(Edit::TurnRight);
+    ++pinch_.turned;
   }
-  while (m_pinch.turned > want) {
-    onLRoBtn();
-    --m_pinch.turned;
+  while (pinch_.turned > want) {
+    edit(Edit::TurnLeft);
+    --pinch_.turned;
   }
 }
 
-void obj_tiaraPanel::pinchEnd() {
-  m_pinch = {};
-  if (DesignHistory* h = history()) h->endGesture();
+void TiaraInput::pinchEnd() {
+  pinch_ = {};
+  if (DesignHistory* h = canvas_.history()) h->endGesture();
 }
 
-bool obj_tiaraPanel::fingerTap(int fingers) {
-  if (!m_isMain) return false;
+bool TiaraInput::fingerTap(int fingers) {
+  if (!canvas_.m_isMain) return false;
   // Two fingers undo, three redo, as the keys do: not while a panel covers the canvas.
   if (fingers != 2 && fingers != 3) return false;
-  if (!covered(object().worldCentre())) fingers == 2 ? onUndoBtn() : onRedoBtn();
+  if (!covered(canvas_.object().worldCentre())) fingers == 2 ? canvas_.onUndoBtn() : canvas_.onRedoBtn();
   return true;
+}
+
+// ---- dragging ----
+
+void TiaraInput::dragBegan(pref_jewelItemPanel& view) {
+  if (DesignHistory* h = canvas_.history()) h->beginGesture();
+  dragMoved(view);
+}
+
+void TiaraInput::dragMoved(pref_jewelItemPanel& view) {
+  if (!canvas_.m_isMain) return;
+  canvas_.symmetryPart().dragTo(view);
+  if (!m_deleteZone) return;
+  m_deleteZone->setActive(true);
+  const bool lit = view.object().position.y < kDeleteBelowY;
+  if (m_deleteZoneShape)
+    m_deleteZoneShape->fill = lit ? Color{0.86f, 0.18f, 0.26f, 0.55f} : Color{0.86f, 0.18f, 0.26f, 0.18f};
+}
+
+void TiaraInput::dragEnded(bool deleted) {
+  if (m_deleteZone) m_deleteZone->setActive(false);
+  canvas_.symmetryPart().hideGuides();
+  if (DesignHistory* h = canvas_.history()) h->endGesture();
+  if (deleted && canvas_.m_undoNotice)
+    canvas_.m_undoNotice->openNotice("Jewel deleted", [c = canvas_.handleAs<obj_tiaraPanel>()] {
+      if (c) c->onUndoBtn();
+    });
 }

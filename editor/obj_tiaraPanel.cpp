@@ -11,6 +11,13 @@
 
 using M = util_ItemInfo;
 
+obj_tiaraPanel::obj_tiaraPanel()
+    : m_input(std::make_unique<TiaraInput>(*this)),
+      m_symmetry(std::make_unique<TiaraSymmetry>(*this)),
+      m_arrange(std::make_unique<TiaraArrange>(*this)) {}
+
+obj_tiaraPanel::~obj_tiaraPanel() = default;
+
 void obj_tiaraPanel::awake() {
   const std::pair<const char*, void (obj_tiaraPanel::*)()> ops[] = {
       {"showPanelSub", &obj_tiaraPanel::showPanelSub},
@@ -140,7 +147,7 @@ void obj_tiaraPanel::designChanged(const DesignChange& c) {
       rebuildJewelViews();
       drawBase(M::g_baseID, M::g_basecolorType, M::g_baseColor1, M::g_baseColor2, M::g_baseColor3);
       updateCnt();
-      if (c.fromRecord && m_symmetry) model().linkMirrors();
+      if (c.fromRecord && m_symmetry->on()) model().linkMirrors();
       break;
   }
 }
@@ -188,7 +195,8 @@ void obj_tiaraPanel::addItem(structJewel in_structJewel) {
     m_pref_jewelItemPanelSelect = view->handleAs<pref_jewelItemPanel>();
   }
   onmoveBtnPanel();
-  if (m_isMain && m_symmetry && !m_mirroring && in_structJewel.pos.x != 0) mirrorToTwin(in_structJewel.itemAddID);
+  if (m_isMain && m_symmetry->on() && !m_symmetry->mirroring() && in_structJewel.pos.x != 0)
+    m_symmetry->mirrorToTwin(in_structJewel.itemAddID);
   updateCnt();
 }
 
@@ -232,7 +240,7 @@ void obj_tiaraPanel::jewelInfoChg(int32_t index, float rotate, float sacle, Vec2
   m_Prescale = sacle;
   m_Prerotate = rotate;
   m_PreItemID = M::g_structJewelArr[size_t(index)].itemID;
-  if (m_symmetry && !m_mirroring) mirrorToTwin(itemAddID);
+  if (m_symmetry->on() && !m_symmetry->mirroring()) m_symmetry->mirrorToTwin(itemAddID);
 }
 
 void obj_tiaraPanel::onDellItem(int32_t itemIndex, pref_jewelItemPanel* in_pref_jewelItemPanel) {
@@ -368,7 +376,7 @@ DesignHistory* obj_tiaraPanel::history() {
 }
 
 void obj_tiaraPanel::noteEdit(DesignHistory::Kind kind) {
-  if (m_mirroring) return;  // a twin's change belongs to the step of the jewel it follows
+  if (m_symmetry->mirroring()) return;  // a twin's change belongs to the step of the jewel it follows
   // The notice's Undo stands for the edit it told of; after another edit it would undo that one.
   if (m_undoNotice && m_undoNotice->object().activeSelf()) m_undoNotice->hideNotice();
   if (DesignHistory* h = history()) h->noteEdit(kind);
@@ -388,7 +396,7 @@ void obj_tiaraPanel::restoreState(const DesignState& st) {
   const pref_jewelItemPanel* sel = selected();
   const int32_t selectedID = sel ? sel->m_structJewel.itemAddID : 0;
   if (m_backPanel) m_backPanel->restoreLayers(st.back);
-  model().replace(st.base, st.jewels, m_symmetry ? st.twins : TwinPairs{}, false, st.remixSource);
+  model().replace(st.base, st.jewels, m_symmetry->on() ? st.twins : TwinPairs{}, false, st.remixSource);
   if (pref_jewelItemPanel* again = viewOf(selectedID)) setSelect(again);
   else show(m_moveBtnPanel, false);
 }
@@ -402,3 +410,37 @@ void obj_tiaraPanel::onRedoBtn() {
   if (m_editLocked) return;
   if (DesignHistory* h = history()) h->redo();
 }
+
+// ---- the parts' operations ----
+
+void obj_tiaraPanel::onzoomBtn() { m_input->edit(TiaraInput::Edit::Zoom); }
+void obj_tiaraPanel::onpannBtn() { m_input->edit(TiaraInput::Edit::Pann); }
+void obj_tiaraPanel::onupBtn() { m_input->edit(TiaraInput::Edit::Up); }
+void obj_tiaraPanel::ondownBtn() { m_input->edit(TiaraInput::Edit::Down); }
+void obj_tiaraPanel::onLeftBtn() { m_input->edit(TiaraInput::Edit::Left); }
+void obj_tiaraPanel::onRightBtn() { m_input->edit(TiaraInput::Edit::Right); }
+void obj_tiaraPanel::onLRoBtn() { m_input->edit(TiaraInput::Edit::TurnLeft); }
+void obj_tiaraPanel::onRRoBtn() { m_input->edit(TiaraInput::Edit::TurnRight); }
+
+bool obj_tiaraPanel::keyDown(SDL_Keycode key) { return m_input->keyDown(key, engine().keyMods()); }
+bool obj_tiaraPanel::scroll(float dy) { return m_input->scroll(dy, engine().keyMods()); }
+bool obj_tiaraPanel::pinchBegin() { return m_input->pinchBegin(); }
+void obj_tiaraPanel::pinch(float factor, float degrees) { m_input->pinch(factor, degrees); }
+void obj_tiaraPanel::pinchEnd() { m_input->pinchEnd(); }
+bool obj_tiaraPanel::fingerTap(int fingers) { return m_input->fingerTap(fingers); }
+bool obj_tiaraPanel::covered(Vec2 world) const { return m_input->covered(world); }
+
+void obj_tiaraPanel::dragBegan(pref_jewelItemPanel& view) { m_input->dragBegan(view); }
+void obj_tiaraPanel::dragMoved(pref_jewelItemPanel& view) { m_input->dragMoved(view); }
+void obj_tiaraPanel::dragEnded(bool deleted) { m_input->dragEnded(deleted); }
+
+void obj_tiaraPanel::onSymmetryBtn() { m_symmetry->set(!m_symmetry->on()); }
+void obj_tiaraPanel::setSymmetry(bool on) { m_symmetry->set(on); }
+int32_t obj_tiaraPanel::twinOf(int32_t itemAddID) const { return m_symmetry->twinOf(itemAddID); }
+
+void obj_tiaraPanel::onDuplicateBtn() { m_arrange->duplicate(); }
+void obj_tiaraPanel::onForwardBtn() { m_arrange->forward(); }
+void obj_tiaraPanel::onBackwardBtn() { m_arrange->backward(); }
+void obj_tiaraPanel::onFrontBtn() { m_arrange->toFront(); }
+void obj_tiaraPanel::onToBackBtn() { m_arrange->toBack(); }
+void obj_tiaraPanel::moveInOrder(int32_t to) { m_arrange->moveInOrder(to); }

@@ -5,10 +5,10 @@
 // Secondary canvases only display records, from a list of their own (m_listJewel), and never
 // write the model.
 //
-// The class is one component; its concerns have files of their own: drawing, the views and
-// the model's writes (obj_tiaraPanel.cpp), keys, the wheel and touch gestures
-// (TiaraInput.cpp), symmetry, snapping and dragging (TiaraSymmetry.cpp), duplicate and the
-// drawing order (TiaraArrange.cpp).
+// This class draws, keeps the views and writes the model; it owns one part for each other
+// concern and keeps the operations the buttons, scripts and jewel views call, which hand the
+// work to them: the input (TiaraInput: move buttons, keys, wheel, pinch, taps, drags),
+// symmetry and snapping (TiaraSymmetry), duplicate and the drawing order (TiaraArrange).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +18,9 @@
 #include "common/panels/obj_undoNotice.h"
 #include "editor/DesignHistory.h"
 #include "editor/DesignModel.h"
+#include "editor/TiaraArrange.h"
+#include "editor/TiaraInput.h"
+#include "editor/TiaraSymmetry.h"
 #include "editor/structJewel.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
@@ -35,6 +38,8 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   static constexpr float SAVE_PRM = 100000.0f;
   static constexpr float SAVE_PRM2 = 100000.0f;
 
+  obj_tiaraPanel();
+  ~obj_tiaraPanel() override;
   const char* typeName() const override { return "obj_tiaraPanel"; }
   void awake() override;
 
@@ -90,12 +95,13 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   // The main canvas's views follow the model from now on (the layout calls it).
   void observeModel();
 
-  // Desktop keys on the main canvas (the table in TiaraInput.cpp): Delete, arrows, + and -,
-  // [ and ], Ctrl+D, Page Up/Down, Home and End go to the selected jewel; Ctrl+Z undoes,
-  // Ctrl+Shift+Z and Ctrl+Y redo. While a panel covers the canvas (a question, the save and
-  // load lists, the gallery, a message, the share sheet) or the selected jewel, every key is
-  // left to others.
+  // Desktop keys, the wheel and touch gestures on the main canvas: TiaraInput says which.
   bool keyDown(SDL_Keycode key) override;
+  bool scroll(float dy) override;
+  bool pinchBegin() override;
+  void pinch(float factor, float degrees) override;
+  void pinchEnd() override;
+  bool fingerTap(int fingers) override;
   // Whether something outside this canvas takes a tap at the middle of the canvas or at
   // `world`: a panel lies over it.
   bool covered(Vec2 world) const;
@@ -117,58 +123,40 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   // The short "Undo" notice after a clear or a drag-to-delete.
   Handle<obj_undoNotice> m_undoNotice;
 
-  // ---- duplicate and layer order ----
-  // A copy of the selected jewel, a little offset and selected; at 100 jewels the message
-  // panel says the design is full.
+  // ---- duplicate and layer order (TiaraArrange) ----
   void onDuplicateBtn();
-  // Moves the selected jewel one place up or down the drawing order, or to the top or bottom.
   void onForwardBtn();
   void onBackwardBtn();
   void onFrontBtn();
   void onToBackBtn();
-  // Moves the selected jewel to place `to` of the drawing order; the records move among the
-  // slots in use so that slot order equals drawing order (a rebuild keeps the order).
   void moveInOrder(int32_t to);
 
-  // ---- dragging ----
-  // A jewel view tells its canvas when a drag starts, moves and ends: one history step per
-  // drag, and the delete zone shown (and lit while the jewel would go).
+  // ---- dragging (TiaraInput) ----
+  // A jewel view tells its canvas when a drag starts, moves and ends.
   void dragBegan(pref_jewelItemPanel& view);
   void dragMoved(pref_jewelItemPanel& view);
   void dragEnded(bool deleted);
-  static constexpr float kDeleteBelowY = -1130.0f;
+  static constexpr float kDeleteBelowY = TiaraInput::kDeleteBelowY;
 
-  // ---- wheel and touch gestures (main canvas) ----
-  // The wheel scales the selected jewel, with Shift it turns it; a pinch scales and a twist
-  // turns it, as one history step; a two-finger tap undoes, a three-finger tap redoes. All go
-  // through the edit buttons' operations, so their limits hold.
-  bool scroll(float dy) override;
-  bool pinchBegin() override;
-  void pinch(float factor, float degrees) override;
-  void pinchEnd() override;
-  bool fingerTap(int fingers) override;
-
-  // ---- symmetry and snapping ----
-  // With symmetry on, adding or moving a jewel off the centre line places or moves its twin at
-  // (-x, y); scaling, turning (mirrored) and tinting one twin change the other. The links are
-  // the model's: undo and redo keep them, a load or switching symmetry on links the jewels
-  // that stand at exact mirror places, switching it off unlinks all. A jewel never gets a new
-  // twin where one already stands: that one is linked instead. At 100 jewels the message panel
-  // says a twin cannot come.
+  // ---- symmetry and snapping (TiaraSymmetry) ----
   void onSymmetryBtn();
   void setSymmetry(bool on);
-  bool symmetry() const { return m_symmetry; }
+  bool symmetry() const { return m_symmetry->on(); }
   // The edit id of a jewel's twin, or 0.
   int32_t twinOf(int32_t itemAddID) const;
+  static constexpr float kSnapDistance = TiaraSymmetry::kSnapDistance;
+
   // What the message panel says when a jewel cannot be added because the design is full.
   static constexpr const char* kFullText = "jewel full";
-  // A dragged jewel snaps to the centre line and to the mirror place of another jewel when
-  // within this many jewel-layer units; Alt held drags freely. Guides show where.
-  static constexpr float kSnapDistance = 24;
-  Handle<Object> m_guideCentre, m_guideMirror;
-  Handle<Shape> m_symmetryBtnShape;
-  Handle<Object> m_deleteZone;
-  Handle<Shape> m_deleteZoneShape;
+  // Says the design is full.
+  void tellFull();
+  // The view of the jewel with this edit id, or null.
+  pref_jewelItemPanel* viewOf(int32_t itemAddID) const;
+
+  // The parts, for the screen's layout to hand them the objects they drive.
+  TiaraInput& inputPart() { return *m_input; }
+  TiaraSymmetry& symmetryPart() { return *m_symmetry; }
+  TiaraArrange& arrangePart() { return *m_arrange; }
 
   Handle<Image> m_img_base1, m_img_base2, m_img_base3;
   Handle<Object> m_base1, m_base2, m_base3;
@@ -191,27 +179,13 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
  private:
   bool m_editLocked = false;
   std::unique_ptr<DesignHistory> m_history;
-  bool m_symmetry = false;
-  struct Pinch {
-    Handle<pref_jewelItemPanel> jewel;
-    float startScale = 1;
-    int turned = 0;  // turn steps taken in this gesture, + counter-clockwise
-  } m_pinch;
-  bool m_mirroring = false;     // a twin being brought along: its own report does not mirror back
+  std::unique_ptr<TiaraInput> m_input;
+  std::unique_ptr<TiaraSymmetry> m_symmetry;
+  std::unique_ptr<TiaraArrange> m_arrange;
   bool m_viewsPending = false;  // a deletion took the views away; they come back from the model
   DesignModel& model() const { return DesignModel::current(); }
   void designChanged(const DesignChange& change);
-  pref_jewelItemPanel* viewOf(int32_t itemAddID) const;
-  // Places or moves the twin of a jewel after its record changed.
-  void mirrorToTwin(int32_t itemAddID);
-  // Says the design is full.
-  void tellFull();
-  void snap(pref_jewelItemPanel& view);
-  void hideGuides();
   // Takes every view away and makes one for each of the model's jewels in drawing order,
   // frames off.
   void rebuildJewelViews();
-  int32_t selectedIndexInList() const;
-  // Runs a jewel's own edit on the selected jewel, noted in the history as `kind`.
-  void forward(void (pref_jewelItemPanel::*edit)(), DesignHistory::Kind kind);
 };

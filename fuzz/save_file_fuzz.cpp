@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "FuzzSettings.h"
 #include "storage/util_SaveData.h"
@@ -20,8 +21,12 @@ std::string& root() {
   return dir;
 }
 
-// Each input starts from an empty data folder: a rejected load sets the broken files aside
-// there, and every later load would compare itself against the copies.
+// Each input starts from a data folder holding no more than the pair it writes: a rejected load
+// sets the broken files aside there, and every later load would compare itself against the
+// copies. An accepted load leaves exactly the pair (it drops what an unfinished save left), which
+// the next input's pair overwrites; only after a rejected one is the folder emptied.
+bool g_setAside = false;
+
 void emptyRoot() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(root(), ec))
@@ -53,9 +58,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DataDir dir(root());
   S::resetState();
-  emptyRoot();
+  if (std::exchange(g_setAside, false)) emptyRoot();
   writePair(std::string(reinterpret_cast<const char*>(data), size));
-  if (!S::loadData(dir)) return 0;
+  if (!S::loadData(dir)) {
+    g_setAside = true;
+    return 0;
+  }
   for (int32_t mark : S::g_dataExist)
     if (mark != 0 && mark != 1) std::abort();
   const std::string first = S::saveText(0);

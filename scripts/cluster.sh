@@ -11,14 +11,37 @@
 #   scripts/cluster.sh stop-replica DIR    stop the replica (fast shutdown)
 #   scripts/cluster.sh start-replica DIR   start it again; it catches up from the primary
 #
+# With --patroni (after run or start) the database is instead three PostgreSQL nodes under Patroni
+# with three etcd members: one primary, one synchronous standby, one asynchronous standby
+# (synchronous_mode on, fsync on). The servers write through libpq's multi-host connection to
+# whichever node is primary and list from a standby. Patroni fails over; these verbs break it:
+#   scripts/cluster.sh roles DIR              one line per node: NODE ROLE STATE LAG_BYTES
+#   scripts/cluster.sh primary DIR            the primary's node number (1..3), once there is one
+#   scripts/cluster.sh kill-primary DIR       SIGKILL the primary's Patroni and PostgreSQL; prints its number
+#   scripts/cluster.sh kill-node DIR K        the same for node K
+#   scripts/cluster.sh stop-node DIR K        stop node K (Patroni's own shutdown)
+#   scripts/cluster.sh start-node DIR K       start node K's Patroni again (it rejoins, rewound if need be)
+#   scripts/cluster.sh restart-node DIR K     stop-node, then start-node
+#   scripts/cluster.sh stop-etcd-member DIR M / start-etcd-member DIR M   (M 1..3)
+#   scripts/cluster.sh cut-primary DIR        drop (nftables DROP, not reject) every packet to and from
+#                                             the primary's ports, etcd included; prints its number
+#   scripts/cluster.sh cut-node DIR K / heal-node DIR K
+#   scripts/cluster.sh wait-healthy DIR [S]   wait up to S s (default 60) for a primary and two
+#                                             streaming standbys, one synchronous
+#   scripts/cluster.sh mend DIR               heal every cut, start every member and node not running
+#
 # Environment: LUMI_SERVER_BIN (default build/server/lumitrove-server), LUMI_CLUSTER_PG_PORT (the
 # primary's port, the replica's is the next; default a free one), LUMI_CLUSTER_SETTINGS (extra
 # "key": value lines for the servers' "server" settings, e.g. '"uploadIntervalSeconds": 0'),
-# LUMI_CLUSTER_NGINX_WORKERS (nginx's worker processes; default 2), LUMI_CLUSTER_FSYNC (the primary's
-# fsync; default off, as tests need no durability: benchmarks set on).
+# LUMI_CLUSTER_NGINX_WORKERS (nginx's worker processes; default 2), LUMI_CLUSTER_PORT_BASE (every
+# port the cluster listens on, counted up from this one, instead of free ones picked at random in
+# 20000-31999; the Patroni cluster takes 18 + N + 2 of them), LUMI_CLUSTER_FSYNC (the streaming
+# primary's fsync; default off, as tests need no durability: benchmarks set on).
 #
 # DIR/cluster.env holds, as shell assignments: PRIMARY_URL, REPLICA_URL, NGINX_PORT (HTTPS,
-# a self-signed certificate), SERVER_PORTS (space separated, server 1 first), SERVERS.
+# a self-signed certificate), SERVER_PORTS (space separated, server 1 first), SERVERS; with
+# --patroni also NODE_PG_PORTS and NODE_REST_PORTS (node 1 first) and ETCD_PORTS (members' client
+# ports). Cutting a node needs root and nftables; cut-node fails with a message otherwise.
 set -eEuo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/postgres.sh"  # pg_bindir
@@ -30,11 +53,31 @@ free_port() {
     (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
   done
 }
+# take_port VAR: a free port into VAR, never one handed out before by this run; counted up from
+# LUMI_CLUSTER_PORT_BASE when that is set.
+port_next=${LUMI_CLUSTER_PORT_BASE:-}
+ports_taken=" "
+take_port() {
+  local q
+  if [ -n "$port_next" ]; then
+    q=$port_next
+    port_next=$((port_next + 1))
+    if (exec 3<>"/dev/tcp/127.0.0.1/$q") 2>/dev/null; then
+      echo "cluster: port $q is taken; set LUMI_CLUSTER_PORT_BASE to the first of a free range" >&2
+      return 1
+    fi
+  else
+    q=$(free_port)
+    while [[ $ports_taken == *" $q "* ]]; do q=$(free_port); done
+  fi
+  ports_taken="$ports_taken$q "
+  printf -v "$1" %s "$q"
+}
 wait_port() {  # PORT WHAT PIDFILE: waits until something accepts on PORT
   local i
   for i in $(seq 300); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    if [ -n "${3:-}" ] && ! kill -0 "$(cat "$3")" 2>/dev/null; then break; fi
+    if [ -n "${3:-}" ] && ! alive "$(cat "$3")"; then break; fi
     sleep 0.05
   done
   echo "cluster: $2 does not answer on port $1" >&2
@@ -50,20 +93,15 @@ start_pg() {  # NAME: starts DIR/pg/NAME
     || { cat "$dir/pg/$1.log" >&2; return 1; }
 }
 
-cmd_start() {
-  dir=$1
-  local n=${2:-2} i
-  mkdir -p "$dir"
-  dir=$(cd "$dir" && pwd)
-  chmod 755 "$dir"
-  mkdir -p "$dir/pg"
-  pg_own "$dir/pg"
-  bin=$(pg_bindir)
-  local server_bin=${LUMI_SERVER_BIN:-$root/build/server/lumitrove-server}
-  [ -x "$server_bin" ] || { echo "cluster: no $server_bin (build it, or set LUMI_SERVER_BIN)" >&2; return 1; }
+# A primary and a streaming replica made from it; sets primary_url and replica_url.
+start_pair() {
+  local i
   # Free ports below the kernel's ephemeral range unless given: an outgoing connection cannot
   # have taken one of them for a moment.
-  local pport=${LUMI_CLUSTER_PG_PORT:-$(free_port)}
+  local pport=${LUMI_CLUSTER_PG_PORT:-}
+  [ -n "$pport" ] || take_port pport
+  ports_taken="$ports_taken$((pport + 1)) "
+  if [ -n "$port_next" ] && [ "$port_next" -le $((pport + 1)) ]; then port_next=$((pport + 2)); fi
   local rport=$((pport + 1))
   for i in $pport $rport; do
     if (exec 3<>"/dev/tcp/127.0.0.1/$i") 2>/dev/null; then
@@ -110,9 +148,26 @@ hot_standby = on
 primary_conninfo = 'host=127.0.0.1 port=$pport user=replicator passfile=$dir/pg/pgpass application_name=replica'
 CONF
   start_pg replica
+  primary_url="postgresql://lumi@127.0.0.1:$pport/lumitrove"
+  replica_url="postgresql://lumi@127.0.0.1:$rport/lumitrove"
+  cluster_env=""
+}
 
-  local primary_url="postgresql://lumi@127.0.0.1:$pport/lumitrove"
-  local replica_url="postgresql://lumi@127.0.0.1:$rport/lumitrove"
+source "$root/scripts/cluster-patroni.sh"
+
+cmd_start() {
+  dir=$1
+  local n=${2:-2} i
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  chmod 755 "$dir"
+  mkdir -p "$dir/pg"
+  pg_own "$dir/pg"
+  bin=$(pg_bindir)
+  local server_bin=${LUMI_SERVER_BIN:-$root/build/server/lumitrove-server}
+  [ -x "$server_bin" ] || { echo "cluster: no $server_bin (build it, or set LUMI_SERVER_BIN)" >&2; return 1; }
+  if [ "$mode" = patroni ]; then start_patroni "$n"; else start_pair; fi
+
   local key
   key=$(sed -n 's/^ *"checkKey": *"\([^"]*\)".*/\1/p' "$root/config/settings.json")
   cat >"$dir/settings.json" <<CONF
@@ -136,7 +191,7 @@ CONF
   local ports=""
   for i in $(seq "$n"); do
     local port
-    port=$(free_port)
+    take_port port
     "$server_bin" --settings "$dir/settings.json" --listen "127.0.0.1:$port" >/dev/null 2>"$dir/server$i.log" &
     echo $! >"$dir/server$i.pid"
     # The first one sets the schema up; the rest start once it is there.
@@ -153,8 +208,8 @@ CONF
   # loopback port with a certificate made here, an upstream line per server, and without the
   # per-address limits (every client of the cluster is 127.0.0.1; the servers' own limits stay).
   local nport hport
-  nport=$(free_port)
-  hport=$(free_port)
+  take_port nport
+  take_port hport
   mkdir -p "$dir/nginx"
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=localhost \
     -keyout "$dir/nginx/key.pem" -out "$dir/nginx/cert.pem" >/dev/null 2>&1
@@ -194,15 +249,20 @@ REPLICA_URL=$replica_url
 NGINX_PORT=$nport
 SERVER_PORTS="${ports# }"
 SERVERS=$n
+$cluster_env
 CONF
 }
+
+# Whether PID runs: a process that has exited but waits for whoever reaps orphans here (which
+# may take seconds) does not.
+alive() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
 
 stop_pid() {  # PIDFILE SIGNAL
   [ -f "$1" ] || return 0
   local pid i
   pid=$(cat "$1")
   kill "-$2" "$pid" 2>/dev/null || true
-  for i in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  for i in $(seq 200); do alive "$pid" || break; sleep 0.05; done
   kill -KILL "$pid" 2>/dev/null || true
   rm -f "$1"
 }
@@ -217,32 +277,44 @@ cmd_stop() {
   for f in replica primary; do
     [ -f "$dir/pg/$f/postmaster.pid" ] && as_pg "$bin/pg_ctl" -D "$dir/pg/$f" -m immediate stop >/dev/null 2>&1 || true
   done
+  stop_patroni
 }
 
 cmd_kill_server() { stop_pid "$1/server$2.pid" KILL; }
 cmd_stop_replica() { dir=$1; bin=$(pg_bindir); as_pg "$bin/pg_ctl" -D "$dir/pg/replica" -m fast -w stop >/dev/null; }
 cmd_start_replica() { dir=$1; bin=$(pg_bindir); start_pg replica; }
 
-case "${1:-}" in
+mode=pair
+verb=${1:-}
+[ $# -gt 0 ] && shift
+if [ "${1:-}" = --patroni ]; then
+  mode=patroni
+  shift
+fi
+case "$verb" in
   start)
-    shift
-    trap 'cmd_stop "$1"' ERR  # a start that fails half-way leaves nothing running
+    stop_dir=$1
+    trap 'cmd_stop "$stop_dir"' ERR  # a start that fails half-way leaves nothing running
     cmd_start "$@"
     ;;
-  stop) shift; cmd_stop "$@" ;;
-  kill-server) shift; cmd_kill_server "$@" ;;
-  stop-replica) shift; cmd_stop_replica "$@" ;;
-  start-replica) shift; cmd_start_replica "$@" ;;
+  stop) cmd_stop "$@" ;;
+  kill-server) cmd_kill_server "$@" ;;
+  stop-replica) cmd_stop_replica "$@" ;;
+  start-replica) cmd_start_replica "$@" ;;
+  roles | primary | kill-primary | kill-node | stop-node | start-node | restart-node | stop-etcd-member | \
+    start-etcd-member | cut-primary | cut-node | heal-node | wait-healthy | mend)
+    patroni_verb "$verb" "$@"
+    ;;
   run)
     scratch=$(mktemp -d /tmp/lumi-cluster.XXXXXX)
     trap 'cmd_stop "$scratch"; rm -rf "$scratch"' EXIT
     trap 'exit 0' INT TERM
     trap 'cmd_stop "$scratch"' ERR
-    cmd_start "$scratch" "${2:-2}"
+    cmd_start "$scratch" "${1:-2}"
     cat "$scratch/cluster.env"
     echo "the gallery: https://127.0.0.1:$(sed -n 's/^NGINX_PORT=//p' "$scratch/cluster.env")/tiara/ (Ctrl-C stops)"
     # A trap runs only once the command in the foreground ends: wait can be cut short, sleep cannot.
     while :; do sleep 3600 & wait $!; done
     ;;
-  *) sed -n '2,21p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,43p' "$0" >&2; exit 2 ;;
 esac

@@ -9,6 +9,7 @@ packages=(
   libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev postgresql librsvg2-dev libcairo2-dev libdeflate-dev libwebp-dev libsodium-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk nginx-light openssl xvfb xdotool openbox x11-utils
+  patroni etcd-server nftables jq
   clang-14 libclang-rt-14-dev clang clang-tidy clang-format
   dpkg-dev file desktop-file-utils lintian appstream ccache prometheus
 )

@@ -57,23 +57,116 @@ void DesignForms::appendInt(std::string& out, int64_t v) {
   out.append(buf, end);
 }
 
-Result<int32_t> DesignForms::readSaveInt(const SaveFile& obj, const std::string& key) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return Error{"the save file has no member \"" + key + "\""};
-  int64_t v = 0;
-  if (it->is_number_unsigned()) {
-    const uint64_t u = it->get<uint64_t>();
-    if (u > uint64_t(std::numeric_limits<int32_t>::max()))
-      return Error{"the save file's member \"" + key + "\" is out of range"};
-    v = int64_t(u);
-  } else if (it->is_number_integer()) {
-    v = it->get<int64_t>();
-  } else {
-    return Error{"the save file's member \"" + key + "\" is not an integer"};
+// Keeps the top-level members of one object; anything nested is passed over, a value of the
+// top level that is no object fails the file.
+struct DesignForms::SaveFile::Reader {
+  SaveFile& file;
+  int depth = 0;
+  Member* member = nullptr;  // the top-level member whose value comes next
+  bool sawObject = false;
+
+  bool value(Member m) {
+    if (depth == 0) return false;  // a bare value at the top
+    if (depth == 1 && member) *member = m;
+    member = nullptr;
+    return true;
   }
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+  bool other() { return value({}); }
+  bool null() { return other(); }
+  bool boolean(bool) { return other(); }
+  bool number_float(double, const std::string&) { return other(); }
+  bool string(std::string&) { return other(); }
+  bool binary(nlohmann::json::binary_t&) { return other(); }
+  bool number_integer(int64_t v) { return value({Member::Kind::Integer, v}); }
+  bool number_unsigned(uint64_t v) {
+    if (v > uint64_t(std::numeric_limits<int64_t>::max())) return value({Member::Kind::TooLarge, 0});
+    return value({Member::Kind::Integer, int64_t(v)});
+  }
+  bool start_object(std::size_t) {
+    if (depth == 0) {
+      if (sawObject) return false;
+      sawObject = true;
+    } else if (depth == 1 && member) {
+      *member = {};
+    }
+    member = nullptr;
+    ++depth;
+    return true;
+  }
+  bool key(std::string& name) {
+    if (depth == 1) member = &file.insert(name);
+    return true;
+  }
+  bool end_object() {
+    --depth;
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (depth == 0) return false;
+    if (depth == 1 && member) *member = {};
+    member = nullptr;
+    ++depth;
+    return true;
+  }
+  bool end_array() {
+    --depth;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+DesignForms::SaveFile DesignForms::SaveFile::parse(std::string_view text) {
+  SaveFile file;
+  // About 20 bytes a member in the files the app writes.
+  size_t slots = 64;
+  while (slots < text.size() / 10) slots *= 2;
+  file.slots_.resize(slots);
+  file.names_.reserve(text.size() / 2);
+  Reader reader{file};
+  file.object_ = nlohmann::json::sax_parse(text, &reader) && reader.sawObject;
+  if (!file.object_) file = SaveFile{};
+  return file;
+}
+
+size_t DesignForms::SaveFile::slotOf(std::string_view name) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.used || std::string_view(names_).substr(s.at, s.size) == name) return i;
+  }
+}
+
+DesignForms::SaveFile::Member& DesignForms::SaveFile::insert(std::string_view name) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.used) slots_[slotOf(std::string_view(names_).substr(s.at, s.size))] = s;
+  }
+  Slot& s = slots_[slotOf(name)];
+  if (!s.used) {
+    s = {names_.size(), name.size(), true, {}};
+    names_ += name;
+    ++used_;
+  }
+  return s.member;
+}
+
+const DesignForms::SaveFile::Member* DesignForms::SaveFile::find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& s = slots_[slotOf(name)];
+  return s.used ? &s.member : nullptr;
+}
+
+Result<int32_t> DesignForms::readSaveInt(const SaveFile& obj, const std::string& key) {
+  const SaveFile::Member* m = obj.find(key);
+  if (!m) return Error{"the save file has no member \"" + key + "\""};
+  if (m->kind == SaveFile::Member::Kind::NotInteger)
+    return Error{"the save file's member \"" + key + "\" is not an integer"};
+  if (m->kind == SaveFile::Member::Kind::TooLarge || m->value < std::numeric_limits<int32_t>::min() ||
+      m->value > std::numeric_limits<int32_t>::max())
     return Error{"the save file's member \"" + key + "\" is out of range"};
-  return int32_t(v);
+  return int32_t(m->value);
 }
 
 int64_t DesignForms::ListReader::big(const std::string& key) {

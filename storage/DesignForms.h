@@ -5,6 +5,7 @@
 // nothing of the engine: the save file, the upload and the gallery build on these.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,9 +20,36 @@ class DesignForms {
   // Appends design k's members ("si" k ...), all 100 jewel groups whatever jitemCnt says; an entry
   // missing from the record's jewel array is written as zeros.
   static void appendSaveMembers(std::string& out, int32_t k, const saveItemInfo& record);
-  // A parsed save file, looked up member by member: map-backed, since a file of 20 designs has
-  // over 18000 members. (Handed an ordered Json, every lookup would copy the whole file first.)
-  using SaveFile = nlohmann::json;
+  // A parsed save file: its top-level members by name, each kept only as the integer it is or
+  // as not being one, since the reader needs nothing else. Read in one pass without building a
+  // document, into one hash table over one buffer of names: a file of 20 designs has over 18000
+  // members, each looked up once. A member named twice keeps its last value, as a JSON document
+  // would.
+  class SaveFile {
+   public:
+    struct Member {
+      enum class Kind { Integer, TooLarge, NotInteger } kind = Kind::NotInteger;
+      int64_t value = 0;  // when Integer
+    };
+    // An empty, failed file when `text` is not one JSON object.
+    static SaveFile parse(std::string_view text);
+    bool isObject() const { return object_; }
+    const Member* find(std::string_view name) const;
+
+   private:
+    struct Reader;
+    struct Slot {
+      size_t at = 0, size = 0;  // the name, in names_
+      bool used = false;
+      Member member;
+    };
+    bool object_ = false;
+    std::string names_;
+    std::vector<Slot> slots_;  // open addressing; a power of two, at most half used
+    size_t used_ = 0;
+    size_t slotOf(std::string_view name) const;  // where the name is, or the free slot it would take
+    Member& insert(std::string_view name);
+  };
   // Reads design k's members over `record` (fields the file does not hold keep their values);
   // `exists` tells whether its base id is above 0. Every member must be there, a 32-bit integer.
   static Status readSaveMembers(const SaveFile& file, int32_t k, saveItemInfo& record, bool& exists);

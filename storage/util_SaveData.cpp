@@ -43,8 +43,8 @@ struct Table {
 
 // Reads a save file's text over `table` (records beyond the file's count keep their values).
 Status parseInto(const std::string& text, Table& table) {
-  const auto obj = DesignForms::SaveFile::parse(text, nullptr, false);
-  if (obj.is_discarded() || !obj.is_object()) return Error{"the save file is not a JSON object"};
+  const auto obj = DesignForms::SaveFile::parse(text);
+  if (!obj.isObject()) return Error{"the save file is not a JSON object"};
   auto n = DesignForms::readSaveInt(obj, "saveCnt");
   if (!n) return Error{n.error()};
   if (*n < 0 || *n > util_SaveData::MAXSaveCnt)
@@ -109,7 +109,10 @@ bool util_SaveData::loadData() { return remember(loadData(Engine::current().data
 void util_SaveData::clearTable() {
   g_saveCnt = 0;
   g_dataExist.fill(0);
-  for (auto& r : g_saveItemInfoArr) r = saveItemInfo{};
+  // Assigned from one empty record, so each record keeps its jewel storage (a clear runs on
+  // every load that fails).
+  static const saveItemInfo kEmpty{};
+  for (auto& r : g_saveItemInfoArr) r = kEmpty;
 }
 
 int32_t util_SaveData::countExist(int32_t slots) {

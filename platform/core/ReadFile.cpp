@@ -6,10 +6,28 @@
 Result<std::string> readWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error{"cannot read " + path};
-  std::stringstream ss;
-  ss << in.rdbuf();
+  in.seekg(0, std::ios::end);
+  // Read in one piece at the size the file has; what a file without a size (a pipe) or one that
+  // grew meanwhile holds beyond it is read as a stream.
+  std::string out;
+  if (const std::streamoff size = in.tellg(); size > 0) {
+    out.resize(size_t(size));
+    in.seekg(0);
+    in.read(out.data(), size);
+    out.resize(size_t(in.gcount()));
+  } else {
+    in.clear();  // a pipe cannot seek
+    in.seekg(0);
+    in.clear();
+  }
   if (in.bad()) return Error{"cannot read " + path};
-  return ss.str();
+  if (in && in.peek() != std::char_traits<char>::eof()) {
+    std::stringstream rest;
+    rest << in.rdbuf();
+    out += rest.str();
+  }
+  if (in.bad()) return Error{"cannot read " + path};
+  return out;
 }
 
 Result<Json> parseJsonObject(const std::string& text, const std::string& notAnObject) {

@@ -10,8 +10,19 @@ Json ServiceStatus::readiness(const ServiceState& s, bool& ready) {
   auto describe = [](const Result<Store::Health>& h) {
     Json d = Json::object();
     d["state"] = h ? "up" : "down";
-    if (!h) d["error"] = h.error();
-    else if (h->replica) d["lagSeconds"] = h->lagSeconds;
+    if (!h) {
+      d["error"] = h.error();
+      return d;
+    }
+    if (h->replica) d["lagSeconds"] = h->lagSeconds;
+    if (!h->node.empty()) d["node"] = h->node;
+    if (!h->replica && !h->node.empty()) {
+      Json standbys = Json::array();
+      for (const auto& sb : h->standbys)
+        standbys.push_back(
+            {{"name", sb.name}, {"sync", sb.sync}, {"lagSeconds", sb.lagSeconds}, {"lagBytes", sb.lagBytes}});
+      d["standbys"] = std::move(standbys);
+    }
     return d;
   };
   auto primary = s.primary.health();
@@ -43,6 +54,9 @@ void ServiceStatus::metrics(const ServiceState& s, std::string& out) {
   M::sample(out, "lumitrove_listing_reads_total", "database=\"replica\"", static_cast<double>(s.replicaReads));
   counter("lumitrove_replica_failures_total", "Listing reads that failed on the replica and went to the primary.",
           s.replicaFailures);
+  counter("lumitrove_primary_listing_failures_total",
+          "Listing reads that failed on the primary and went to the replica (the primary was away).",
+          s.primaryFailures);
   std::vector<std::pair<const char*, Store*>> pools = {{"primary", &s.primary}};
   if (s.replica) pools.emplace_back("replica", s.replica);
   // A family's samples stand together, after its HELP and TYPE.

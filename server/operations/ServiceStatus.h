@@ -14,7 +14,7 @@ struct ServiceState {
   Store* replica = nullptr;                   // none
   bool replicaResting = false;                // failed a moment ago: the listings read from the primary for now
   const ListingListener* listener = nullptr;  // none: SQLite
-  int64_t cacheHits = 0, cacheMisses = 0, primaryReads = 0, replicaReads = 0, replicaFailures = 0;
+  int64_t cacheHits = 0, cacheMisses = 0, primaryReads = 0, replicaReads = 0, replicaFailures = 0, primaryFailures = 0;
 };
 
 namespace ServiceStatus {

@@ -30,6 +30,11 @@ constexpr int kLaneNice = 5;
 // Half the cores the process may run on.
 int rendersFor(int asked) { return asked > 0 ? asked : std::max(1, usableCores() / 2); }
 
+// Room for the cards of several visitors' first gallery pages even on a one-thread lane: what
+// waits too long is refused by the lane's time bound, so the count bounds only memory (a job
+// holds one design).
+size_t queueFor(int renders) { return std::max<size_t>(64, 16 * size_t(renders)); }
+
 HttpReply bytesReply(int status, std::shared_ptr<const std::string> body, const char* type) {
   HttpReply r;
   r.status = status;
@@ -44,7 +49,7 @@ DesignPictures::DesignPictures(Store& store, ArtLibrary art, Options options)
       art_(std::move(art)),
       rasters_(art_, options.artBytes),
       cache_(options.cacheBytes),
-      lane_({rendersFor(options.renders), options.queue ? options.queue : 4 * size_t(rendersFor(options.renders)),
+      lane_({rendersFor(options.renders), options.queue ? options.queue : queueFor(rendersFor(options.renders)),
              options.renderWait, kLaneNice}) {
   if (!options.warm) return;
   warming_ = std::thread([this] {

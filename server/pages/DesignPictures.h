@@ -55,7 +55,7 @@ class DesignPictures {
   struct Options {
     size_t cacheBytes = size_t(64) << 20;
     int renders = 0;   // drawings at once; 0 picks half the cores (at least one)
-    size_t queue = 0;  // pictures waiting for a turn; 0 picks 4 per drawing thread
+    size_t queue = 0;  // pictures waiting for a turn; 0 picks 16 per drawing thread, at least 64
     // Under the three seconds promised, leaving room for the lookup before and the reply after.
     std::chrono::milliseconds renderWait{2500};
     size_t artBytes = size_t(192) << 20;  // the parts' rasters (ArtRasters)

@@ -20,10 +20,6 @@ int64_t steadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-int64_t steadyMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
 GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue& catalogue, Store& store, Clock clock,
@@ -37,8 +33,8 @@ GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue&
                      shareRate(config.registerPerHour, config.servers, 3600)),
       addressRequests_(share(config.addressBurst, config.servers),
                        shareRate(config.addressPerMinute, config.servers, 60)),
-      deviceRequests_(share(config.deviceBurst, config.servers),
-                      shareRate(config.devicePerMinute, config.servers, 60)) {}
+      deviceRequests_(share(config.deviceBurst, config.servers), shareRate(config.devicePerMinute, config.servers, 60)),
+      routing_(store, clock_, config.readYourWritesSeconds, [this](const std::string& line) { note(line); }) {}
 
 GalleryService::~GalleryService() = default;
 
@@ -58,7 +54,7 @@ ListingVersion::Link GalleryService::link() const {
 }
 
 std::optional<int64_t> GalleryService::cheapVersion() {
-  if (replica_) return std::nullopt;  // a replica's pages trail the primary's notices
+  if (routing_.replica()) return std::nullopt;  // a replica's pages trail the primary's notices
   if (store_.inProcess()) {
     auto v = store_.listingVersion();
     return v ? std::optional<int64_t>(v.value()) : std::nullopt;
@@ -66,60 +62,31 @@ std::optional<int64_t> GalleryService::cheapVersion() {
   return listener_ ? version_.known(link()) : std::nullopt;
 }
 
-Store& GalleryService::listingStore(int64_t account) {
-  if (!replica_ || steadyMillis() < replicaDownUntil_.load()) return store_;
-  std::lock_guard lock(writersMutex_);
-  auto it = recentWriters_.find(account);
-  if (it == recentWriters_.end()) return *replica_;
-  if (clock_() < it->second) return store_;
-  recentWriters_.erase(it);
-  return *replica_;
-}
-
 bool GalleryService::servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account) {
   if (!page.likers) return false;
   if (auto v = cheapVersion(); v && *v == page.version) return true;
-  return !replica_ && steadyMicros() - page.readAtMicros < listingLagMicros_ &&
+  return !routing_.replica() && steadyMicros() - page.readAtMicros < listingLagMicros_ &&
          !listings_.wroteSince(account, page.readAtMicros, page.infoNos) &&
          !listings_.movedSince(sort, page.readAtMicros);
 }
 
 void GalleryService::wrote(int64_t account, std::optional<int64_t> infoNo) {
   listings_.wrote(account, steadyMicros(), infoNo);
-  if (!replica_ || config_.readYourWritesSeconds == 0) return;
-  const int64_t now = clock_();
-  std::lock_guard lock(writersMutex_);
-  // Bounded: past 100,000 writers in the window, the ones whose window ended go.
-  if (recentWriters_.size() >= 100000) std::erase_if(recentWriters_, [now](const auto& e) { return e.second <= now; });
-  recentWriters_[account] = now + config_.readYourWritesSeconds;
-}
-
-template <class T>
-Result<T> GalleryService::readListing(Store*& reads, const std::function<Result<T>(Store&)>& read) {
-  auto r = read(*reads);
-  if (r || reads != replica_) {
-    ++(reads == replica_ ? replicaReads_ : primaryReads_);
-    return r;
-  }
-  ++replicaFailures_;
-  if (steadyMillis() >= replicaDownUntil_.load())
-    note("replica: " + r.error() + "; listings from the primary for " + std::to_string(kReplicaRetrySeconds) + " s");
-  replicaDownUntil_ = steadyMillis() + int64_t{kReplicaRetrySeconds} * 1000;
-  reads = &store_;
-  ++primaryReads_;
-  return read(store_);
+  routing_.wrote(account);
 }
 
 ServiceState GalleryService::status() {
   ServiceState s{store_};
-  s.replica = replica_;
-  s.replicaResting = steadyMillis() < replicaDownUntil_.load();
+  s.replica = routing_.replica();
+  s.replicaResting = routing_.resting();
   s.listener = listener_.get();
   s.cacheHits = cacheHits_.load();
   s.cacheMisses = cacheMisses_.load();
-  s.primaryReads = primaryReads_.load();
-  s.replicaReads = replicaReads_.load();
-  s.replicaFailures = replicaFailures_.load();
+  const auto reads = routing_.counts();
+  s.primaryReads = reads.primaryReads;
+  s.replicaReads = reads.replicaReads;
+  s.replicaFailures = reads.replicaFailures;
+  s.primaryFailures = reads.primaryFailures;
   return s;
 }
 
@@ -312,9 +279,9 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   }
   // Both reads of one listing go to the same database, so the page and the version agree.
   const int64_t readAt = steadyMicros();
-  Store* reads = &listingStore(account);
+  Store* reads = &routing_.storeFor(account);
   const ListingVersion::Before before = version_.before(link());
-  auto state = readListing<Store::ViewerState>(
+  auto state = routing_.read<Store::ViewerState>(
       reads, [&](Store& s) { return s.viewerState(account, entry ? entry->infoNos : std::vector<int64_t>{}); });
   if (!state) return {refuse(script, DetailCode::kDataError, state.error(), caller.uuid)};
   if (listener_ && reads == &store_) version_.read(before, state->version, link());
@@ -326,13 +293,13 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     ++cacheMisses_;
     const int64_t offset = (page.value() - 1) * perPage.value();
     const auto from = listings_.resumeFor(sort, offset, state->version);
-    auto result =
-        readListing<Store::Page>(reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
+    auto result = routing_.read<Store::Page>(
+        reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
     if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
     // Who liked the page, kept with it while few enough; not for replica reads, which are
     // never answered without a read.
     Result<Store::Likers> likers = Error{"not read"};
-    if (!replica_ && !result->designs.empty()) {
+    if (!routing_.replica() && !result->designs.empty()) {
       std::vector<int64_t> ids;
       for (const auto& l : result->designs) ids.push_back(l.infoNo);
       likers = reads->likers(ids, kMaxKeptLikers);

@@ -13,10 +13,8 @@
 // request are removed unusedDeviceSeconds after registering (a later registration with the
 // same id brings the row back as new).
 //
-// With a replica (useReplica), listings read from it, except for a device that wrote within
-// readYourWritesSeconds (remembered by this server) and while the replica fails (then the
-// primary answers, and the replica is tried again after a pause). With followChanges, a
-// PostgreSQL announcement of a listing change raises the version the cached pages are checked
+// With a replica (useReplica), listings read where ReadRouting sends them. With followChanges,
+// a PostgreSQL announcement of a listing change raises the version the cached pages are checked
 // against; losing the listening connection drops them. A cached page keeps who liked its
 // designs, so a listing whose page is of the current version is answered without the
 // database: on SQLite the version is read only after a commit to the file; on PostgreSQL it is
@@ -52,6 +50,7 @@
 #include "server/listing/ListingVersion.h"
 #include "server/operations/ServiceStatus.h"
 #include "server/protocol/FormBody.h"
+#include "server/service/ReadRouting.h"
 #include "server/store/Store.h"
 
 class ListingListener;
@@ -107,7 +106,7 @@ class GalleryService {
 
   // Whether a listing answered from the cache does no more than in-process work (SQLite), so
   // it may run on an I/O thread.
-  bool quickListing() const { return store_.inProcess() && !replica_; }
+  bool quickListing() const { return store_.inProcess() && !routing_.replica(); }
   // Whether list() would answer this request from memory alone (a device seen before, a
   // cached page with its likers, the version known without a read), so that it may run on an
   // I/O thread although the database is across the network. Changes nothing; a write racing
@@ -124,7 +123,7 @@ class GalleryService {
   void setListingLag(int64_t micros) { listingLagMicros_ = micros; }
 
   // Listings from this replica from now on (see above). Call before serving.
-  void useReplica(Store& replica) { replica_ = &replica; }
+  void useReplica(Store& replica) { routing_.useReplica(replica); }
   // Listens for listing changes on the PostgreSQL database at `url` (the primary); nothing
   // for SQLite, whose one file has no other writers to hear of.
   void followChanges(const std::string& url);
@@ -169,12 +168,6 @@ class GalleryService {
   void note(const std::string& line);
   // A used device never changes or goes away, so its row is kept here after the first lookup.
   Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
-  // Where this account's listing reads go now: the replica, or the primary.
-  Store& listingStore(int64_t account);
-  // Runs a listing read on `reads`; when that is the replica and it fails, marks the replica
-  // down for a while and runs it on the primary.
-  template <class T>
-  Result<T> readListing(Store*& reads, const std::function<Result<T>(Store&)>& read);
   // `account` wrote: to the design `infoNo` alone, or to anything.
   void wrote(int64_t account, std::optional<int64_t> infoNo = std::nullopt);
   // Whether `page` may be answered to `account` with no read: of the version known cheaply,
@@ -185,8 +178,6 @@ class GalleryService {
 
   // A cached page keeps who liked each design while each has at most this many likes.
   static constexpr size_t kMaxKeptLikers = 4096;
-
-  static constexpr int kReplicaRetrySeconds = 2;  // a failing replica is tried again after this
 
   const ServerConfig& config_;
   const PartsCatalogue& catalogue_;
@@ -200,11 +191,8 @@ class GalleryService {
   // Read by every request, written once per device.
   std::shared_mutex devicesMutex_;
   std::unordered_map<std::string, Store::Device> usedDevices_;  // bounded: cleared when full
-  Store* replica_ = nullptr;
-  std::mutex writersMutex_;
-  std::unordered_map<int64_t, int64_t> recentWriters_;  // account -> read from the primary until
-  std::atomic<int64_t> replicaDownUntil_{0};            // steady-clock milliseconds
-  std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0}, replicaReads_{0}, primaryReads_{0}, replicaFailures_{0};
+  ReadRouting routing_;
+  std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0};
   ListingVersion version_;
   std::unique_ptr<ListingListener> listener_;
 };

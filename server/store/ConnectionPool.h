@@ -3,6 +3,7 @@
 // until one is free; the lease gives it back when it goes out of scope. use() tells how many
 // are lent and how many callers wait, for the metrics.
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,13 +37,21 @@ class ConnectionPool {
     ++size_;
   }
 
+  // Runs `check` on each connection as it is lent, before its caller has it (and outside the
+  // pool's lock). Call before the pool is shared.
+  void onLend(std::function<void(Connection&)> check) { onLend_ = std::move(check); }
+
   Lease acquire() {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    ready_.wait(lock, [&] { return !free_.empty(); });
-    --waiting_;
-    auto c = std::move(free_.back());
-    free_.pop_back();
+    std::unique_ptr<Connection> c;
+    {
+      std::unique_lock lock(mutex_);
+      ++waiting_;
+      ready_.wait(lock, [&] { return !free_.empty(); });
+      --waiting_;
+      c = std::move(free_.back());
+      free_.pop_back();
+    }
+    if (onLend_) onLend_(*c);
     return Lease(this, std::move(c));
   }
 
@@ -64,4 +73,5 @@ class ConnectionPool {
   std::condition_variable ready_;
   std::vector<std::unique_ptr<Connection>> free_;
   int size_ = 0, waiting_ = 0;
+  std::function<void(Connection&)> onLend_;
 };

@@ -45,12 +45,7 @@ Result<Store::Upload> Store::upload(int64_t account, const Design& design, int64
 Result<std::unique_ptr<Store>> Store::openReplica(const std::string& url, int connections) {
   if (url.rfind("postgresql://", 0) != 0 && url.rfind("postgres://", 0) != 0)
     return Error{"the read database must be given as postgresql://..."};
-  // A replica that stops answering on the network must cost a listing seconds, not the
-  // minutes of an unbounded connect, before it falls back to the primary.
-  std::string bounded = url;
-  if (url.find("connect_timeout=") == std::string::npos)
-    bounded += std::string(url.find('?') == std::string::npos ? "?" : "&") + "connect_timeout=2";
-  return PostgresStore::open(bounded, connections < 1 ? 1 : connections, PostgresStore::Role::kReplica);
+  return PostgresStore::open(url, connections < 1 ? 1 : connections, PostgresStore::Role::kReplica);
 }
 
 Result<Store::Health> Store::health() {

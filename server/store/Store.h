@@ -90,8 +90,17 @@ class Store {
 
   // Whether the database answers, and for a streaming replica how far it is behind.
   struct Health {
-    bool replica = false;   // a standby replaying a primary's log
-    double lagSeconds = 0;  // a replica's replay lag; 0 while it has replayed all it received
+    // A standby streaming from the primary that answered, as the primary sees it.
+    struct Standby {
+      std::string name;       // its application_name (Patroni: the node's name)
+      std::string sync;       // "sync", "async", "potential" or "quorum"
+      double lagSeconds = 0;  // time its replay trails the primary's flush; 0 once caught up
+      int64_t lagBytes = 0;   // log the primary has written that it has not replayed
+    };
+    bool replica = false;           // a standby replaying a primary's log
+    double lagSeconds = 0;          // a replica's replay lag; 0 while it has replayed all it received
+    std::string node;               // PostgreSQL: the address:port that answered; empty for SQLite
+    std::vector<Standby> standbys;  // a PostgreSQL primary's
   };
 
   Store();

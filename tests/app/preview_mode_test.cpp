@@ -5,7 +5,8 @@
 // than once; leaving preview that keeps the turn, the mirror or a pending return to the
 // control-stage frame (EndSwAnmn2), which would then move the editor's design view; a touch,
 // drag, key or forwarded button that edits a jewel while preview is open; jewels drawn other
-// than the model says after a turned or mirrored preview.
+// than the model says after a turned or mirrored preview; a counter that cannot be written and
+// nobody is told.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "app_test_support.h"
 #include "editor/pref_jewelItemPanel.h"
+#include "platform/core/DataDir.h"
 #include "platform/core/Preferences.h"
 
 using apptest::EditorScreen;
@@ -23,15 +25,15 @@ class PreviewMode : public EditorScreen {
  protected:
   // Enters preview and dismisses the overlay: the control stage.
   void enterControls() {
-    main->onPREVIEWBtn();
-    main->onswBack();
+    main->preview().onPREVIEWBtn();
+    main->preview().onswBack();
   }
   void expectFrame(float x, float y, float s) {
-    EXPECT_EQ(main->m_NowPosX, x);
-    EXPECT_EQ(main->m_NowPosY, y);
-    EXPECT_FLOAT_EQ(main->m_nowSacle, s);
+    EXPECT_EQ(main->preview().m_NowPosX, x);
+    EXPECT_EQ(main->preview().m_NowPosY, y);
+    EXPECT_FLOAT_EQ(main->preview().m_nowSacle, s);
     EXPECT_EQ(view().position, (Vec3{x, y, 0}));
-    EXPECT_EQ(view().scale, (Vec3{main->m_nowSacle, main->m_nowSacle, 1}));
+    EXPECT_EQ(view().scale, (Vec3{main->preview().m_nowSacle, main->preview().m_nowSacle, 1}));
   }
   // Direction, in degrees counter-clockwise on the screen, in which the view shows its local +x.
   float screenAngleOfX() {
@@ -42,7 +44,7 @@ class PreviewMode : public EditorScreen {
 };
 
 TEST_F(PreviewMode, EnteringShowsTheOverlayThenTheControls) {
-  main->onPREVIEWBtn();
+  main->preview().onPREVIEWBtn();
   EXPECT_FALSE(visible("m_obj_selectPanel"));
   EXPECT_FALSE(visible("m_moveBtnPanel"));
   EXPECT_FALSE(visible("m_prevBtnPanel"));
@@ -62,7 +64,7 @@ TEST_F(PreviewMode, EnteringShowsTheOverlayThenTheControls) {
 
 TEST_F(PreviewMode, APickedDesignShowsItsOwnCaptionAndTheTutorialHidesTheHint) {
   util_SaveData::g_TtrEnd = 0;
-  main->onPREVIEWBtn2();
+  main->preview().onPREVIEWBtn2();
   EXPECT_TRUE(visible("m_swBackWord2"));
   EXPECT_FALSE(visible("m_swBackWord1"));
   EXPECT_FALSE(visible("m_swBack3"));
@@ -73,58 +75,59 @@ TEST_F(PreviewMode, TurnsWrapAfterAFullCircle) {
     const char* op;
     std::function<void()> press;
     float step;
-  } cases[] = {{"onActionRo1", [&] { main->onActionRo1(); }, -5}, {"onActionRo2", [&] { main->onActionRo2(); }, 5}};
+  } cases[] = {{"onActionRo1", [&] { main->preview().onActionRo1(); }, -5},
+               {"onActionRo2", [&] { main->preview().onActionRo2(); }, 5}};
   for (const Case& c : cases) {
     enterControls();
     for (int k = 1; k <= 71; ++k) {
       c.press();
-      ASSERT_EQ(main->m_rotate, c.step * float(k)) << c.op << " press " << k;
-      ASSERT_EQ(view().euler, (Vec3{0, 0, main->m_rotate}));
+      ASSERT_EQ(main->preview().m_rotate, c.step * float(k)) << c.op << " press " << k;
+      ASSERT_EQ(view().euler, (Vec3{0, 0, main->preview().m_rotate}));
     }
     c.press();
-    EXPECT_EQ(main->m_rotate, 0) << c.op << ": the 72nd press wraps";
+    EXPECT_EQ(main->preview().m_rotate, 0) << c.op << ": the 72nd press wraps";
     c.press();
-    main->onActionRo0();
-    EXPECT_EQ(main->m_rotate, 0);
+    main->preview().onActionRo0();
+    EXPECT_EQ(main->preview().m_rotate, 0);
     EXPECT_EQ(view().euler, (Vec3{0, 0, 0}));
-    main->onBackPREVIEWBtn();
+    main->preview().onBackPREVIEWBtn();
   }
 }
 
 TEST_F(PreviewMode, TheMirrorKeepsTheVisibleTurningDirection) {
   enterControls();
-  main->onActionRo2();
-  main->onActionRo2();
+  main->preview().onActionRo2();
+  main->preview().onActionRo2();
   const float plainTurn = screenAngleOfX();
   EXPECT_NEAR(plainTurn, 10, 1e-3);
 
-  main->onActionRo0();
-  main->onActionHanntenn();
+  main->preview().onActionRo0();
+  main->preview().onActionHanntenn();
   EXPECT_EQ(view().euler, (Vec3{0, 180, 0})) << "the mirror shows at once";
   const float mirroredUpright = screenAngleOfX();
   EXPECT_NEAR(std::fabs(mirroredUpright), 180, 1e-3);
-  main->onActionRo2();
-  main->onActionRo2();
-  EXPECT_EQ(main->m_rotate, 10);
+  main->preview().onActionRo2();
+  main->preview().onActionRo2();
+  EXPECT_EQ(main->preview().m_rotate, 10);
   EXPECT_EQ(view().euler, (Vec3{0, 180, -10}));
   // Turned counter-clockwise by 10 degrees from the mirrored upright picture, as without it.
   EXPECT_NEAR(std::remainder(screenAngleOfX() - mirroredUpright, 360.0f), 10, 1e-3);
 
-  main->onActionRo0();
+  main->preview().onActionRo0();
   EXPECT_EQ(view().euler, (Vec3{0, 180, 0})) << "upright keeps the mirror";
-  main->onActionHanntenn();
-  EXPECT_EQ(main->m_hantennVal, 1);
-  EXPECT_EQ(main->m_hantennVal2, 0);
+  main->preview().onActionHanntenn();
+  EXPECT_EQ(main->preview().m_hantennVal, 1);
+  EXPECT_EQ(main->preview().m_hantennVal2, 0);
 
   // Leaving preview forgets both the mirror and the turn.
-  main->onActionHanntenn();
-  main->onActionRo2();
-  main->onBackPREVIEWBtn();
+  main->preview().onActionHanntenn();
+  main->preview().onActionRo2();
+  main->preview().onBackPREVIEWBtn();
   EXPECT_EQ(view().euler, (Vec3{0, 0, 0}));
-  EXPECT_EQ(main->m_rotate, 0);
-  EXPECT_EQ(main->m_hantennVal, 1);
+  EXPECT_EQ(main->preview().m_rotate, 0);
+  EXPECT_EQ(main->preview().m_hantennVal, 1);
   enterControls();
-  main->onActionRo2();
+  main->preview().onActionRo2();
   EXPECT_EQ(view().euler, (Vec3{0, 0, 5}));
 }
 
@@ -142,8 +145,8 @@ TEST_F(PreviewMode, TheRenderedDesignTurnsTheSameWayWithAndWithoutTheMirror) {
   } cases[] = {{false, 0, {1, 0}}, {true, 0, {-1, 0}}, {false, 1, {0, 1}}, {true, 1, {0, -1}}};
   for (const Case& c : cases) {
     enterControls();
-    if (c.mirror) main->onActionHanntenn();
-    for (int i = 0; i < 18 * c.quarterTurns; ++i) main->onActionRo2();
+    if (c.mirror) main->preview().onActionHanntenn();
+    for (int i = 0; i < 18 * c.quarterTurns; ++i) main->preview().onActionRo2();
     // The pixels the jewel changes, against the same frame without it.
     auto frame = [&] {
       engine_->render();
@@ -170,7 +173,7 @@ TEST_F(PreviewMode, TheRenderedDesignTurnsTheSameWayWithAndWithoutTheMirror) {
     EXPECT_GT(len, 40) << "mirror " << c.mirror << " turns " << c.quarterTurns;
     EXPECT_GT((dx * c.direction.x + dy * c.direction.y) / len, 0.95f)
         << "mirror " << c.mirror << " turns " << c.quarterTurns << ": at (" << dx << ", " << dy << ")";
-    main->onBackPREVIEWBtn();
+    main->preview().onBackPREVIEWBtn();
   }
 }
 
@@ -180,20 +183,20 @@ TEST_F(PreviewMode, ScaleStepsStopOneStepPastTheirLimits) {
     std::function<void()> press;
     int steps;
     float last;
-  } cases[] = {{"onActionZoom", [&] { main->onActionZoom(); }, 21, 1.23f},
-               {"onActionPann", [&] { main->onActionPann(); }, 13, 0.21f}};
+  } cases[] = {{"onActionZoom", [&] { main->preview().onActionZoom(); }, 21, 1.23f},
+               {"onActionPann", [&] { main->preview().onActionPann(); }, 13, 0.21f}};
   for (const Case& c : cases) {
     enterControls();
     int changes = 0;
     for (int i = 0; i < 40; ++i) {
-      const float before = main->m_nowSacle;
+      const float before = main->preview().m_nowSacle;
       c.press();
-      changes += main->m_nowSacle != before;
+      changes += main->preview().m_nowSacle != before;
     }
     EXPECT_EQ(changes, c.steps) << c.op;
-    EXPECT_NEAR(main->m_nowSacle, c.last, 0.001) << c.op;
-    EXPECT_EQ(view().scale, (Vec3{main->m_nowSacle, main->m_nowSacle, 1})) << c.op;
-    main->onBackPREVIEWBtn();
+    EXPECT_NEAR(main->preview().m_nowSacle, c.last, 0.001) << c.op;
+    EXPECT_EQ(view().scale, (Vec3{main->preview().m_nowSacle, main->preview().m_nowSacle, 1})) << c.op;
+    main->preview().onBackPREVIEWBtn();
   }
 }
 
@@ -203,10 +206,10 @@ TEST_F(PreviewMode, MovesStopExactlyOnTheirLimits) {
     std::function<void()> press;
     int steps;
     Vec2 end;
-  } cases[] = {{"onActionUp", [&] { main->onActionUp(); }, 240, {0, 1400}},
-               {"onActionDown", [&] { main->onActionDown(); }, 160, {0, -600}},
-               {"onActionLeft", [&] { main->onActionLeft(); }, 100, {-500, 200}},
-               {"onActionRight", [&] { main->onActionRight(); }, 100, {500, 200}}};
+  } cases[] = {{"onActionUp", [&] { main->preview().onActionUp(); }, 240, {0, 1400}},
+               {"onActionDown", [&] { main->preview().onActionDown(); }, 160, {0, -600}},
+               {"onActionLeft", [&] { main->preview().onActionLeft(); }, 100, {-500, 200}},
+               {"onActionRight", [&] { main->preview().onActionRight(); }, 100, {500, 200}}};
   for (const Case& c : cases) {
     enterControls();
     int changes = 0;
@@ -217,8 +220,8 @@ TEST_F(PreviewMode, MovesStopExactlyOnTheirLimits) {
     }
     EXPECT_EQ(changes, c.steps) << c.op;
     EXPECT_EQ(view().position, (Vec3{c.end.x, c.end.y, 0})) << c.op;
-    EXPECT_FLOAT_EQ(main->m_nowSacle, 0.6f) << c.op;
-    main->onBackPREVIEWBtn();
+    EXPECT_FLOAT_EQ(main->preview().m_nowSacle, 0.6f) << c.op;
+    main->preview().onBackPREVIEWBtn();
   }
 }
 
@@ -226,8 +229,8 @@ TEST_F(PreviewMode, TheCounterSettlesAtEightAndAsksForAReviewOnce) {
   int reviews = 0;
   for (int exit = 1; exit <= 10; ++exit) {
     enterControls();
-    main->onActionZoom();
-    main->onActionUp();
+    main->preview().onActionZoom();
+    main->preview().onActionUp();
     ASSERT_TRUE(tap("onBackPREVIEWBtn"));
     if (visible("m_obj_reviewPanel")) {
       ++reviews;
@@ -246,24 +249,36 @@ TEST_F(PreviewMode, TheCounterSettlesAtEightAndAsksForAReviewOnce) {
   EXPECT_EQ(reviews, 1);
 }
 
+TEST_F(PreviewMode, ACounterThatCannotBeWrittenIsLoggedAndShown) {
+  enterControls();
+  DataDir::setFaultHook(
+      [](std::string_view, std::string_view name) { return name.find("prefs") == std::string_view::npos; });
+  ASSERT_TRUE(tap("onBackPREVIEWBtn"));
+  DataDir::setFaultHook({});
+  EXPECT_FALSE(engine().storageProblem().empty());
+  ASSERT_TRUE(main->m_obj_msgPanel->object().activeSelf()) << "the message panel says it";
+  EXPECT_EQ(main->m_obj_msgPanel->m_expText->text(), engine().storageProblem());
+  EXPECT_TRUE(visible("m_obj_selectPanel")) << "preview is left all the same";
+}
+
 TEST_F(PreviewMode, AnAnimationEndReturnsToTheControlFrameUnlessPreviewWasLeft) {
   enterControls();
-  main->onActionZoom();
-  main->onActionLeft();
-  main->onActionRo2();
-  main->onAction();
+  main->preview().onActionZoom();
+  main->preview().onActionLeft();
+  main->preview().onActionRo2();
+  main->preview().onAction();
   EXPECT_FALSE(visible("m_prevBtnPanel"));
-  main->onEndSwAnmn();
+  main->preview().onEndSwAnmn();
   EXPECT_TRUE(visible("m_prevBtnPanel"));
   wait(0.2f);
-  EXPECT_EQ(main->m_NowPosX, -5) << "not before 0.3 s";
+  EXPECT_EQ(main->preview().m_NowPosX, -5) << "not before 0.3 s";
   wait(0.2f);
   expectFrame(0, 200, 0.6f);
-  EXPECT_EQ(main->m_rotate, 5) << "the turn stays";
+  EXPECT_EQ(main->preview().m_rotate, 5) << "the turn stays";
 
-  main->onEndSwAnmn();
+  main->preview().onEndSwAnmn();
   wait(0.1f);
-  main->onBackPREVIEWBtn();
+  main->preview().onBackPREVIEWBtn();
   wait(0.5f);
   expectFrame(0, 580, 0.6f);
 }
@@ -294,8 +309,8 @@ TEST_F(PreviewMode, NoGestureOrKeyEditsAJewelAndTheDesignComesBackAsTheModelSays
   };
   const std::string before = model();
   enterControls();
-  main->onActionHanntenn();
-  for (int i = 0; i < 7; ++i) main->onActionRo2();
+  main->preview().onActionHanntenn();
+  for (int i = 0; i < 7; ++i) main->preview().onActionRo2();
   wait(0.2f);
   Object& jewel = obj("jewel_slot0");
   const Vec2 at = engine_->renderer().uiToPixels(jewel.worldCentre());
@@ -327,7 +342,7 @@ TEST_F(PreviewMode, NoGestureOrKeyEditsAJewelAndTheDesignComesBackAsTheModelSays
     EXPECT_EQ(c.selected(), nullptr) << k.what;
     EXPECT_FALSE(visible("m_moveBtnPanel")) << k.what;
   }
-  main->onBackPREVIEWBtn();
+  main->preview().onBackPREVIEWBtn();
   step();
   auto frame = [&] {
     engine_->render();

@@ -53,8 +53,8 @@ TEST_F(TurnArrows, EachArrowShowsTheWayItsButtonTurnsTheDesign) {
     const int turn = drawnTurn(*jewel, [&] { ASSERT_TRUE(tap(b)); });
     EXPECT_EQ(turn, arrow);
   }
-  main->onPREVIEWBtn();
-  main->onswBack();
+  main->preview().onPREVIEWBtn();
+  main->preview().onswBack();
   step();
   for (const char* b : {"onActionRo2", "onActionRo1"}) {
     SCOPED_TRACE(b);

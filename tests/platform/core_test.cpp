@@ -5,16 +5,22 @@
 // rename (inside a write or through DataDir::rename) that replaces or removes the old file;
 // a write reported done that a power cut undoes, or one that a failed or cut step at any point
 // leaves half-written;
+// a whole-file read that loses bytes (after a NUL, past a buffer's size) or cannot read what has
+// no size (a pipe);
 // MD5 of empty or non-ASCII UTF-8 text gone wrong, or of texts whose padding reaches a block
 // boundary; a digest of pieces that differs from the digest of their concatenation where a
 // cut falls inside a block, on a block boundary, or leaves an empty piece.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <thread>
 
 #include "platform/core/DataDir.h"
 #include "platform/core/Md5.h"
 #include "platform/core/Preferences.h"
+#include "platform/core/ReadFile.h"
 #include "tests/platform/engine_test_support.h"
 #include "tests/support/CrashFileOps.h"
 
@@ -126,6 +132,26 @@ TEST(DataDirTest, TextReadSkipsALeadingBomAndTextWriteWritesOne) {
   EXPECT_EQ(dir.read("out.txt"), std::string(DataDir::kBom) + "ティアラ");
   EXPECT_EQ(data.readText("out.txt").value(), "ティアラ");
   EXPECT_FALSE(data.readText("absent.txt"));
+}
+
+TEST(ReadFileTest, ReadsEveryByteOfAFileOrAPipe) {
+  TempDir dir;
+  std::string big(300000, 'x');
+  for (size_t i = 0; i < big.size(); i += 977) big[i] = char(i % 256);
+  for (const std::string& bytes : {std::string(), std::string("a\0b\0", 4), big}) {
+    dir.write("f.bin", bytes);
+    auto read = readWholeFile(dir.path() + "/f.bin");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value(), bytes) << bytes.size() << " bytes";
+  }
+  const std::string fifo = dir.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << big; });
+  auto piped = readWholeFile(fifo);
+  writer.join();
+  ASSERT_TRUE(piped) << piped.error();
+  EXPECT_EQ(piped.value(), big);
+  EXPECT_FALSE(readWholeFile(dir.path() + "/absent"));
 }
 
 TEST(DataDirTest, InjectedFaultsFailTheWriteAndKeepTheOldFile) {

@@ -1,7 +1,8 @@
 // Guards against: a save file that differs from the format by a byte (member order, whitespace,
 // missing byte-order mark, fewer than 100 jewel groups, gaps in design numbers, members that
 // must not be kept); a check digest over the wrong text; a reader that depends on member order,
-// accepts a missing member, a non-integer, an out-of-range value or a bad design count, or
+// accepts a missing member, a non-integer, an out-of-range value or a bad design count, takes a
+// member inside a nested value or an earlier copy of a repeated member for the file's own, or
 // keeps a table whose files were changed; a first run that leaves no files or no flag; a lost
 // preferences store that wipes designs still on disk.
 #include <gtest/gtest.h>
@@ -163,6 +164,13 @@ TEST_F(SaveFile, ReaderRejectsMalformedFilesAndClearsTheTable) {
       {"saveCnt beyond the designs", with("saveCnt", "2")},
       {"not an object", "[1,2]"},
       {"not JSON", "{\"unixtime\":1,"},
+      {"object value", with("si0baseID", "{\"si0baseID\":10001}")},
+      {"array value", with("si0JW0posX", "[1]")},
+      {"null value", with("si0JW0posX", "null")},
+      {"a member only inside a nested object", "{\"x\":{\"unixtime\":1}," + without("unixtime").substr(1)},
+      {"a later non-integer copy of a member", good.substr(0, good.size() - 1) + ",\"si0baseID\":true}"},
+      {"text after the object", good + "x"},
+      {"two objects", good + good},
   };
   for (const Case& c : cases) {
     S::resetState();
@@ -174,6 +182,10 @@ TEST_F(SaveFile, ReaderRejectsMalformedFilesAndClearsTheTable) {
     EXPECT_EQ(S::g_saveItemInfoArr[0], saveItemInfo{}) << c.what;
     EXPECT_EQ(saveFile(), kBom + c.text) << c.what << ": a failed load leaves the files alone";
   }
+  // A member named twice takes its last value, as a JSON document would.
+  writePair(tmp, good.substr(0, good.size() - 1) + ",\"si0JW0posX\":77}");
+  ASSERT_TRUE(restart(tmp));
+  EXPECT_EQ(S::g_saveItemInfoArr[0].structJewelArr[0].posX, 77);
   // The ends of the 32-bit range are values like any other.
   writePair(tmp, with("si0JW0posX", "-2147483648"));
   ASSERT_TRUE(restart(tmp));

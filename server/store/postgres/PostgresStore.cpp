@@ -1,6 +1,7 @@
 #include "server/store/postgres/PostgresStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <pqxx/pqxx>
 #include <stdexcept>
 #include <tuple>
@@ -191,7 +192,13 @@ const std::pair<const char*, const char*> kStatements[] = {
      // has not reported since a restart) is not behind.
      "SELECT pg_is_in_recovery(), CASE WHEN NOT pg_is_in_recovery() "
      "OR COALESCE(pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()) <= pg_last_wal_replay_lsn() THEN 0 "
-     "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8"},
+     "ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END::float8, "
+     "host(inet_server_addr()) || ':' || inet_server_port()"},
+    {"standbys",
+     // Empty on a standby, and for a role that may not read the walsenders' details.
+     "SELECT application_name, sync_state, COALESCE(EXTRACT(EPOCH FROM replay_lag), 0)::float8, "
+     "COALESCE(pg_wal_lsn_diff(pg_current_wal_lsn(), replay_lsn), 0)::bigint FROM pg_stat_replication "
+     "WHERE NOT pg_is_in_recovery() AND state = 'streaming' ORDER BY application_name"},
     {"listed_numbers", "SELECT id FROM designs WHERE id BETWEEN $1::bigint AND $2::bigint AND hidden = 0 ORDER BY id"},
     {"highest_number", "SELECT coalesce(max(id), 0) FROM designs"},
     {"add_operator", "INSERT INTO operators (name, password_hash) VALUES ($1::text, $2::text) ON CONFLICT DO NOTHING"},
@@ -372,21 +379,58 @@ auto pgCall(const char* operation, F&& body) {
 // Connected on first use, and again on the use after a failure.
 struct PostgresStore::Connection : pqxx::lazyconnection {
   using pqxx::lazyconnection::lazyconnection;
+  std::chrono::steady_clock::time_point roleCheckedAt{};  // a replica's: when last asked
 };
 
+namespace {
+// A replica's connection that now reaches a primary (its standby was promoted) is closed, at
+// most once every 2 s, so that its next use connects again and, with several hosts and
+// target_session_attrs=prefer-standby, reaches a standby if one answers.
+void leavePromoted(PostgresStore::Connection& c) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - c.roleCheckedAt < std::chrono::seconds(2) || !c.is_open()) return;
+  c.roleCheckedAt = now;
+  try {
+    if (!pqxx::nontransaction(c).exec1("SELECT pg_is_in_recovery()")[0].as<bool>()) c.disconnect();
+  } catch (const std::exception&) {
+    // A connection that fails here fails its caller's use too, which reconnects.
+  }
+}
+}  // namespace
+
 PostgresStore::~PostgresStore() { stopWalks(); }
+
+namespace {
+// The kernel's watch on each link unless the URI sets its own: a connect gives up on a host
+// after 2 s (then libpq tries the URI's next host), keepalive probes run on an idle
+// connection, and a send left unacknowledged for 5 s ends it. A primary that vanished from
+// the network so costs a request seconds, not the kernel's quarter of an hour, and the next
+// use reconnects to whichever host is primary now.
+std::string watchedUrl(std::string url) {
+  static const char* const kWatch[][2] = {{"connect_timeout", "2"},  {"keepalives", "1"},
+                                          {"keepalives_idle", "5"},  {"keepalives_interval", "1"},
+                                          {"keepalives_count", "3"}, {"tcp_user_timeout", "5000"}};
+  for (const auto& [key, value] : kWatch) {
+    if (url.find(std::string(key) + "=") != std::string::npos) continue;
+    url += std::string(url.find('?') == std::string::npos ? "?" : "&") + key + "=" + value;
+  }
+  return url;
+}
+}  // namespace
 
 Result<std::unique_ptr<Store>> PostgresStore::open(const std::string& url, int connections, Role role) {
   return storeCall("opening the PostgreSQL database", [&]() -> std::unique_ptr<Store> {
     std::unique_ptr<PostgresStore> s(new PostgresStore());
+    const std::string watched = watchedUrl(url);
     for (int i = 0; i < connections; ++i) {
-      auto c = std::make_unique<Connection>(url);
+      auto c = std::make_unique<Connection>(watched);
       // The primary must answer now: a server that cannot reach it does not start.
       if (role == Role::kPrimary && i == 0) migrate(*c);
       else if (role == Role::kPrimary) pqxx::nontransaction(*c).exec("SELECT 1");
       for (auto& [name, sql] : kStatements) c->prepare(name, sql);
       s->pool_.add(std::move(c));
     }
+    if (role == Role::kReplica) s->pool_.onLend(leavePromoted);
     return s;
   });
 }
@@ -396,7 +440,11 @@ Result<Store::Health> PostgresStore::health() {
     auto c = pool_.acquire();
     pqxx::nontransaction w(*c);
     auto r = w.exec_prepared1("health");
-    return Health{r[0].as<bool>(), r[1].as<double>()};
+    Health h{r[0].as<bool>(), r[1].as<double>(), r[2].is_null() ? std::string() : r[2].as<std::string>(), {}};
+    if (!h.replica)
+      for (const auto& s : w.exec_prepared("standbys"))
+        h.standbys.push_back({s[0].as<std::string>(), s[1].as<std::string>(), s[2].as<double>(), s[3].as<int64_t>()});
+    return h;
   });
 }
 

@@ -61,9 +61,9 @@ class PostgresStore : public Store {
   Result<Health> health() override;
   PoolUse poolUse() override { return pool_.use(); }
 
+  struct Connection;  // a pqxx::connection with the store's statements prepared
  private:
   PostgresStore() = default;
 
-  struct Connection;  // a pqxx::connection with the store's statements prepared
   ConnectionPool<Connection> pool_;
 };

@@ -134,8 +134,8 @@ TEST_F(Gestures, NothingWithoutASelectedJewelOrInPreview) {
   EXPECT_EQ(v.m_nowSacle, 1.0f);
   EXPECT_EQ(v.m_rotate, 0);
   canvas().setSelect(&v);
-  main->onPREVIEWBtn();
-  main->onswBack();
+  main->preview().onPREVIEWBtn();
+  main->preview().onswBack();
   run("key wheelup m_obj_tiaraPanel\npinch m_obj_tiaraPanel 2\ntwist m_obj_tiaraPanel 30\n");
   EXPECT_EQ(slot(0).scale, 1.0f);
   EXPECT_EQ(slot(0).rotate, 0);

@@ -119,11 +119,11 @@ TEST_F(History, NothingIsUndoneWhilePreviewIsOpen) {
   add();
   wait(1);
   canvas().onLeftBtn();
-  main->onPREVIEWBtn();
+  main->preview().onPREVIEWBtn();
   run("key ctrl+z\ncall m_obj_tiaraPanel.onUndoBtn\n");
   EXPECT_EQ(slot(0).pos.x, -5);
-  main->onswBack();
-  main->onBackPREVIEWBtn();
+  main->preview().onswBack();
+  main->preview().onBackPREVIEWBtn();
   run("key ctrl+z\n");
   EXPECT_EQ(slot(0).pos.x, 0);
 }

@@ -28,7 +28,7 @@ void writePng(const std::string& path, int w, int h) {
 class AlbumPicture : public lumitest::AppScreen {
  protected:
   void pick(const std::string& file) {
-    main->OnPressShowPicker();
+    main->share().OnPressShowPicker();
     ASSERT_TRUE(engine().albumPicker().pending());
     Status st = engine().albumPicker().answer(file);
     ASSERT_TRUE(st) << st.error();
@@ -69,7 +69,7 @@ TEST_F(AlbumPicture, AnUnreadableFileLeavesThePictureAsItWas) {
   auto before = main->m_img_albumImg->sprite();
   // Not a picture at all: the picker refuses it and the pick stays open.
   tmp.write("broken.png", "not a picture");
-  main->OnPressShowPicker();
+  main->share().OnPressShowPicker();
   EXPECT_FALSE(engine().albumPicker().answer(tmp.file("broken.png")));
   EXPECT_TRUE(engine().albumPicker().pending());
   // A PNG that cannot be decoded gets through the picker but not into the picture.
@@ -98,7 +98,7 @@ TEST_F(AlbumPicture, PickImageNeedsAPendingPickAndAPicture) {
   ASSERT_FALSE(none);
   EXPECT_NE(none.error().find("no album pick is pending"), std::string::npos) << none.error();
 
-  main->OnPressShowPicker();
+  main->share().OnPressShowPicker();
   tmp.write("notes.txt", "hello");
   Status text = runner_->runLine("pick-image " + tmp.file("notes.txt"));
   EXPECT_FALSE(text);
@@ -112,7 +112,7 @@ TEST_F(AlbumPicture, PickImageNeedsAPendingPickAndAPicture) {
 }
 
 TEST_F(AlbumPicture, APickAnsweredAfterTheSceneWasLeftDoesNothing) {
-  main->OnPressShowPicker();
+  main->share().OnPressShowPicker();
   run("call go_Main.onReset\nwait 0.2");
   ASSERT_EQ(engine().sceneName(), "S_Start");
   writePng(tmp.file("p.png"), 64, 64);
@@ -194,7 +194,7 @@ TEST_F(AlbumPicture, HugeAndBrokenFilesEndWithAPictureOrAMessage) {
     c.make(file);
     main->m_obj_msgPanel->hidePanl();
     main->m_obj_albumImg->setActive(false);
-    main->OnPressShowPicker();
+    main->share().OnPressShowPicker();
     (void)engine().albumPicker().answer(file);
     step(3);  // the load and two frames drawn with whatever it left
     const bool message = main->m_obj_msgPanel->object().activeSelf();
@@ -223,7 +223,7 @@ TEST_F(AlbumPicture, WithoutAFileChooserTheMessageSaysToDropAPicture) {
   setenv("PATH", tmp.file("nothing").c_str(), 1);
   AlbumPicker windowPicker(true, engine().dataDir());
   Handle<go_Main> self = main->handleAs<go_Main>();
-  windowPicker.setFailure([self](const AlbumPicker::Problem& p) { self->albumFailed(p); });
+  windowPicker.setFailure([self](const AlbumPicker::Problem& p) { self->share().albumFailed(p); });
   windowPicker.open("Select Image", "albumImage");
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_TRUE(windowPicker.pending());  // a dropped picture still answers it

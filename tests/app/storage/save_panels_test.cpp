@@ -88,7 +88,7 @@ TEST_F(SavePanels, LoadReplacesTheDesignAndShowsItInPreview) {
   EXPECT_EQ(M::g_structJewelArr[2].pos.y, fromFixed(S::g_saveItemInfoArr[3].structJewelArr[2].posY));
   EXPECT_TRUE(visible("m_swBackWord2"));
   EXPECT_FALSE(visible("m_swBackWord1"));
-  EXPECT_EQ(main->m_nowSacle, 0.72f);
+  EXPECT_EQ(main->preview().m_nowSacle, 0.72f);
 
   // Saving it unchanged stores a second copy.
   ASSERT_TRUE(tap("m_swBack"));
