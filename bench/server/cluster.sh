@@ -93,12 +93,8 @@ request = function()
   at = (at + step) % #bodies
   return wrk.format("POST", nil, {["Content-Type"] = "application/x-www-form-urlencoded"}, bodies[at + 1])
 end
-done = function(summary, latency, requests)
-  io.write(string.format("RESULT %.1f %.3f %d %d\n", summary.requests / (summary.duration / 1e6),
-    latency:percentile(99) / 1000, summary.errors.status,
-    summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout))
-end
 LUA
+    wrk_result_lua
   } >"$lua"
   sed -i "s/threads_total or 1/$THREADS/" "$lua"
   wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" -s "$lua" "$url" | awk '/^RESULT/ {print $2, $3, $4, $5}'

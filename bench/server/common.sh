@@ -7,18 +7,27 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 server_bin=${BENCH_SERVER_BIN:-$build/server/lumitrove-server}
 [ -x "$server_bin" ] || { echo "no $server_bin: build the lumitrove-server target first" >&2; exit 1; }
 
-# A wrk script that POSTs one form body and prints "RESULT rps p99_ms non2xx socket_errors".
-post_lua() { # file body
-  cat >"$1" <<LUA
-wrk.method = "POST"
-wrk.body = [[$2]]
-wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+# The end of every wrk script here: prints "RESULT rps p99_ms non2xx socket_errors".
+wrk_result_lua() {
+  cat <<'LUA'
 done = function(summary, latency, requests)
   io.write(string.format("RESULT %.1f %.3f %d %d\n", summary.requests / (summary.duration / 1e6),
     latency:percentile(99) / 1000, summary.errors.status,
     summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout))
 end
 LUA
+}
+
+# A wrk script that POSTs one form body.
+post_lua() { # file body
+  {
+    cat <<LUA
+wrk.method = "POST"
+wrk.body = [[$2]]
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+LUA
+    wrk_result_lua
+  } >"$1"
 }
 
 # Where the servers under test (ours, nginx, PostgreSQL) run and where the load generators
