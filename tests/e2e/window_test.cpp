@@ -272,8 +272,11 @@ wait 100
     bool quitSent = false;
     WindowRun r = runInWindow(display_, dirs.workDir(), script, "", [&](const Json& j, const std::string& display) {
       if (!j.contains("bounds")) return;
-      usleep(2000000);  // two seconds without input
-      afterPause = keptJewels();
+      // No input while the file is awaited: the write due 1 s after the edit must come from the
+      // idle loop itself (a loaded machine may take longer than 2 s to run it; a loop that
+      // writes only on input never does).
+      usleep(2000000);
+      for (int i = 0; i < 40 && (afterPause = keptJewels()) != 2; ++i) usleep(100000);
       // The Delete, and the end of the app right after it.
       const std::string pidCmd =
           "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Lumitrove$' getwindowpid";
@@ -291,7 +294,7 @@ wait 100
     wm.reset();
     EXPECT_EQ(r.exitCode, 0) << "the app ends as a quit, not killed: " << r.err;
     EXPECT_TRUE(quitSent) << r.err;
-    EXPECT_EQ(afterPause, 2) << "the kept file holds both jewels two idle seconds after the edit";
+    EXPECT_EQ(afterPause, 2) << "the kept file holds both jewels after idle seconds, with no input";
     EXPECT_EQ(keptJewels(), 1) << "the Delete made just before the quit is kept";
 
     AppRun next = dirs.run(
