@@ -294,7 +294,7 @@ wait 100
     wm.reset();
     EXPECT_EQ(r.exitCode, 0) << "the app ends as a quit, not killed: " << r.err;
     EXPECT_TRUE(quitSent) << r.err;
-    EXPECT_EQ(afterPause, 2) << "the kept file holds both jewels after idle seconds, with no input";
+    EXPECT_EQ(afterPause, 2) << "the kept file holds both jewels after idle seconds, with no input\n" << r.err;
     EXPECT_EQ(keptJewels(), 1) << "the Delete made just before the quit is kept";
 
     AppRun next = dirs.run(
