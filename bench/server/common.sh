@@ -60,3 +60,22 @@ on_serve_cores() {
   taskset -p "$mask" $$ >/dev/null
   return $rc
 }
+
+# The run's scratch folder in $work (readable by nginx's workers), and where the rows go: a
+# caller that was given no LUMI_BENCH_ROWS (bench/run.sh gives one) keeps its own and prints
+# them at the end with print_own_rows.
+bench_work() { # name
+  work=$(mktemp -d "/tmp/lumi-bench-$1.XXXXXX")
+  chmod 755 "$work"
+  own_rows=""
+  if [ -z "${LUMI_BENCH_ROWS:-}" ]; then
+    export LUMI_BENCH_ROWS="$work/rows.jsonl"
+    own_rows=1
+  fi
+}
+print_own_rows() {
+  if [ -n "$own_rows" ]; then
+    echo
+    python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS"
+  fi
+}

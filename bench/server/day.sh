@@ -28,13 +28,7 @@ CONNECTIONS=${BENCH_CONNECTIONS:-64}
 COLD=${BENCH_DAY_COLD:-1}  # of every ten web requests, 4 are pictures: this many of them cold
 LOAD_THREADS=$((LOAD_COUNT > 4 ? 4 : LOAD_COUNT))
 
-work=$(mktemp -d /tmp/lumi-bench-day.XXXXXX)
-chmod 755 "$work"
-own_rows=""
-if [ -z "${LUMI_BENCH_ROWS:-}" ]; then
-  export LUMI_BENCH_ROWS="$work/rows.jsonl"
-  own_rows=1
-fi
+bench_work day
 server_pid=""
 nginx_pid=""
 source "$root/scripts/postgres.sh"
@@ -264,7 +258,4 @@ day_backend SQLite "sqlite:$work/day.db"
 day_backend PostgreSQL "$LUMI_PG_URL"
 echo "load while benchmarking: $(uptime)" >&2
 
-if [ -n "$own_rows" ]; then
-  echo
-  python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS"
-fi
+print_own_rows

@@ -16,12 +16,7 @@ PORT=${BENCH_STORM_PORT:-18874}
 server_cores=$SERVE_CORES
 client_cores=$LOAD_CORES
 
-work=$(mktemp -d /tmp/lumi-bench-storm.XXXXXX)
-own_rows=""
-if [ -z "${LUMI_BENCH_ROWS:-}" ]; then
-  export LUMI_BENCH_ROWS="$work/rows.jsonl"
-  own_rows=1
-fi
+bench_work storm
 server_pid=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
@@ -51,7 +46,4 @@ echo "== picture storm: server on cores $server_cores, clients on $client_cores,
 taskset -c "$client_cores" python3 "$root/bench/server/picture_storm.py" "$PORT" "$check_key" "$DESIGNS" \
   "$SECONDS_EACH" "$REPEATS"
 
-if [ -n "$own_rows" ]; then
-  echo
-  python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS"
-fi
+print_own_rows

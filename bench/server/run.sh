@@ -35,13 +35,7 @@ SERVER_PORT=${BENCH_SERVER_PORT:-18870}
 NGINX_PORT=${BENCH_NGINX_PORT:-18871}
 export LUMI_PG_PORT=${BENCH_PG_PORT:-55510}
 
-work=$(mktemp -d /tmp/lumi-bench-server.XXXXXX)
-chmod 755 "$work"
-own_rows=""
-if [ -z "${LUMI_BENCH_ROWS:-}" ]; then
-  export LUMI_BENCH_ROWS="$work/rows.jsonl"
-  own_rows=1
-fi
+bench_work server
 server_pid=""
 nginx_pid=""
 source "$root/scripts/postgres.sh"
@@ -343,7 +337,4 @@ if [ -n "$GROWTH" ]; then
 fi
 echo "load while benchmarking: $(uptime)" >&2
 
-if [ -n "$own_rows" ]; then
-  echo
-  python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS"
-fi
+print_own_rows

@@ -18,12 +18,7 @@ if [ ! -x "$here/node_modules/.bin/lighthouse" ]; then
   (cd "$here" && npm install --no-audit --no-fund >&2)
 fi
 
-work=$(mktemp -d /tmp/lumi-bench-lighthouse.XXXXXX)
-own_rows=""
-if [ -z "${LUMI_BENCH_ROWS:-}" ]; then
-  export LUMI_BENCH_ROWS="$work/rows.jsonl"
-  own_rows=1
-fi
+bench_work lighthouse
 server_pid=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
@@ -68,7 +63,4 @@ with open(os.environ["LUMI_BENCH_ROWS"], "a") as fh:
 PY
 done
 
-if [ -n "$own_rows" ]; then
-  echo
-  python3 "$root/bench/rows.py" "$LUMI_BENCH_ROWS"
-fi
+print_own_rows
