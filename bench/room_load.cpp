@@ -307,11 +307,12 @@ double percentile(std::vector<double>& v, double p) {
 }
 
 int run(const Options& o) {
+  // Before the rooms: the members' sockets go before the io_contexts they were made on.
+  std::vector<std::unique_ptr<asio::io_context>> ios;
   std::vector<Room> rooms(size_t(o.rooms));
   for (int r = 0; r < o.rooms; ++r) rooms[size_t(r)].code = makeRoom(o, r);
   std::cerr << "room_load: " << o.rooms << " rooms made\n";
 
-  std::vector<std::unique_ptr<asio::io_context>> ios;
   for (int t = 0; t < o.threads; ++t) ios.push_back(std::make_unique<asio::io_context>());
   int index = 0;
   for (auto& room : rooms)

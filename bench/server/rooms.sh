@@ -46,7 +46,8 @@ echo "== rooms: $ROOMS x $MEMBERS people x $RATE edits/s, server on cores $SERVE
   "($threads threads), $REPEATS x ${SECONDS_EACH}s" >&2
 taskset -c "$LOAD_CORES" "$load_bin" --port "$PORT" --uuid "$uuid" --server-pid "$server_pid" --rooms "$ROOMS" \
   --members "$MEMBERS" --rate "$RATE" --jewels 5 --seconds "$SECONDS_EACH" --repeats "$REPEATS" \
-  --threads "$threads" >"$work/load.out" || { cat "$work/load.out" "$work/server.log" >&2; echo "room_load failed" >&2; exit 1; }
+  --threads "$threads" >"$work/load.out" 2>"$work/load.err" ||
+  { cat "$work/load.out" "$work/load.err" >&2; tail -20 "$work/server.log" >&2; echo "room_load failed" >&2; exit 1; }
 
 python3 - "$work/load.out" "$LUMI_BENCH_ROWS" "$ROOMS x $MEMBERS x $RATE/s" <<'PY'
 import json, sys
