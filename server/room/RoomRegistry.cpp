@@ -87,7 +87,7 @@ class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
       client_ = *client;
       const std::string& address = peer_->client();
       if (!registry_.mayJoin(address)) return fail("rate");
-      auto code = roomcode::read(code_);
+      auto code = readRoomCode(code_);
       if (!code) {
         registry_.failedJoin(address);
         return fail("unknown");
