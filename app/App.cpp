@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/MainRoom.h"
 #include "app/RoomScripts.h"
 #include "app/Scenes.h"
 #include "app/go_Main.h"
@@ -104,6 +105,8 @@ int runApp(int argc, char** argv) {
   cli.add_option("--open-design", openDesign,
                  "a posted design's number (its web link's /d/N): offer it for download once the editor is up")
       ->check(CLI::PositiveNumber);
+  cli.add_option("--room", MainRoom::g_linkedRoom,
+                 "a room's code (its link's ?room=CODE): join it once the editor is up");
   CLI11_PARSE(cli, argc, argv);
 
   // Unless given, both come from the shipped files (ShippedFiles), found relative to the

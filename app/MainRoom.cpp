@@ -23,7 +23,9 @@ void MainRoom::onRoomLeave() {
   if (m_session) m_session->leave();
 }
 
-void MainRoom::joinLinked() {
-  if (g_linkedRoom.empty()) return;
-  onRoomJoin(std::exchange(g_linkedRoom, ""));
+Task MainRoom::joinLinked() {
+  co_await nextFrame();
+  auto open = [](const auto& panel) { return panel && panel->object().activeSelf(); };
+  while (open(screen_.m_obj_ttrPanel) || open(screen_.m_restorePanel)) co_await nextFrame();
+  if (!g_linkedRoom.empty()) onRoomJoin(std::exchange(g_linkedRoom, ""));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Handle.h"
+#include "platform/Task.h"
 #include "room/RoomSession.h"
 
 class go_Main;
@@ -19,8 +20,9 @@ class MainRoom {
   void onRoomCreate();
   void onRoomJoin(const std::string& code);
   void onRoomLeave();
-  // Joins the room named at launch, if any, once.
-  void joinLinked();
+  // Joins the room named at launch once no tutorial or question is open (the restore question
+  // answered yes would otherwise put the kept design over the room's).
+  Task joinLinked();
 
   // The room named at launch, "" when none.
   static std::string g_linkedRoom;

@@ -101,7 +101,7 @@ void go_Main::start() {
   // After every start-up step, the other panels' starts included (they run after this one).
   after(0, [this] { askRestore(); });
   if (g_linkedDesign > 0) run(openLinkedDesign());
-  after(0, [this] { m_room->joinLinked(); });
+  if (!MainRoom::g_linkedRoom.empty()) run(m_room->joinLinked());
 }
 
 int64_t go_Main::g_linkedDesign = 0;

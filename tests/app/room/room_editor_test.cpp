@@ -78,10 +78,15 @@ TEST_F(RoomEditor, ADesignShownReadsBackTheSameAndKeepsTheSelection) {
   EXPECT_EQ(canvas().selected()->m_structJewel.itemAddID, a) << "another's addition took the selection";
   EXPECT_FALSE(canvas().viewOf(5 << 20)->m_waku->activeSelf()) << "a remote addition shows unselected";
 
+  std::erase_if(d.jewels, [&](const RoomJewel& j) { return j.id == 5 << 20; });
+  show(d);
+  ASSERT_TRUE(canvas().selected()) << "another's deletion of another jewel took the selection";
+  EXPECT_EQ(canvas().selected()->m_structJewel.itemAddID, a);
+
   std::erase_if(d.jewels, [&](const RoomJewel& j) { return j.id == a; });
   show(d);
   EXPECT_FALSE(canvas().selected()) << "a jewel deleted by another stays selected";
   wait(0.12f);
   EXPECT_TRUE(sameRoomDesign(now(), d));
-  EXPECT_EQ(views(canvas()).size(), 2u);
+  EXPECT_EQ(views(canvas()).size(), 1u);
 }
