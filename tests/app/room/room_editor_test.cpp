@@ -4,9 +4,10 @@
 // puts back a whole jewel rather than the fields it changed); a design shown
 // in the editor that reads back different (order, second tint, background, base); a remote
 // addition that takes the selection, a selection lost to another's edit, or a deleted jewel
-// left selected.
+// left selected; a preview transform that changes the design.
 #include "room/RoomEditor.h"
 #include "room/RoomMember.h"
+#include "tests/app/app_test_support.h"
 #include "tests/app/editor/EditorFixture.h"
 
 class RoomEditor : public EditorFixture {
@@ -89,4 +90,23 @@ TEST_F(RoomEditor, ADesignShownReadsBackTheSameAndKeepsTheSelection) {
   wait(0.12f);
   EXPECT_TRUE(sameRoomDesign(now(), d));
   EXPECT_EQ(views(canvas()).size(), 1u);
+}
+
+// Preview turns, mirrors, zooms and moves the design as a whole: none of it is the design's,
+// so none of it may reach a room.
+class RoomPreview : public apptest::EditorScreen {};
+
+TEST_F(RoomPreview, PreviewTransformsLeaveTheRoomsFormOfTheDesignAlone) {
+  main->m_obj_selectPanel->doSelect(100000, 10, 1, 1.0f);
+  const RoomDesign before = editorRoomDesign(main->m_obj_backColorPanel.get());
+  main->preview().onPREVIEWBtn();
+  main->preview().onswBack();
+  for (auto op : {&MainPreview::onActionRo1, &MainPreview::onActionHanntenn, &MainPreview::onActionZoom,
+                  &MainPreview::onActionUp, &MainPreview::onActionLeft})
+    (main->preview().*op)();
+  wait(0.5f);
+  EXPECT_TRUE(sameRoomDesign(editorRoomDesign(main->m_obj_backColorPanel.get()), before));
+  main->preview().onBackPREVIEWBtn();
+  wait(0.5f);
+  EXPECT_TRUE(sameRoomDesign(editorRoomDesign(main->m_obj_backColorPanel.get()), before));
 }
