@@ -39,7 +39,7 @@ void designTogether(const std::string& name, int apps, int edits, int maxDelayMs
   ASSERT_TRUE(server.accepting()) << "lumitrove-server did not start";
   const std::string url = "--server " + server.url();
 
-  const AppRun made = maker.run(std::string(kStart) + "room-create\nroom-wait-in 10\nprint room\n", url);
+  const AppRun made = maker.run(std::string(kStart) + "room-create\nroom-wait-in 10\nroom-settle 10\nprint room\n", url);
   ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
   const Json* room = last(made, "code");
   ASSERT_TRUE(room) << made.out;
@@ -67,7 +67,7 @@ void designTogether(const std::string& name, int apps, int edits, int maxDelayMs
   const Json* roomState = last(fresh, "seq");
   ASSERT_TRUE(roomDesign && roomState) << fresh.out;
 
-  int64_t sent = 0;
+  int64_t sent = (*room)["sent"].get<int64_t>();  // the maker's own, if any
   for (int i = 0; i < apps; ++i) {
     const AppRun& r = done[size_t(i)];
     SCOPED_TRACE("app " + std::to_string(i));
