@@ -84,13 +84,12 @@ class Fuzzer {
       const size_t pick = coin(0.5) ? below(std::min<size_t>(3, jewels.size())) : below(jewels.size());
       if (pref_jewelItemPanel* v = canvas->viewOf(jewels[pick].itemAddID)) canvas->setSelect(v);
     }
-    const int kind = int(below(jewels.size() < 4 ? 4 : 20));
+    const int kind = int(below(jewels.size() < 4 ? 3 : 20));
     pref_jewelItemPanel* sel = canvas->selected();
     switch (kind) {
       case 0:
       case 1:
-      case 2:
-      case 3: {  // add from the palette
+      case 2: {  // add from the palette
         const CatalogueItem& j = cat.jewels[below(cat.jewels.size())];
         if (m.m_obj_selectPanel) m.m_obj_selectPanel->doSelect(j.id, 10, j.colorType, j.scale);
         break;
@@ -240,15 +239,20 @@ void addRoomScripts(ScriptRunner& runner) {
   runner.addCommand("room-fuzz", [&runner](const std::vector<std::string>& args) -> Status {
     RoomSession* s;
     if (auto st = needSession(s); !st) return st;
-    if (args.size() != 3) return Error{"room-fuzz takes SEED N MAXDELAYMS"};
+    if (args.size() != 3 && args.size() != 4) return Error{"room-fuzz takes SEED N MAXDELAYMS [DROPS]"};
     auto seed = number(args[0], "room-fuzz's SEED"), n = number(args[1], "room-fuzz's N"),
          delay = number(args[2], "room-fuzz's MAXDELAYMS");
     if (!seed || !n || !delay) return Error{!seed ? seed.error() : !n ? n.error() : delay.error()};
+    auto drops = args.size() < 4 ? Result<double>(0.0) : number(args[3], "room-fuzz's DROPS");
+    if (!drops) return Error{drops.error()};
     Fuzzer fuzz(uint32_t(seed.value()));
     std::mt19937 waits(uint32_t(seed.value()) ^ 0x9e3779b9u);
-    for (int i = 0; i < int(n.value()); ++i) {
+    const int steps = int(n.value()), every = drops.value() > 0 ? std::max(1, int(steps / (drops.value() + 1))) : 0;
+    for (int i = 0; i < steps; ++i) {
       runFor(runner, std::uniform_real_distribution<double>(0, delay.value())(waits));
       if (go_Main* m = screen()) fuzz.step(*m);
+      // The connection drops now and then (a tunnel): edits go on and are sent on return.
+      if (every && i % every == every - 1 && session()) session()->dropConnection();
     }
     return {};
   });
@@ -288,6 +292,7 @@ void addRoomScripts(ScriptRunner& runner) {
       j["confirmed"] = m->confirmedEdits();
       j["pending"] = m->pendingCount();
       j["others"] = m->others().size();
+      j["unshown"] = s->unshown();
     }
     return j;
   });

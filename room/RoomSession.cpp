@@ -188,6 +188,10 @@ void RoomSession::leave() {
   if (was) changed();
 }
 
+void RoomSession::dropConnection() {
+  if (impl_->socket) impl_->socket->close();
+}
+
 void RoomSession::finish(const std::string& message) {
   leave();
   if (!message.empty()) say(message);
@@ -221,7 +225,13 @@ void RoomSession::handle(const std::vector<std::string>& frames) {
   RoomDesign editor = editorRoomDesign(m_backPanel.get());
   const bool first = !member_->welcomedOnce();
   RoomMember::Received r = member_->receive(frames, editor);
-  if (r.editorChanged && canvas) showRoomDesign(*canvas, m_backPanel.get(), editor);
+  if (r.editorChanged && canvas) {
+    showRoomDesign(*canvas, m_backPanel.get(), editor);
+    if (!sameRoomDesign(editorRoomDesign(m_backPanel.get()), editor)) {
+      ++unshown_;
+      SDL_Log("room %s: the editor did not take the room's design as shown", code_.c_str());
+    }
+  }
   if (r.welcomed) {
     state_ = State::kIn;
     me_ = member_->me();

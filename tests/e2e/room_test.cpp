@@ -4,7 +4,9 @@
 // room, the base, its colours, the background, undo); an app whose design differs from the
 // room's own (what a newcomer is welcomed with); an edit the room confirmed to its sender
 // that is missing or counted twice in the room's order; an edit never sent or never
-// confirmed. The edits are seeded (LUMI_ROOM_SEED picks another seed; a failure prints it).
+// confirmed; an editor that fails to show the room's design (and so sends it back); a
+// reconnection that loses or repeats an edit. The edits are seeded (LUMI_ROOM_SEED picks another seed; a failure prints
+// it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,7 +33,7 @@ uint32_t baseSeed() {
 
 const char* kStart = "wait 0.5\ntap onStart\nwait 0.3\n";
 
-void designTogether(const std::string& name, int apps, int edits, int maxDelayMs) {
+void designTogether(const std::string& name, int apps, int edits, int maxDelayMs, int drops) {
   const uint32_t seed = baseSeed();
   SCOPED_TRACE("seed " + std::to_string(seed) + " (LUMI_ROOM_SEED=" + std::to_string(seed) + " runs it again)");
   AppRunner maker(name + "-maker");
@@ -39,7 +41,8 @@ void designTogether(const std::string& name, int apps, int edits, int maxDelayMs
   ASSERT_TRUE(server.accepting()) << "lumitrove-server did not start";
   const std::string url = "--server " + server.url();
 
-  const AppRun made = maker.run(std::string(kStart) + "room-create\nroom-wait-in 10\nroom-settle 10\nprint room\n", url);
+  const AppRun made =
+      maker.run(std::string(kStart) + "room-create\nroom-wait-in 10\nroom-settle 10\nprint room\n", url);
   ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
   const Json* room = last(made, "code");
   ASSERT_TRUE(room) << made.out;
@@ -51,7 +54,7 @@ void designTogether(const std::string& name, int apps, int edits, int maxDelayMs
     runners.push_back(std::make_unique<AppRunner>(name + "-" + std::to_string(i)));
     const std::string script = std::string(kStart) + "room-join " + code + "\nroom-wait-in 15\nroom-wait-members " +
                                std::to_string(apps - 1) + " 30\nroom-fuzz " + std::to_string(seed + uint32_t(i)) + " " +
-                               std::to_string(edits) + " " + std::to_string(maxDelayMs) +
+                               std::to_string(edits) + " " + std::to_string(maxDelayMs) + " " + std::to_string(drops) +
                                "\nroom-settle 60 2\nprint room\nprint room-design\n";
     runs.push_back(
         std::async(std::launch::async, [r = runners.back().get(), script, url] { return r->run(script, url); }));
@@ -79,6 +82,7 @@ void designTogether(const std::string& name, int apps, int edits, int maxDelayMs
     EXPECT_EQ((*state)["pending"], 0);
     EXPECT_GT((*state)["sent"].get<int64_t>(), 0) << "the edits were never sent";
     EXPECT_EQ((*state)["confirmed"], (*state)["sent"]) << "an own edit was never confirmed";
+    EXPECT_EQ((*state)["unshown"], 0) << "the editor did not show the room's design, and would send it back";
     EXPECT_EQ((*design).dump(), (*roomDesign).dump()) << "this app's design differs from the room's";
     sent += (*state)["sent"].get<int64_t>();
   }
@@ -89,6 +93,12 @@ void designTogether(const std::string& name, int apps, int edits, int maxDelayMs
 
 }  // namespace
 
-TEST(Room, TwoAppsEditingConcurrentlyEndWithTheRoomsDesign) { designTogether("room-two", 2, 500, 12); }
+TEST(Room, TwoAppsEditingConcurrentlyEndWithTheRoomsDesign) { designTogether("room-two", 2, 500, 12, 0); }
 
-TEST(Room, FourAppsEditingConcurrentlyEndWithTheRoomsDesign) { designTogether("room-four", 4, 500, 12); }
+TEST(Room, FourAppsEditingConcurrentlyEndWithTheRoomsDesign) { designTogether("room-four", 4, 500, 12, 0); }
+
+// The same with each connection dropped three times along the way: the edits confirmed before
+// a drop count once, the rest are sent again, and the changes made while away go on return.
+TEST(Room, TwoAppsWhoseConnectionsDropEndWithTheRoomsDesignAndEveryEditOnce) {
+  designTogether("room-drops", 2, 500, 12, 3);
+}
