@@ -2,10 +2,9 @@
 
 #include <utility>
 
+#include "app/App.h"
 #include "app/go_Main.h"
 #include "common/util/util.h"
-
-std::string MainRoom::g_linkedRoom;
 
 void MainRoom::onRoomCreate() {
   util::showAppXLog("onRoomCreate");
@@ -27,5 +26,5 @@ Task MainRoom::joinLinked() {
   co_await nextFrame();
   auto open = [](const auto& panel) { return panel && panel->object().activeSelf(); };
   while (open(screen_.m_obj_ttrPanel) || open(screen_.m_restorePanel)) co_await nextFrame();
-  if (!g_linkedRoom.empty()) onRoomJoin(std::exchange(g_linkedRoom, ""));
+  if (!g_launchRoom.empty()) onRoomJoin(std::exchange(g_launchRoom, ""));
 }

@@ -63,7 +63,7 @@ class Network {
   size_t unread = 0;  // frames and closes arrived that no owner has taken yet
   int live = 0;       // sockets connecting or open
 
-  // Called with `m` released after something arrived.
+  // Called with `m` released after something arrived or a socket opened.
   void woken();
 
  private:
@@ -123,8 +123,11 @@ class Link : public std::enable_shared_from_this<Link> {
     net.woken();
   }
   void opened() {
-    std::lock_guard lock(network().m);
-    if (state == WebSocket::State::kConnecting) state = WebSocket::State::kOpen;
+    {
+      std::lock_guard lock(network().m);
+      if (state == WebSocket::State::kConnecting) state = WebSocket::State::kOpen;
+    }
+    network().woken();
   }
   void finished(std::string why) {
     Network& net = network();
