@@ -63,8 +63,9 @@ void designTogether(const std::string& name, int apps, int edits, int maxDelayMs
   for (auto& r : runs) done.push_back(r.get());
 
   AppRunner newcomer(name + "-newcomer");
-  const AppRun fresh = newcomer.run(
-      std::string(kStart) + "room-join " + code + "\nroom-wait-in 10\nprint room\nprint room-design\n", url);
+  // The newcomer comes by the launch option, as a followed link does.
+  const AppRun fresh =
+      newcomer.run(std::string(kStart) + "room-wait-in 10\nprint room\nprint room-design\n", url + " --room " + code);
   ASSERT_EQ(fresh.exitCode, 0) << fresh.err << fresh.out;
   const Json* roomDesign = last(fresh, "jewels");
   const Json* roomState = last(fresh, "seq");
