@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/RoomScripts.h"
 #include "app/Scenes.h"
 #include "app/go_Main.h"
 #include "editor/util_ItemInfo.h"
@@ -59,6 +60,7 @@ void registerScenes(Engine& engine) {
 }
 
 void extendScriptRunner(ScriptRunner& runner) {
+  addRoomScripts(runner);
   runner.addPrinter("model", [](const std::vector<std::string>&) -> Result<Json> { return util_ItemInfo::toJson(); });
   runner.addPrinter("saves", [](const std::vector<std::string>&) -> Result<Json> { return util_SaveData::toJson(); });
   // print gallery: the gallery's paging state and the designs of its current page.
