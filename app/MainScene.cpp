@@ -12,11 +12,13 @@
 #include "editor/BackgroundLayout.h"
 #include "editor/EditorLayouts.h"
 #include "gallery/GalleryLayouts.h"
+#include "gallery/util_Net.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"
 #include "platform/UiKit.h"
+#include "room/RoomSession.h"
 #include "share/capcamera.h"
 #include "storage/StorageLayouts.h"
 
@@ -278,6 +280,16 @@ void buildMainScene(Object& root) {
   auto& keep = root.addChild("m_obj_autoSave").add<obj_autoSave>();
   keep.m_obj_tiaraPanel = canvas.handleAs<obj_tiaraPanel>();
   main.m_obj_autoSave = keep.handleAs<obj_autoSave>();
+
+  // Designing together: the room's connection, which keeps the canvas and the background in
+  // step with the room's design.
+  auto& room = root.addChild("m_roomSession").add<RoomSession>();
+  room.m_tiaraPanel = canvas.handleAs<obj_tiaraPanel>();
+  room.m_backPanel = main.m_obj_backColorPanel;
+  room.m_msgPanel = main.m_obj_msgPanel;
+  room.m_serverBase = util_Net::DATA_HOSTURL();
+  room.m_deviceId = [] { return util_Net::g_uuid; };
+  main.room().m_session = room.handleAs<RoomSession>();
 
   Object& camera = root.addChild("camera");
   capcamera& cap = camera.add<capcamera>();

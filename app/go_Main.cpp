@@ -12,7 +12,10 @@
 #include "storage/DesignRecord.h"
 #include "storage/util_SaveData.h"
 
-go_Main::go_Main() : m_preview(std::make_unique<MainPreview>(*this)), m_share(std::make_unique<MainShare>(*this)) {}
+go_Main::go_Main()
+    : m_preview(std::make_unique<MainPreview>(*this)),
+      m_share(std::make_unique<MainShare>(*this)),
+      m_room(std::make_unique<MainRoom>(*this)) {}
 
 go_Main::~go_Main() = default;
 
@@ -75,6 +78,10 @@ void go_Main::awake() {
   opWithArgs("OnimagePickerCompleted",
              [share](const OpArgs& a) { share->OnimagePickerCompleted(a.empty() ? "" : a[0]); });
   opWithArgs("LoadAlbumImage", [share](const OpArgs& a) { share->LoadAlbumImage(a.empty() ? "" : a[0]); });
+  MainRoom* room = m_room.get();
+  op("onRoomCreate", [room] { room->onRoomCreate(); });
+  op("onRoomLeave", [room] { room->onRoomLeave(); });
+  opWithArgs("onRoomJoin", [room](const OpArgs& a) { room->onRoomJoin(a.empty() ? "" : a[0]); });
 }
 
 void go_Main::start() {
@@ -94,6 +101,7 @@ void go_Main::start() {
   // After every start-up step, the other panels' starts included (they run after this one).
   after(0, [this] { askRestore(); });
   if (g_linkedDesign > 0) run(openLinkedDesign());
+  after(0, [this] { m_room->joinLinked(); });
 }
 
 int64_t go_Main::g_linkedDesign = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/MainPreview.h"
+#include "app/MainRoom.h"
 #include "app/MainShare.h"
 #include "app/obj_ttrPanel.h"
 #include "common/panels/newVarAppPael.h"
@@ -110,15 +111,17 @@ class go_Main : public Component {
   // scripts reach them here); code calls them on the parts.
   MainPreview& preview() { return *m_preview; }
   MainShare& share() { return *m_share; }
+  MainRoom& room() { return *m_room; }
+  // The gallery, the upload and a new room need a device id and a server of this app's
+  // version; otherwise this says why and returns false.
+  bool serverUsable();
   // Writes the preferences; a failure is logged and the message panel says it
   // (Engine::savePrefs, Engine::storageProblem).
   void savePrefs();
 
  private:
-  // The gallery and the upload need a device id and a server of this app's version; otherwise
-  // this says why and returns false.
-  bool serverUsable();
   Task openLinkedDesign();
   std::unique_ptr<MainPreview> m_preview;
   std::unique_ptr<MainShare> m_share;
+  std::unique_ptr<MainRoom> m_room;
 };

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 // Bit for bit (std::bit_cast is missing from the browser build's library).
@@ -70,6 +71,20 @@ void DesignHistory::flush() {
   Step s = diff(*open_, capture_());
   open_.reset();
   if (!s.empty()) push(std::move(s));
+}
+
+void DesignHistory::suspend() {
+  if (suspended_++ > 0) return;
+  heldAcross_ = holding_;
+  flush();
+}
+
+void DesignHistory::resume() {
+  assert(suspended_ > 0 && "DesignHistory::resume without a suspend before it");
+  if (--suspended_ > 0 || !std::exchange(heldAcross_, false)) return;
+  open_ = capture_();
+  openKind_ = Kind::Drag;
+  holding_ = true;
 }
 
 void DesignHistory::push(Step step) {

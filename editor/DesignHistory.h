@@ -74,6 +74,11 @@ class DesignHistory {
   // While suspended (an undo being applied, a whole-design load inside another step) edits
   // are not noted.
   bool suspended() const { return suspended_ > 0; }
+  // For changes that are not this person's edits (another room member's): suspend() closes the
+  // open step, so it holds only what came before, and notes nothing until resume(). A drag held
+  // across them goes on as a step that starts after them.
+  void suspend();
+  void resume();
 
   void setLimit(size_t steps) { limit_ = steps; }
   size_t size() const { return done_.size(); }
@@ -112,6 +117,7 @@ class DesignHistory {
   double lastTime_ = 0;
   bool holding_ = false;
   int suspended_ = 0;
+  bool heldAcross_ = false;  // a drag was held when suspend() closed its step
   size_t limit_ = kDefaultLimit;
   std::deque<Step> done_, undone_;
 };

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,11 +23,11 @@
 #include "platform/Component.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
+#include "platform/Task.h"
+#include "platform/core/RoomDesign.h"
 
 class RoomMember;
 class WebSocket;
-class HttpClient;
-struct HttpRequest;
 
 class RoomSession : public Component {
  public:
@@ -43,6 +44,7 @@ class RoomSession : public Component {
   RoomSession();
   ~RoomSession() override;
   const char* typeName() const override { return "RoomSession"; }
+  void awake() override;
   void update(float dt) override;
   void onDestroy() override;
 
@@ -62,10 +64,7 @@ class RoomSession : public Component {
   Color myColour() const { return myColour_; }
   int32_t myNumber() const { return me_; }
   std::vector<Other> others() const { return others_; }
-  // The last order number applied, and how many of this member's edits the room confirmed.
-  int64_t seq() const;
-  int64_t confirmedEdits() const;
-  // Whether own changes wait to be sent or to be confirmed.
+  // Nothing of this member's waits to be sent or confirmed (true in no room).
   bool settled() const;
   // The member's state (tests and printers read it); null while in no room.
   const RoomMember* member() const { return member_.get(); }
@@ -78,6 +77,12 @@ class RoomSession : public Component {
   Handle<obj_tiaraPanel> m_tiaraPanel;
   Handle<obj_backColorPanel> m_backPanel;
   Handle<obj_msgPanel> m_msgPanel;
+  // The gallery's base URL (its origin is the rooms' server) and this device's id, which the
+  // screen sets from the gallery's settings.
+  std::string m_serverBase;
+  std::function<std::string()> m_deviceId;
+  // The server's origin (scheme, host and port) of a base URL, "" when it has none.
+  static std::string originOf(const std::string& baseUrl);
 
   // The text shown for a code that cannot be a room's.
   static constexpr const char* kBadCodeText = "There is no room with this code.";
@@ -96,4 +101,12 @@ class RoomSession : public Component {
   std::unique_ptr<RoomMember> member_;
   std::vector<std::pair<Handle<Component>, std::function<void()>>> listeners_;
   void changed();
+  Task makeRoom();
+  void enter(const std::string& code, std::optional<RoomDesign> posted);
+  void connect();
+  void dropped();
+  void finish(const std::string& message);
+  void handle(const std::vector<std::string>& frames);
+  void sendChanges();
+  void say(const std::string& text);
 };

@@ -30,6 +30,8 @@ cases=(
   'lumi_share      storage/util_SaveData.h         refused'
   'lumi_gallery    gallery/util_Net.h              compiles'
   'lumi_gallery    share/capcamera.h               refused'
+  'lumi_room       room/RoomSession.h              compiles'
+  'lumi_room       gallery/util_Net.h              refused'
   'lumi_app        app/go_Main.h                   compiles'
 )
 # Every case compiles at once (each is one process); the results are read in order.

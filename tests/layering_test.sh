@@ -17,6 +17,7 @@ declare -A allowed=(
   [storage]="platform common/util common/panels editor storage"
   [gallery]="platform common/util common/panels editor storage gallery"
   [share]="platform common/util common/panels editor share"
+  [room]="platform common/util common/panels editor storage room"
   [server]="platform/core server"
   [server/picture]="platform/core server/picture"
   [server/base]="platform/core server/base"
@@ -29,7 +30,7 @@ declare -A allowed=(
   [server/console]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console"
   [server/service]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console server/service"
 )
-projectDirs="platform common app editor storage gallery share server"
+projectDirs="platform common app editor storage gallery share room server"
 # The table's folder that owns a file: the longest one its path starts with.
 owner() {
   local best="" d
@@ -59,5 +60,5 @@ while IFS= read -r file; do
       bad=1
     fi
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1/p' "$file")
-done < <(find platform common app editor storage gallery share server -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null)
+done < <(find platform common app editor storage gallery share room server -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null)
 exit $bad

@@ -22,7 +22,7 @@ add_compile_options(${LUMI_WEB_FLAGS} -Wall -Wextra -Wno-unused-parameter -Wno-m
 include_directories(${LUMI_ROOT} ${LUMI_WEB_PREFIX}/include ${LUMI_WEB_PREFIX}/include/SDL2 SYSTEM ${LUMI_WEB_SYSINC})
 
 set(web_srcs)
-foreach(d platform/core platform common/util common/panels editor storage gallery share app)
+foreach(d platform/core platform common/util common/panels editor storage gallery share room app)
   file(GLOB s CONFIGURE_DEPENDS ${LUMI_ROOT}/${d}/*.cpp)
   file(GLOB w CONFIGURE_DEPENDS ${LUMI_ROOT}/${d}/web/*.cpp)
   foreach(f ${w})
