@@ -7,17 +7,7 @@
 
 #include "platform/Object.h"
 #include "platform/UiKit.h"
-
-namespace {
-// A typed character as a code's character (Crockford's base 32), or 0 when it is none.
-char codeChar(char typed) {
-  const char c = char(std::toupper(static_cast<unsigned char>(typed)));
-  if (c == 'I' || c == 'L') return '1';
-  if (c == 'O') return '0';
-  if (c == 'U') return 0;
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ? c : 0;
-}
-}  // namespace
+#include "room/RoomSession.h"
 
 std::string RoomCodeField::take(std::string kept, const std::string& typed) {
   std::string text = typed;
@@ -30,7 +20,7 @@ std::string RoomCodeField::take(std::string kept, const std::string& typed) {
   }
   for (char t : text) {
     if (kept.size() >= kLength) break;
-    if (const char c = codeChar(t)) kept += c;
+    if (const char c = RoomSession::codeCharacter(t)) kept += c;
     else if (t == '&' || t == '#') break;  // the rest of a pasted link
   }
   return kept;

@@ -1,6 +1,7 @@
 #include "app/RoomLayout.h"
 
 #include <string>
+#include <utility>
 
 #include "common/panels/PanelLayouts.h"
 #include "platform/Button.h"
@@ -101,4 +102,18 @@ obj_roomPanel& buildRoomPanel(Object& root, Object& side, Handle<Component> main
   buildInfo(panel, o);
   buildJoin(panel, o);
   return panel;
+}
+
+void wireRoomSession(RoomSession& session, obj_roomPanel& panel, obj_tiaraPanel& canvas) {
+  session.listen(panel.handleAs<Component>(),
+                 [s = session.handleAs<RoomSession>(), ui = panel.handleAs<obj_roomPanel>(),
+                  c = canvas.handleAs<obj_tiaraPanel>()] {
+                   if (!s) return;
+                   if (ui) ui->showRoom(obj_roomPanel::viewOf(*s));
+                   obj_tiaraPanel::OthersSelection others;
+                   if (s->state() == RoomSession::State::kIn)
+                     for (const RoomSession::Other& o : s->others())
+                       if (o.selected) others.emplace_back(o.selected, o.colour);
+                   if (c) c->setOthersSelection(std::move(others));
+                 });
 }

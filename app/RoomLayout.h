@@ -3,7 +3,9 @@
 // room's badge (both in `side`, the selection panel, so they go with it in preview), and the way
 // in and the room's panel, two dialogs under `root`. The screen places them (MainScene.cpp).
 #include "app/obj_roomPanel.h"
+#include "editor/obj_tiaraPanel.h"
 #include "platform/Math.h"
+#include "room/RoomSession.h"
 
 class Object;
 
@@ -15,3 +17,6 @@ struct RoomLayout {
 };
 
 obj_roomPanel& buildRoomPanel(Object& root, Object& side, Handle<Component> main);
+// From now on the panels show the session as it stands, and the canvas outlines the jewels the
+// other members have selected, each in that member's colour.
+void wireRoomSession(RoomSession& session, obj_roomPanel& panel, obj_tiaraPanel& canvas);

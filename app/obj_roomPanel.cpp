@@ -36,6 +36,10 @@ void setText(const Handle<Text>& t, const std::string& s) {
 }
 }  // namespace
 
+obj_roomPanel::View obj_roomPanel::viewOf(const RoomSession& s) {
+  return {s.state(), s.code(), s.code().empty() ? "" : s.link(), s.myColour(), s.others()};
+}
+
 void obj_roomPanel::awake() {
   const std::pair<const char*, void (obj_roomPanel::*)()> ops[] = {
       {"onRoomBtn", &obj_roomPanel::onRoomBtn},         {"openRoomPanel", &obj_roomPanel::openRoomPanel},

@@ -29,6 +29,7 @@ class obj_roomPanel : public Component {
     Color mine;
     std::vector<RoomSession::Other> others;
   };
+  static View viewOf(const RoomSession& s);
   static constexpr int kMaxMembers = 4;
   static constexpr const char* kReconnectingText = "Reconnecting…";
   static constexpr const char* kCreatingText = "Making the room…";

@@ -210,6 +210,35 @@ TEST_F(RoomPanel, ARestingTapOnTheButtonOpensTheWayInAndItsButtonsReachTheRoomsO
   EXPECT_FALSE(visible("m_roomBadge"));
 }
 
+TEST_F(RoomPanel, TheWayInReachesTheScreensRoomSessionAndItsRefusalsShowInTheMessagePanel) {
+  RoomSession& session = component<RoomSession>();
+  std::vector<std::string> badge;  // what the badge said at each change of the session
+  session.listen(main->handleAs<Component>(), [&] {
+    badge.push_back(visible("m_roomBadge") ? obj("m_roomBadge/status").get<Text>()->text() : "hidden");
+  });
+  // A code that cannot be a room's: the session says so.
+  restingTap("onRoomBtn");
+  restingTap("m_roomJoin/card/m_roomCodeField");
+  engine().textInput("k7q");
+  restingTap("m_roomJoin/card/onRoomJoin");
+  ASSERT_TRUE(visible("m_obj_msgPanel"));
+  EXPECT_EQ(main->m_obj_msgPanel->m_expText->text(), RoomSession::kBadCodeText);
+  ASSERT_TRUE(tap("m_obj_msgPanel/hidePanl"));
+  // A whole code: the session joins (the badge says so) and, with no server to reach here,
+  // gives up with its message, the badge gone.
+  restingTap("onRoomBtn");
+  restingTap("m_roomJoin/card/m_roomCodeField");
+  engine().textInput("k7qx2m");
+  restingTap("m_roomJoin/card/onRoomJoin");
+  wait(0.2f);
+  ASSERT_FALSE(badge.empty());
+  EXPECT_EQ(badge.front(), obj_roomPanel::kJoiningText);
+  EXPECT_EQ(badge.back(), "hidden");
+  EXPECT_FALSE(visible("m_roomBadge"));
+  EXPECT_TRUE(visible("m_obj_msgPanel"));
+  EXPECT_EQ(session.state(), State::kIdle);
+}
+
 TEST_F(RoomPanel, TheCodeFieldTakesWhatAPersonTypesForACode) {
   struct Case {
     const char* kept;
