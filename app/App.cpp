@@ -1,6 +1,8 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -87,12 +89,15 @@ void extendScriptRunner(ScriptRunner& runner) {
   });
 }
 
+std::string g_launchRoom;
+
 int runApp(int argc, char** argv) {
   CLI::App cli{"Lumitrove, the tiara designer"};
   cli.set_version_flag("--version", std::string("lumitrove ") + LUMI_VERSION);
   std::string settingsPath, server, dataDir, script, size, assets;
   bool headless = false;
   int64_t openDesign = 0;
+  std::string room;
   cli.add_option("--settings", settingsPath, "settings file (default: the one installed with the app)");
   cli.add_option("--server", server, "data server base URL (overrides the settings)");
   cli.add_option("--data-dir", dataDir, "persistent data directory");
@@ -103,6 +108,14 @@ int runApp(int argc, char** argv) {
   cli.add_option("--open-design", openDesign,
                  "a posted design's number (its web link's /d/N): offer it for download once the editor is up")
       ->check(CLI::PositiveNumber);
+  cli.add_option("--room", room, "a room's code (its link's ?room=CODE): design together in it once the editor is up")
+      ->check(
+          [](const std::string& code) {
+            const bool six = code.size() == 6 && std::all_of(code.begin(), code.end(),
+                                                             [](unsigned char c) { return std::isalnum(c) != 0; });
+            return six ? std::string() : "a room's code is six letters and digits, for example K7QX2M";
+          },
+          "CODE");
   CLI11_PARSE(cli, argc, argv);
 
   // Unless given, both come from the shipped files (ShippedFiles), found relative to the
@@ -138,6 +151,7 @@ int runApp(int argc, char** argv) {
   Settings::active() = settings.value();
   if (!server.empty()) Settings::active().serverUrl = server;
   go_Main::g_linkedDesign = openDesign;
+  g_launchRoom = room;
 
   EngineOptions opt;
   opt.headless = headless;

@@ -3,8 +3,15 @@
 // the two scenes and runs either the window loop or a headless script.
 //
 //   lumitrove [--settings FILE] [--server URL] [--data-dir DIR] [--size WxH]
-//             [--open-design N] [--headless --script FILE]
+//             [--open-design N] [--room CODE] [--headless --script FILE]
+#include <string>
+
 int runApp(int argc, char** argv);
+
+// The room named at launch (--room CODE; in the browser the page's ?room=CODE passes it),
+// as typed, "" for none. The editor joins it once it is up and clears it, so that a return
+// to the editor does not join again; the session reads the code and says when it is no room's.
+extern std::string g_launchRoom;
 
 class Engine;
 class ScriptRunner;

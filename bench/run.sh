@@ -126,6 +126,8 @@ if [ -x "$build/bench/picture_bench" ]; then
   "$build/bench/picture_bench" "$LUMI_BENCH_ROWS" "$REPEATS"
 fi
 [ -x "$root/bench/server/picture_storm.sh" ] && "$root/bench/server/picture_storm.sh" "$build"
+# Rooms: 100 rooms of 4 people editing at 10 edits a second each, over WebSockets.
+[ -x "$root/bench/server/rooms.sh" ] && [ -x "$build/bench/room_load" ] && "$root/bench/server/rooms.sh" "$build"
 [ -x "${LUMI_CHROMIUM:-/usr/bin/chromium}" ] && "$root/bench/web/lighthouse.sh" "$build"
 
 # Several servers behind nginx on a primary and its replica: its own table.

@@ -13,6 +13,7 @@
 
 #include "platform/FrameLoop.h"
 #include "platform/Host.h"
+#include "platform/WebSocket.h"
 
 namespace {
 Engine* g_current = nullptr;
@@ -227,6 +228,9 @@ void Engine::endOfFrame() {
 }
 
 void Engine::step(float dt) {
+  // Headless frames run faster than real time: while a socket is up, a frame waits up to a
+  // real frame's time for what the network brings, so its update() sees it.
+  if (options_.headless) waitForWebSockets(16);
   const auto t0 = std::chrono::steady_clock::now();
   ++frame_;
   time_ += dt;

@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/FrameLoop.h"
 #include "platform/Host.h"
+#include "platform/WebSocket.h"
 #include "platform/WindowPlace.h"
 
 namespace {
@@ -79,6 +80,15 @@ WindowLoop::WindowLoop(Engine& engine, const EngineOptions& options) : engine_(e
     SDL_Log("cannot create an SDL renderer: %s", SDL_GetError());
     std::exit(2);
   }
+  // A frame or a close arriving on a socket ends an idle wait (SDL_PushEvent may be called on
+  // any thread); headless, the engine's step waits for them itself.
+  if (window_) {
+    setWebSocketWake([] {
+      SDL_Event e{};
+      e.type = SDL_USEREVENT;
+      SDL_PushEvent(&e);
+    });
+  }
 }
 
 namespace {
@@ -125,6 +135,7 @@ void WindowLoop::rememberPlace() const {
 
 // The engine has dropped its Renderer, which draws through sdlRenderer_, by now.
 WindowLoop::~WindowLoop() {
+  if (window_) setWebSocketWake(nullptr);
   rememberPlace();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (surface_) SDL_FreeSurface(surface_);

@@ -23,12 +23,13 @@ declare -A allowed=(
   [server/base]="platform/core server/base"
   [server/store]="platform/core server/base server/store"
   [server/http]="platform/core server/base server/http"
+  [server/room]="platform/core server/base server/store server/http server/room"
   [server/listing]="platform/core server/base server/store server/http server/listing"
   [server/protocol]="platform/core server/base server/store server/http server/listing server/protocol"
   [server/operations]="platform/core server/base server/store server/http server/listing server/protocol server/operations"
   [server/pages]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/pages"
   [server/console]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console"
-  [server/service]="platform/core server/picture server/base server/store server/http server/listing server/protocol server/operations server/pages server/console server/service"
+  [server/service]="platform/core server/picture server/base server/store server/http server/room server/listing server/protocol server/operations server/pages server/console server/service"
 )
 projectDirs="platform common app editor storage gallery share room server"
 # The table's folder that owns a file: the longest one its path starts with.

@@ -48,7 +48,7 @@ set(font_dir /usr/share/fonts/truetype)
 # written to a file because a "$" does not survive the build tool and the shell.
 file(WRITE ${CMAKE_BINARY_DIR}/js-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(lumitrove PRIVATE ${LUMI_WEB_FLAGS}
-  -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1 -lidbfs.js -lwebsocket.js
   -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   "-sEXPORTED_FUNCTIONS=[_main,_lumi_picture_chosen,_lumi_text_input,_lumi_script,_lumi_leaving,_lumi_clipboard_done]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,FS,UTF8ToString,addRunDependency,removeRunDependency]"

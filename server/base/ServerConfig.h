@@ -83,6 +83,13 @@ struct ServerConfig {
   int64_t consoleLockAfter = 5;
   int64_t consoleSignInsPerMinute = 10;
 
+  // Rooms (docs/ROOMS.md): a room ends this long after its last member left. A WebSocket peer
+  // silent this long (pings unanswered) is closed; one that lets more than webSocketQueueBytes
+  // of frames queue up for it, unread, is closed too (its app rejoins).
+  int64_t roomEndSeconds = 3600;
+  int webSocketIdleSeconds = 30;
+  int64_t webSocketQueueBytes = int64_t{1} << 20;
+
   static Result<ServerConfig> load(const std::string& path);
   static Result<ServerConfig> parse(const std::string& text);
   // The shipped settings file, the same one the app reads (Settings::defaultPath()).

@@ -3,11 +3,14 @@
 #include <array>
 #include <atomic>
 #include <boost/asio.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -19,12 +22,15 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
 const char* reasonPhrase(int status) {
   switch (status) {
+    case 101:
+      return "Switching Protocols";
     case 200:
       return "OK";
     case 304:
@@ -77,8 +83,9 @@ struct HttpServer::Impl {
     bool prefix = false;
     Handler handler;
     bool onIoThread = false;
-    HttpServer::Quick quick;  // set: on the I/O thread for the requests it accepts
-    HttpServer::Defer defer;  // set: off the handler threads for the requests it takes
+    HttpServer::Quick quick;         // set: on the I/O thread for the requests it accepts
+    HttpServer::Defer defer;         // set: off the handler threads for the requests it takes
+    HttpServer::WebSocketOpen open;  // set: a WebSocket route
   };
 
   Impl(const ServerConfig& c, AccessLog& l)
@@ -156,10 +163,22 @@ class Session : public std::enable_shared_from_this<Session> {
   // Called on the strand when the server stops: an idle or half-read connection closes now,
   // one whose request is being handled closes after its reply.
   void stopIfIdle() {
+    if (auto ws = upgraded_.lock()) return ws->close();
     if (!busy_) close();
   }
 
  private:
+  // The socket goes to a WebSocket connection, which holds this session (and so its place
+  // under the connection caps) until it ends.
+  void upgrade(http::request<http::string_body> message, const HttpRequest& req);
+  void logUpgrade(int status) {
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
+    status_ = status;
+    server_.log.request({client_, method_, target_, protocol_, status, 0, micros, referrer_, userAgent_});
+    if (server_.observer) server_.observer(handler_->path, status, micros);
+  }
+
   void awaitRequest() {
     if (server_.stopping) return close();
     if (buffer_.size() > 0) {  // the client sent its next request already
@@ -226,6 +245,7 @@ class Session : public std::enable_shared_from_this<Session> {
     headRequest_ = h.method() == http::verb::head;
     handler_ = server_.find(headRequest_ ? "GET" : method_, path_);
     if (!handler_) return refuse(404);
+    if (handler_->open && (headRequest_ || !websocket::is_upgrade(h))) return refuse(400);
     if (beast::iequals(h[http::field::expect], "100-continue")) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       return asio::async_write(socket_, asio::buffer(kContinue), [self = shared_from_this()](error_code ec, size_t) {
@@ -256,6 +276,7 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& f : message) req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
     req.client = client_;
     busy_ = true;
+    if (handler_->open) return upgrade(std::move(message), req);
     if (handler_->onIoThread || (handler_->quick && quick(*handler_, req))) {
       busy_ = false;
       return send(run(server_, handler_->handler, req));
@@ -484,6 +505,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // What the access log says of the request: the client as resolved, the target as sent.
   std::string client_, target_, protocol_, referrer_, userAgent_;
   bool headRequest_ = false;
+  std::weak_ptr<WebSocketPeer> upgraded_;
   std::shared_ptr<const std::string> body_;
   std::string before_, after_;
   std::chrono::steady_clock::time_point start_{};
@@ -494,6 +516,137 @@ class Session : public std::enable_shared_from_this<Session> {
   int served_ = 0, status_ = 0;
   bool timedOut_ = false, keepAlive_ = true, busy_ = false, countedOut_ = false, writing_ = false, timerSet_ = false;
 };
+
+// One WebSocket connection, on the strand of the socket it took over. One write at a time
+// goes out from the queue; a close waits for the queue to empty.
+class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<WsConnection> {
+ public:
+  WsConnection(HttpServer::Impl& server, tcp::socket socket, std::shared_ptr<Session> holder, std::string client)
+      : server_(server), ws_(std::move(socket)), holder_(std::move(holder)), client_(std::move(client)) {}
+
+  void start(http::request<http::string_body> request, WebSocketEvents events, std::function<void(int)> logged) {
+    request_ = std::move(request);
+    events_ = std::move(events);
+    ws_.read_message_max(HttpServer::kWebSocketMessageBytes);
+    ws_.text(true);
+    websocket::stream_base::timeout t;
+    t.handshake_timeout = std::chrono::seconds(server_.config.requestTimeoutSeconds);
+    t.idle_timeout = std::chrono::seconds(server_.config.webSocketIdleSeconds);
+    t.keep_alive_pings = true;
+    ws_.set_option(t);
+    ws_.async_accept(request_, [self = shared_from_this(), logged = std::move(logged)](error_code ec) {
+      logged(ec ? 400 : 101);
+      self->request_ = {};
+      if (ec) return self->finish();
+      self->open_ = true;
+      self->read();
+      self->flush();
+    });
+  }
+
+  void send(std::shared_ptr<const std::string> text) override {
+    asio::post(ws_.get_executor(),
+               [self = shared_from_this(), text = std::move(text)]() mutable { self->queue(std::move(text)); });
+  }
+  void close() override {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      self->closing_ = true;
+      self->flush();
+    });
+  }
+  const std::string& client() const override { return client_; }
+  // The socket back, before start(), for a request refused after all.
+  tcp::socket release() {
+    holder_.reset();
+    return std::move(ws_.next_layer());
+  }
+
+ private:
+  void read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](error_code ec, size_t) {
+      if (ec) return self->finish();
+      std::string text = beast::buffers_to_string(self->buffer_.data());
+      self->buffer_.consume(self->buffer_.size());
+      if (!self->closing_ && self->events_.message) self->events_.message(std::move(text));
+      self->read();
+    });
+  }
+
+  void queue(std::shared_ptr<const std::string> text) {
+    if (closing_ || ended_) return;
+    queued_ += text->size();
+    queue_.push_back(std::move(text));
+    if (int64_t(queued_) > server_.config.webSocketQueueBytes) return abort();
+    flush();
+  }
+
+  void flush() {
+    if (!open_ || writing_ || ended_) return;
+    if (queue_.empty()) {
+      if (!closing_ || closeSent_) return;
+      closeSent_ = writing_ = true;
+      // The peer's answering close ends the read, and so the connection.
+      return ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](error_code ec) {
+        self->writing_ = false;
+        if (ec) self->abort();
+      });
+    }
+    writing_ = true;
+    // The frame is held by the write: finish() may empty the queue meanwhile.
+    std::shared_ptr<const std::string> frame = queue_.front();
+    ws_.async_write(asio::buffer(*frame), [self = shared_from_this(), frame](error_code ec, size_t) {
+      self->writing_ = false;
+      if (self->ended_) return;
+      self->queued_ -= frame->size();
+      self->queue_.pop_front();
+      if (ec) return self->abort();
+      self->flush();
+    });
+  }
+
+  // Drops the connection; the pending read fails and ends it.
+  void abort() {
+    error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+
+  void finish() {
+    if (ended_) return;
+    ended_ = true;
+    abort();
+    queue_.clear();
+    queued_ = 0;
+    WebSocketEvents events = std::move(events_);
+    events_ = {};
+    if (events.closed) events.closed();
+    holder_.reset();  // out of the connection caps now
+  }
+
+  HttpServer::Impl& server_;
+  websocket::stream<tcp::socket> ws_;
+  std::shared_ptr<Session> holder_;
+  std::string client_;
+  http::request<http::string_body> request_;
+  WebSocketEvents events_;
+  beast::flat_buffer buffer_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  size_t queued_ = 0;
+  bool open_ = false, writing_ = false, closing_ = false, closeSent_ = false, ended_ = false;
+};
+
+void Session::upgrade(http::request<http::string_body> message, const HttpRequest& req) {
+  stopTimer();
+  auto ws = std::make_shared<WsConnection>(server_, std::move(socket_), shared_from_this(), req.client);
+  upgraded_ = ws;
+  std::optional<WebSocketEvents> events = handler_->open(req, ws);
+  if (!events) {
+    socket_ = ws->release();
+    upgraded_.reset();
+    return refuse(404);
+  }
+  ws->start(std::move(message), std::move(*events),
+            [self = shared_from_this()](int status) { self->logUpgrade(status); });
+}
 
 void HttpServer::Impl::accept() {
   auto loop = loops.empty() ? asio::make_strand(io) : asio::make_strand(*loops[nextLoop++ % loops.size()]);
@@ -574,6 +727,10 @@ void HttpServer::routePrefix(const std::string& method, const std::string& prefi
                              Defer defer) {
   assert(!impl_->running && "HttpServer::routePrefix: register every route before run()");
   impl_->routes.push_back({method, prefix, true, std::move(handler), false, std::move(quick), std::move(defer)});
+}
+void HttpServer::routeWebSocket(const std::string& prefix, WebSocketOpen open) {
+  assert(!impl_->running && "HttpServer::routeWebSocket: register every route before run()");
+  impl_->routes.push_back({"GET", prefix, true, nullptr, false, {}, {}, std::move(open)});
 }
 void HttpServer::onError(ErrorReply reply) { impl_->errorReply = std::move(reply); }
 void HttpServer::observe(Observer observer) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,28 @@ struct HttpReply {
   bool close = false;  // close the connection after this reply
 
   static HttpReply text(int status, std::string body, std::string contentType = "application/json");
+};
+
+// One WebSocket connection (RFC 6455) as the route that took it sees it. send and close may be
+// called from any thread; they never block.
+class WebSocketPeer {
+ public:
+  virtual ~WebSocketPeer() = default;
+  // Queues a text frame. One encoded frame may be shared by many peers. A peer that lets more
+  // than ServerConfig::webSocketQueueBytes queue up unsent is closed at once.
+  virtual void send(std::shared_ptr<const std::string> text) = 0;
+  // Closes once the frames queued before it are sent; nothing sent after it goes out.
+  virtual void close() = 0;
+  // The client address, as HttpRequest::client names it.
+  virtual const std::string& client() const = 0;
+};
+
+// What a WebSocket route is told of one connection, in order, on that connection's I/O
+// thread: each arriving message, then, once, that the connection has ended (either side
+// closed, it went silent, or it fell too far behind). Both must be quick.
+struct WebSocketEvents {
+  std::function<void(std::string text)> message;
+  std::function<void()> closed;
 };
 
 class HttpServer {
@@ -85,6 +108,18 @@ class HttpServer {
   // handler thread, before the handler.
   using Defer = std::function<bool(const HttpRequest&, Respond& respond)>;
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler, Quick quick, Defer defer);
+  // GET requests under `prefix` that ask for a WebSocket upgrade become WebSocket connections
+  // on the same I/O threads (any other request there gets 400). `open` runs on the I/O thread
+  // once the request is read, before the handshake, and returns the connection's events, or
+  // nothing for a path it does not serve (404; `peer` is then never used). A
+  // connection still counts against the caps of connections in all and per address; messages
+  // over kWebSocketMessageBytes close it; a peer silent for webSocketIdleSeconds (pinged
+  // halfway) is closed. The upgrade goes to the access log and the observer as a request
+  // answered with 101.
+  static constexpr size_t kWebSocketMessageBytes = 64 * 1024;
+  using WebSocketOpen =
+      std::function<std::optional<WebSocketEvents>(const HttpRequest&, std::shared_ptr<WebSocketPeer> peer)>;
+  void routeWebSocket(const std::string& prefix, WebSocketOpen open);
   void onError(ErrorReply reply);
   void observe(Observer observer);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 constexpr int kPollMs = 250;         // how often the thread looks at the stop flag
@@ -28,17 +29,19 @@ bool commandOk(PGconn* conn, const std::string& sql) {
 
 // Asks `sql` and waits at most `ms` for its answer: a link that still takes bytes but never
 // answers (a peer or middlebox that stopped reading) counts as lost, which no socket option
-// would tell. Notifications that arrive meanwhile stay queued for PQnotifies.
-bool answeredWithin(PGconn* conn, const char* sql, int ms) {
+// would tell. An answer counts whatever it says (an error too: the link carried it); the first
+// value of a row it returns goes to `value`. Notifications that arrive meanwhile stay queued
+// for PQnotifies.
+bool answeredWithin(PGconn* conn, const char* sql, int ms, std::optional<int64_t>& value) {
+  value.reset();
   if (!PQsendQuery(conn, sql)) return false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  bool ok = true;
   for (;;) {
     while (!PQisBusy(conn)) {
       PGresult* r = PQgetResult(conn);
-      if (!r) return ok;
-      const ExecStatusType st = PQresultStatus(r);
-      ok = ok && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
+      if (!r) return true;
+      if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0))
+        value = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
       PQclear(r);
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -107,6 +110,11 @@ void ListingListener::run() {
 
 void ListingListener::listen(PGconn* conn) {
   int quietMs = 0;
+  int64_t highest = -1;  // the highest version told on this connection
+  const auto tell = [&](int64_t version) {
+    highest = std::max(highest, version);
+    if (events_.changed) events_.changed(version);
+  };
   for (;;) {
     {
       std::lock_guard lock(mutex_);
@@ -119,8 +127,12 @@ void ListingListener::listen(PGconn* conn) {
       if (PQconsumeInput(conn) == 0) return;
       quietMs = 0;
     } else if ((quietMs += kPollMs) >= kQuietCheckMs) {
-      // A link cut without a word from the peer only shows when something is sent.
-      if (!answeredWithin(conn, "SELECT 1", kAnswerMs)) return;
+      // A link cut without a word from the peer only shows when something is sent. The
+      // question reads the version too: a writer whose own link broke between its commit and
+      // its notice announced nothing, and a quiet gallery would otherwise never hear of it.
+      std::optional<int64_t> version;
+      if (!answeredWithin(conn, "SELECT sum(version)::bigint FROM listing_shards", kAnswerMs, version)) return;
+      if (version && *version > highest) tell(*version);
       quietMs = 0;
     }
     if (PQstatus(conn) != CONNECTION_OK) return;
@@ -128,7 +140,7 @@ void ListingListener::listen(PGconn* conn) {
       const int64_t version = std::strtoll(n->extra, nullptr, 10);
       PQfreemem(n);
       ++notifications_;
-      if (events_.changed) events_.changed(version);
+      tell(version);
     }
   }
 }

@@ -2,10 +2,12 @@
 // Hears the PostgreSQL announcements of listing changes (LISTEN on "<schema>.listing", which
 // PostgresStore's trigger notifies at each commit that raises the listing version) on a
 // connection and thread of its own. A lost connection is reported at once and made again
-// with a growing pause (0.1 s doubling to 5 s); a connection that stays quiet is asked a
-// question every 3 s that must be answered within 2 s, and runs with TCP keepalive and
-// tcp_user_timeout, so that a silently dropped or stalled link counts as lost within seconds. Notifications sent while
-// disconnected are gone: whoever uses them must treat a loss as "anything may have changed".
+// with a growing pause (0.1 s doubling to 5 s); a connection that stays quiet is asked the
+// version every 3 s, which must be answered within 2 s, and runs with TCP keepalive and
+// tcp_user_timeout, so that a silently dropped or stalled link counts as lost within seconds,
+// and a raise whose notice never went out (its writer's link broke after the commit) is told
+// then. Notifications sent while disconnected are gone: whoever uses them must treat a loss
+// as "anything may have changed".
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

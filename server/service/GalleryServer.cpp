@@ -8,8 +8,11 @@
 #include "server/http/StaticSite.h"
 #include "server/pages/DesignPictures.h"
 #include "server/protocol/DesignPath.h"
+#include "server/protocol/DeviceId.h"
 
 namespace {
+constexpr const char* kUnregistered = "This app is not registered with the gallery yet. Try again in a moment.";
+
 // Replies shorter than this gain nothing from gzip.
 constexpr size_t kGzipFrom = 256;
 
@@ -56,9 +59,12 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       web_(std::make_unique<WebGallery>(service.store(), service.listings(), service.catalogue(), config.maxPage,
                                         [&service] { return service.cheapVersion(); })),
       siteMap_(std::make_unique<SiteMap>(service.store(), *web_)),
+      rooms_(std::make_unique<RoomRegistry>(config, service.store(), service.catalogue(), service.clock(),
+                                            [&log](const std::string& line) { log.note(line); })),
       console_(config, service.store(), service.clock()),
       http_(config, log) {
   console_.install(http_);
+  installRooms();
   using Script = GalleryService::Answer (GalleryService::*)(const FormBody&, const std::string&);
   const std::pair<const char*, Script> routes[] = {
       {"/tiara/app_init.php", &GalleryService::registerDevice},
@@ -154,11 +160,13 @@ void GalleryServer::run() {
     while (serving_) {
       lock.unlock();
       service_.removeUnusedDevices();
+      rooms_->purge();
       lock.lock();
       purgeWake_.wait_for(lock, std::chrono::seconds(kDevicePurgeSeconds), [this] { return !serving_; });
     }
   });
   http_.run();
+  rooms_->flush();  // the rooms' last changes, before the process goes
   {
     std::lock_guard lock(purgeMutex_);
     serving_ = false;
@@ -167,6 +175,30 @@ void GalleryServer::run() {
   purge.join();
 }
 void GalleryServer::stop() { http_.stop(); }
+
+// A room is made by a registered device; its design is checked as every edit is.
+void GalleryServer::installRooms() {
+  http_.routeWebSocket("/room/", [this](const HttpRequest& req, std::shared_ptr<WebSocketPeer> peer) {
+    return rooms_->open(req, std::move(peer));
+  });
+  http_.route("POST", "/room/new", [this](const HttpRequest& req) {
+    const FormBody form = FormBody::parse(req.body);
+    auto refuse = [](DetailCode c, std::string message) {
+      return HttpReply::text(200, Json{{"status", code(c)}, {"message", std::move(message)}}.dump());
+    };
+    const std::string* uuid = form.text("uuid");
+    const std::string* design = form.text("design");
+    if (!uuid || !DeviceId::wellFormed(*uuid)) return refuse(DetailCode::kUnknownDevice, kUnregistered);
+    auto device = service_.store().findDevice(*uuid);
+    if (!device) return refuse(DetailCode::kDataError, "The room could not be made just now. Try again in a moment.");
+    if (!device.value()) return refuse(DetailCode::kUnknownDevice, kUnregistered);
+    if (!design) return refuse(DetailCode::kBadField, "This design could not be shared: it was not sent.");
+    RoomRegistry::Made made = rooms_->create(*design, req.client);
+    if (made.code.empty())
+      return refuse(made.limited ? DetailCode::kRateLimited : DetailCode::kBadField, std::move(made.message));
+    return HttpReply::text(200, Json{{"status", 0}, {"code", made.code}}.dump());
+  });
+}
 
 // The browser app's files at every GET path; the gallery's scripts are POST routes of their own.
 void GalleryServer::serveSite(const StaticSite& site) {

@@ -24,6 +24,7 @@
 #include "server/operations/ServerMetrics.h"
 #include "server/pages/SiteMap.h"
 #include "server/pages/WebGallery.h"
+#include "server/room/RoomRegistry.h"
 #include "server/service/GalleryService.h"
 
 class DesignPictures;
@@ -52,13 +53,19 @@ class GalleryServer {
   // The HTTP layer, for adding routes before run().
   HttpServer& http() { return http_; }
   WebGallery& web() { return *web_; }
+  RoomRegistry& rooms() { return *rooms_; }
 
  private:
+  void installRooms();
+
   const ServerConfig& config_;
   GalleryService& service_;
   std::unique_ptr<WebGallery> web_;   // before http_: its handlers use it until http_ is gone
   std::unique_ptr<SiteMap> siteMap_;  // as web_
   DesignPictures* pictures_ = nullptr;
+  // Rooms of people designing together: POST /room/new and the WebSocket GET /room/CODE/ws.
+  // Before http_, as web_.
+  std::unique_ptr<RoomRegistry> rooms_;
   Console console_;
   ServerMetrics metrics_;
   std::mutex purgeMutex_;

@@ -322,6 +322,24 @@ class Store {
   // when there is no such device.
   virtual Result<bool> setUploadsBlocked(int64_t account, bool blocked) = 0;
 
+  // Rooms of people designing together (server/room). A row is the room's last snapshot: its
+  // design (JSON text), its order number, and per client the member number and last edit
+  // applied (JSON text, the room's own), when it was made, when it was last saved, and when its
+  // last member left (nullopt while someone is in it).
+  struct Room {
+    std::string code, design, clients;
+    int64_t seq = 0, createdAt = 0, savedAt = 0;
+    std::optional<int64_t> lastLeft;
+  };
+  // false when the code is taken.
+  virtual Result<bool> insertRoom(const Room& room) = 0;
+  virtual Result<std::optional<Room>> findRoom(const std::string& code) = 0;
+  // Writes the snapshot (design, seq, clients, savedAt, lastLeft) over the row of its code.
+  virtual Status saveRoom(const Room& room) = 0;
+  // Removes the rooms whose last member left at or before `leftBy`, and those that nobody
+  // saved since `savedBy` (a server that held them stopped with people in them); how many.
+  virtual Result<int64_t> removeEndedRooms(int64_t leftBy, int64_t savedBy) = 0;
+
   // Whether calls are answered inside this process (no network wait), so that a quick one may
   // run on an I/O thread.
   virtual bool inProcess() const { return false; }

@@ -6,7 +6,8 @@
 // peer or middlebox that stops reading but never closes) taken for a quiet one for minutes;
 // writes on many connections at once (each raising its own row of the version) that lose a
 // raise, or whose last notice falls short of the version they all reach; a raise made by hand
-// in SQL that goes unannounced.
+// in SQL that goes unannounced; a commit whose own notice never went out (the writer's link
+// broke in between) never heard by a gallery that stays quiet after it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -222,6 +223,31 @@ TEST(ListingListenerTest, ConcurrentWritersEachRaiseTheVersionAndTheLastNoticeRe
   pqxx::connection admin(db.url());
   pqxx::nontransaction(admin).exec("UPDATE listing_shards SET version = version + 3 WHERE shard = 63");
   EXPECT_TRUE(eventually([&] { return highest.load() == page->version + 3; })) << "heard " << highest.load();
+}
+
+TEST(ListingListenerTest, ARaiseWhoseNoticeNeverWentOutIsHeardOnceTheLinkIsQuiet) {
+  TestDatabase db(Backend::kPostgres);
+  ASSERT_FALSE(db.url().empty()) << kNoPostgres;
+  auto store = Store::open(db.url(), 1);
+  ASSERT_TRUE(store) << store.error();
+  std::atomic<int64_t> highest{-1};
+  ListingListener listener(db.url(), {[&](int64_t v) {
+                                        int64_t cur = highest.load();
+                                        while (v > cur && !highest.compare_exchange_weak(cur, v)) {
+                                        }
+                                      },
+                                      {}});
+  ASSERT_TRUE(eventually([&] { return listener.connected(); }));
+  const int64_t before = store.value()->viewerState(0, {})->version;
+  // As a server's write does, with the trigger told that the writer announces after its
+  // commit, and then no announcement: its link broke in between.
+  pqxx::connection admin(db.url());
+  pqxx::work w(admin);
+  w.exec("SELECT set_config('lumitrove.announce', 'after commit', true)");
+  w.exec("UPDATE listing_shards SET version = version + 1 WHERE shard = 5");
+  w.commit();
+  // Heard at the next quiet check (every 3 s), not never; up to 10 s bounds a failing test.
+  EXPECT_TRUE(eventually([&] { return highest.load() == before + 1; })) << "heard " << highest.load();
 }
 
 }  // namespace

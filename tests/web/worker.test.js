@@ -2,7 +2,8 @@
 // addresses (/gallery, /d/N, the health and readiness routes) answered with the cached app
 // instead of the network; those pages showing nothing offline instead of the offline notice;
 // the app no longer starting or editing offline from the worker, also at its query forms
-// (?d=N); and an older worker, which answered every page of the site with the app, staying in
+// (?d=N, ?room=CODE); a room's requests (/room/new, /room/CODE/ws) answered by the worker
+// instead of the server; and an older worker, which answered every page of the site with the app, staying in
 // charge once the site has the new one.
 "use strict";
 const test = require("node:test");
@@ -48,14 +49,22 @@ test("a returning visitor reaches the gallery pages online, gets the notice for 
     const [design, other] = await designs(app);
     const online = [
       ["gallery", "gallery"], ["gallery?sort=popular", "gallery"], [design, "design"],
-      ["healthz", 'text {"alive":true}'], ["readyz", "text {"], ["?d=1", "app"], ["", "app"],
+      ["healthz", 'text {"alive":true}'], ["readyz", "text {"], ["?d=1", "app"], ["?room=K7QX2M", "app"], ["", "app"],
     ];
     for (const [address, what] of online) assert.ok((await visit(app, address)).startsWith(what), "online /" + address);
+    // What the page asks of /room/ is the server's to answer, online and off.
+    const rooms = () => app.page.evaluate(() => Promise.all([
+      fetch("/room/new", {method: "POST", body: new URLSearchParams({uuid: "x"})}),
+      fetch("/room/K7QX2M/ws"),
+    ].map((p) => p.then((r) => r.text()).then((t) => t.includes("LUMI_FILES") ? "app" : "server", () => "failed"))));
+    assert.deepEqual(await rooms(), ["server", "server"]);
 
     // Offline, a page the browser's cache still holds (the gallery's pages may be kept for a
     // while) is shown from there; the others get the notice.
     await server.stop();
-    for (const [address, what] of [["gallery?sort=trending", "offline"], [other, "offline"], ["metrics", "offline"]])
+    assert.deepEqual(await rooms(), ["failed", "failed"]);
+    for (const [address, what] of [["gallery?sort=trending", "offline"], ["?room=K7QX2M", "app"], [other, "offline"],
+                                   ["metrics", "offline"]])
       assert.equal(await visit(app, address), what, "offline /" + address);
     // The notice leads back to the app, which starts and edits without the server.
     await Promise.all([app.page.waitForNavigation({waitUntil: "load"}), app.page.click("a[href='/']")]);

@@ -3,7 +3,8 @@
 // on-screen keyboard). The app calls Module.lumitrove.*; the page answers through the
 // exported lumi_* functions. Tests wait for window.lumitroveReady (and the "lumitrove-ready"
 // event) and drive it with Module.lumitrove.run(scriptText) or the ?script=URL parameter.
-// ?d=N (the "Open in Lumitrove" link of a design's web page) offers design N for download.
+// ?d=N (the "Open in Lumitrove" link of a design's web page) offers design N for download;
+// ?room=CODE (a room's link) joins that room.
 "use strict";
 (function () {
   const files = window.LUMI_FILES;
@@ -101,12 +102,17 @@
   // A design's web page links here with ?d=N: the app offers that design once it is ready.
   const linked = params.get("d");
   if (linked && /^[1-9][0-9]{0,17}$/.test(linked)) args.push("--open-design", linked);
+  // A room's link is ?room=CODE: the app joins that room once the editor is up.
+  const room = params.get("room");
+  if (room && /^[0-9A-Za-z]{6}$/.test(room)) args.push("--room", room);
 
-  // The link has been handled: a reload (or a bookmark of this page) starts the app plainly.
+  // A link has been handled: a reload (or a bookmark of this page) starts the app plainly,
+  // not in the design's download or the room again.
   function linkFollowed() {
     const url = new URL(location.href);
-    if (!url.searchParams.has("d")) return;
+    if (!url.searchParams.has("d") && !url.searchParams.has("room")) return;
     url.searchParams.delete("d");
+    url.searchParams.delete("room");
     history.replaceState(history.state, "", url.pathname + url.search + url.hash);
   }
 

@@ -1,8 +1,8 @@
 // Keeps the app in the browser's cache so that it starts and edits offline. It answers for
 // the app alone: its own files, and its page (the folder's address, with or without a query
-// such as ?d=N or ?script=URL). Every other address of the site (the gallery's web pages,
-// /d/N, the health and metrics routes, the data server's scripts) goes to the network as if
-// there were no worker; a page among them that cannot be reached offline gets a short notice.
+// such as ?d=N, ?room=CODE or ?script=URL). Every other address of the site (the gallery's web
+// pages, /d/N, the health and metrics routes, the data server's scripts, the rooms' /room/new
+// and /room/CODE/ws) goes to the network as if there were no worker; a page among them that cannot be reached offline gets a short notice.
 // The "app-" in the name is new with this rule: a worker that kept the older caches, which
 // answered every page with the app, finds its cache gone and is replaced.
 const CACHE = "lumitrove-app-@LUMI_VERSION@";

@@ -107,6 +107,9 @@ const char* const kMigrations[] = {
          END $$;
        CREATE TRIGGER listing_changed AFTER UPDATE ON listing_shards
          FOR EACH ROW EXECUTE FUNCTION listing_changed();)",
+    // Rooms of people designing together; last_left is NULL while someone is in the room.
+    R"(CREATE TABLE rooms (code TEXT PRIMARY KEY, design TEXT NOT NULL, seq BIGINT NOT NULL, clients TEXT NOT NULL,
+                          created_at BIGINT NOT NULL, saved_at BIGINT NOT NULL, last_left BIGINT);)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 // Servers starting together on one database take turns at the schema.
@@ -205,6 +208,16 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"set_operator_password", "UPDATE operators SET password_hash = $2::text WHERE name = $1::text"},
     {"remove_operator", "DELETE FROM operators WHERE name = $1::text"},
     {"end_operator_sessions", "DELETE FROM operator_sessions WHERE operator = $1::text"},
+    {"insert_room",
+     "INSERT INTO rooms (code, design, seq, clients, created_at, saved_at, last_left) "
+     "VALUES ($1::text, $2::text, $3::bigint, $4::text, $5::bigint, $6::bigint, $7::bigint) "
+     "ON CONFLICT (code) DO NOTHING"},
+    {"find_room", "SELECT design, seq, clients, created_at, saved_at, last_left FROM rooms WHERE code = $1::text"},
+    {"save_room",
+     "UPDATE rooms SET design = $2::text, seq = $3::bigint, clients = $4::text, saved_at = $5::bigint, "
+     "last_left = $6::bigint WHERE code = $1::text"},
+    {"remove_ended_rooms",
+     "DELETE FROM rooms WHERE last_left <= $1::bigint OR (last_left IS NULL AND saved_at <= $2::bigint)"},
     {"find_operator", "SELECT password_hash, failures, locked FROM operators WHERE name = $1::text"},
     {"operator_refused",
      "UPDATE operators SET failures = failures + 1, locked = locked OR failures + 1 >= $2::bigint "
@@ -929,5 +942,57 @@ Result<Store::Lineage> PostgresStore::lineage(int64_t infoNo, int maxRemixes) {
     for (const auto& row : w.exec_prepared("remixes_of", infoNo, static_cast<int64_t>(maxRemixes)))
       l.remixes.push_back(row[0].as<int64_t>());
     return l;
+  });
+}
+
+Result<bool> PostgresStore::insertRoom(const Room& room) {
+  return pgCall("making a room", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    const bool done = w.exec_prepared0("insert_room", room.code, room.design, room.seq, room.clients, room.createdAt,
+                                       room.savedAt, room.lastLeft.value_or(room.createdAt))
+                          .affected_rows() > 0;
+    w.commit();
+    return done;
+  });
+}
+
+Result<std::optional<Store::Room>> PostgresStore::findRoom(const std::string& code) {
+  return pgCall("reading a room", [&]() -> std::optional<Room> {
+    auto c = pool_.acquire();
+    pqxx::nontransaction w(*c);
+    auto r = w.exec_prepared("find_room", code);
+    if (r.empty()) return std::nullopt;
+    Room room{code,
+              r[0][0].as<std::string>(),
+              r[0][2].as<std::string>(),
+              r[0][1].as<int64_t>(),
+              r[0][3].as<int64_t>(),
+              r[0][4].as<int64_t>(),
+              std::nullopt};
+    if (!r[0][5].is_null()) room.lastLeft = r[0][5].as<int64_t>();
+    return room;
+  });
+}
+
+Status PostgresStore::saveRoom(const Room& room) {
+  auto done = pgCall("saving a room", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    w.exec_prepared0("save_room", room.code, room.design, room.seq, room.clients, room.savedAt, room.lastLeft);
+    w.commit();
+    return true;
+  });
+  if (!done) return Error{done.error()};
+  return {};
+}
+
+Result<int64_t> PostgresStore::removeEndedRooms(int64_t leftBy, int64_t savedBy) {
+  return pgCall("removing ended rooms", [&] {
+    auto c = pool_.acquire();
+    pqxx::work w(*c);
+    const int64_t n = w.exec_prepared0("remove_ended_rooms", leftBy, savedBy).affected_rows();
+    w.commit();
+    return n;
   });
 }

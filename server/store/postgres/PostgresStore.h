@@ -58,6 +58,10 @@ class PostgresStore : public Store {
   Result<std::vector<Reported>> designsOfDevice(int64_t account) override;
   Result<int64_t> setDeviceHidden(int64_t account, bool hidden) override;
   Result<bool> setUploadsBlocked(int64_t account, bool blocked) override;
+  Result<bool> insertRoom(const Room& room) override;
+  Result<std::optional<Room>> findRoom(const std::string& code) override;
+  Status saveRoom(const Room& room) override;
+  Result<int64_t> removeEndedRooms(int64_t leftBy, int64_t savedBy) override;
   Result<Health> health() override;
   PoolUse poolUse() override { return pool_.use(); }
 

@@ -105,6 +105,9 @@ const char* const kMigrations[] = {
     R"(CREATE TABLE listing_shards (shard INTEGER PRIMARY KEY, n INTEGER NOT NULL, version INTEGER NOT NULL);
        INSERT INTO listing_shards (shard, n, version) SELECT 0, n, version FROM listed_count;
        DROP TABLE listed_count;)",
+    // Rooms of people designing together; last_left is NULL while someone is in the room.
+    R"(CREATE TABLE rooms (code TEXT PRIMARY KEY, design TEXT NOT NULL, seq INTEGER NOT NULL, clients TEXT NOT NULL,
+                          created_at INTEGER NOT NULL, saved_at INTEGER NOT NULL, last_left INTEGER);)",
 };
 constexpr int64_t kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
 
@@ -844,5 +847,61 @@ Result<Store::Lineage> SqliteStore::lineage(int64_t infoNo, int maxRemixes) {
     q.bind(1, infoNo).bind(2, static_cast<int64_t>(maxRemixes));
     while (q.step()) l.remixes.push_back(q.int64(0));
     return l;
+  });
+}
+
+Result<bool> SqliteStore::insertRoom(const Room& room) {
+  return storeCall("making a room", [&] {
+    auto c = pool_.acquire();
+    c->prepare(
+         "INSERT INTO rooms (code, design, seq, clients, created_at, saved_at, last_left) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (code) DO NOTHING")
+        .bindText(1, room.code)
+        .bindText(2, room.design)
+        .bind(3, room.seq)
+        .bindText(4, room.clients)
+        .bind(5, room.createdAt)
+        .bind(6, room.savedAt)
+        .bind(7, room.lastLeft.value_or(room.createdAt))
+        .run();
+    return c->changes() > 0;
+  });
+}
+
+Result<std::optional<Store::Room>> SqliteStore::findRoom(const std::string& code) {
+  return storeCall("reading a room", [&]() -> std::optional<Room> {
+    auto c = pool_.acquire();
+    auto q = c->prepare(
+        "SELECT design, seq, clients, created_at, saved_at, last_left, last_left IS NULL FROM rooms WHERE code = ?1");
+    q.bindText(1, code);
+    if (!q.step()) return std::nullopt;
+    Room r{code, std::string(q.blob(0)), std::string(q.blob(2)), q.int64(1), q.int64(3), q.int64(4), std::nullopt};
+    if (q.int64(6) == 0) r.lastLeft = q.int64(5);
+    return r;
+  });
+}
+
+Status SqliteStore::saveRoom(const Room& room) {
+  auto done = storeCall("saving a room", [&] {
+    auto c = pool_.acquire();
+    auto q = c->prepare(
+        "UPDATE rooms SET design = ?2, seq = ?3, clients = ?4, saved_at = ?5, last_left = ?6 WHERE code = ?1");
+    q.bindText(1, room.code).bindText(2, room.design).bind(3, room.seq).bindText(4, room.clients).bind(5, room.savedAt);
+    if (room.lastLeft) q.bind(6, *room.lastLeft);
+    q.run();
+    return true;
+  });
+  if (!done) return Error{done.error()};
+  return {};
+}
+
+Result<int64_t> SqliteStore::removeEndedRooms(int64_t leftBy, int64_t savedBy) {
+  return storeCall("removing ended rooms", [&] {
+    auto c = pool_.acquire();
+    c->prepare("DELETE FROM rooms WHERE last_left <= ?1 OR (last_left IS NULL AND saved_at <= ?2)")
+        .bind(1, leftBy)
+        .bind(2, savedBy)
+        .run();
+    return c->changes();
   });
 }
