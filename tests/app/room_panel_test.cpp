@@ -9,15 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/RoomLayout.h"
 #include "app/obj_roomPanel.h"
-#include "editor/pref_jewelItemPanel.h"
 #include "platform/Button.h"
 #include "platform/FontChain.h"
 #include "platform/Renderer.h"
@@ -325,43 +322,3 @@ TEST_F(RoomPanel, CopyLinkAndShareHandOverTheRoomsLink) {
 }
 
 }  // namespace
-
-// The pictures of docs/screenshots/room-*.png, written where LUMI_ROOM_SCREENSHOTS names (skipped
-// otherwise): the badge with a second person's outline, the room's panel, the way in with a
-// code typed, and a full room's message, on a phone held upright and turned.
-TEST_F(RoomPanel, Screenshots) {
-  const char* dir = std::getenv("LUMI_ROOM_SCREENSHOTS");
-  if (!dir) GTEST_SKIP() << "set LUMI_ROOM_SCREENSHOTS=DIR to write them";
-  for (auto [w, h] : {std::pair{390, 844}, std::pair{844, 390}}) {
-    const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    startAt(w, h);
-    run("call obj_selectPanel.onNextBtn\ntap jewel_100000\nwait 0.1\ntap jewel_100004\nwait 0.1");
-    std::vector<pref_jewelItemPanel*> jewels = views(canvas());
-    ASSERT_GE(jewels.size(), 2u);
-    // The second person has the first jewel selected; this one the second.
-    jewels[0]->onLeftBtn();
-    for (int i = 0; i < 30; ++i) jewels[0]->onLeftBtn();
-    obj_roomPanel::View v = room(State::kIn, 1);
-    v.others[0].selected = jewels[0]->m_structJewel.itemAddID;
-    panel().showRoom(v);
-    canvas().setOthersSelection({{v.others[0].selected, v.others[0].colour}});
-    step(2);
-    ASSERT_TRUE(engine().screenshot(std::string(dir) + "/room-badge-" + size + ".png"));
-    panel().openRoomPanel();
-    step(2);
-    ASSERT_TRUE(engine().screenshot(std::string(dir) + "/room-panel-" + size + ".png"));
-    panel().hideRoomPanel();
-    panel().showRoom({});
-    canvas().setOthersSelection({});
-    restingTap("onRoomBtn");
-    restingTap("m_roomJoin/card/m_roomCodeField");
-    engine().textInput("k7qx2");
-    step(2);
-    ASSERT_TRUE(engine().screenshot(std::string(dir) + "/room-join-" + size + ".png"));
-    engine().key(SDLK_ESCAPE);
-    panel().hideJoinPanel();
-    main->m_obj_msgPanel->openPanl("This room is full: four people are designing in it.");
-    step(2);
-    ASSERT_TRUE(engine().screenshot(std::string(dir) + "/room-full-" + size + ".png"));
-  }
-}
