@@ -2,7 +2,8 @@
 # Makes docs/screenshots/room-{panel,outline,full}-SIZE.png with the real programs: a
 # lumitrove-server on a free loopback port, the app in a window under its own Xvfb that makes a
 # room from its design by taps, a second member (scripts/screenshots/room-member.js, Node 20's
-# WebSocket) who selects a jewel, two more who fill the room, and a second app that is refused.
+# WebSocket) who selects a jewel, two more who fill the room, and a second app that is refused;
+# last, room-reconnecting-390x844.png: the server stops under a member.
 #   scripts/screenshots/rooms.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,9 +18,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+server=0
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$build/server/lumitrove-server" --listen "127.0.0.1:$port" --db "sqlite:$work/server.db" 2>"$work/server.log" &
-pids+=($!)
+server=$!
+pids+=($server)
 display=:$((100 + RANDOM % 800))
 Xvfb "$display" -screen 0 1600x1000x24 >/dev/null 2>&1 &
 pids+=($!)
@@ -91,3 +94,22 @@ screenshot $out/room-full-$size.png" || { echo "rooms.sh: the fifth was not refu
   wait "$a" || { echo "rooms.sh: $(cat "$d/a/err.txt")" >&2; exit 1; }
   echo "rooms.sh: $size done (room $code)"
 done
+
+d=$work/reconnecting
+mkdir -p "$d"
+app "$d/a" "--size 390x844" "$editor
+call obj_selectPanel.onNextBtn
+tap jewel_100000
+wait 0.3
+tap onRoomBtn
+tap onRoomStart
+wait-until visible m_roomInfo 10
+print text m_infoCode
+tap hideRoomPanel
+wait 3
+screenshot $out/room-reconnecting-390x844.png" >"$d/a.out" &
+a=$!
+for _ in $(seq 300); do grep -q m_infoCode "$d/a.out" && break; sleep 0.1; done
+kill "$server"
+wait "$a" || { echo "rooms.sh: $(cat "$d/a/err.txt")" >&2; exit 1; }
+echo "rooms.sh: reconnecting done"
