@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/RoomScripts.h"
 #include "app/Scenes.h"
 #include "app/go_Main.h"
 #include "editor/util_ItemInfo.h"
@@ -60,6 +61,7 @@ void registerScenes(Engine& engine) {
 }
 
 void extendScriptRunner(ScriptRunner& runner) {
+  addRoomScripts(runner);
   runner.addPrinter("model", [](const std::vector<std::string>&) -> Result<Json> { return util_ItemInfo::toJson(); });
   runner.addPrinter("saves", [](const std::vector<std::string>&) -> Result<Json> { return util_SaveData::toJson(); });
   // print gallery: the gallery's paging state and the designs of its current page.
@@ -109,13 +111,12 @@ int runApp(int argc, char** argv) {
                  "a posted design's number (its web link's /d/N): offer it for download once the editor is up")
       ->check(CLI::PositiveNumber);
   cli.add_option("--room", room, "a room's code (its link's ?room=CODE): design together in it once the editor is up")
-      ->check(
-          [](const std::string& code) {
-            const bool six = code.size() == 6 && std::all_of(code.begin(), code.end(),
-                                                             [](unsigned char c) { return std::isalnum(c) != 0; });
-            return six ? std::string() : "a room's code is six letters and digits, for example K7QX2M";
-          },
-          "CODE");
+      ->check([](const std::string& code) {
+        const bool six = code.size() == 6 &&
+                         std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+        return six ? std::string() : "a room's code is six letters and digits, for example K7QX2M";
+      })
+      ->type_name("CODE");
   CLI11_PARSE(cli, argc, argv);
 
   // Unless given, both come from the shipped files (ShippedFiles), found relative to the

@@ -2,10 +2,9 @@
 
 #include <utility>
 
+#include "app/App.h"
 #include "app/go_Main.h"
 #include "common/util/util.h"
-
-std::string MainRoom::g_linkedRoom;
 
 void MainRoom::onRoomCreate() {
   util::showAppXLog("onRoomCreate");
@@ -23,7 +22,9 @@ void MainRoom::onRoomLeave() {
   if (m_session) m_session->leave();
 }
 
-void MainRoom::joinLinked() {
-  if (g_linkedRoom.empty()) return;
-  onRoomJoin(std::exchange(g_linkedRoom, ""));
+Task MainRoom::joinLinked() {
+  co_await nextFrame();
+  auto open = [](const auto& panel) { return panel && panel->object().activeSelf(); };
+  while (open(screen_.m_obj_ttrPanel) || open(screen_.m_restorePanel)) co_await nextFrame();
+  if (!g_launchRoom.empty()) onRoomJoin(std::exchange(g_launchRoom, ""));
 }

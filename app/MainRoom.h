@@ -1,11 +1,12 @@
 #pragma once
 // The editor screen's part for designing together: the operations the room buttons bind to and
 // scripts call (onRoomCreate, onRoomJoin CODE, onRoomLeave), handed to the screen's
-// RoomSession, and a room named at launch (--room CODE, the page's ?room=CODE), joined once
-// the screen is up. Owned by go_Main.
+// RoomSession, and the room named at launch (g_launchRoom: --room CODE, the page's
+// ?room=CODE), joined once the screen is up. Owned by go_Main.
 #include <string>
 
 #include "platform/Handle.h"
+#include "platform/Task.h"
 #include "room/RoomSession.h"
 
 class go_Main;
@@ -19,11 +20,9 @@ class MainRoom {
   void onRoomCreate();
   void onRoomJoin(const std::string& code);
   void onRoomLeave();
-  // Joins the room named at launch, if any, once.
-  void joinLinked();
-
-  // The room named at launch, "" when none.
-  static std::string g_linkedRoom;
+  // Joins the room named at launch once no tutorial or question is open (the restore question
+  // answered yes would otherwise put the kept design over the room's).
+  Task joinLinked();
 
   Handle<RoomSession> m_session;
 

@@ -3,6 +3,7 @@
 #include <random>
 #include <utility>
 
+#include "app/App.h"
 #include "common/util/util.h"
 #include "editor/util_ItemInfo.h"
 #include "gallery/util_Net.h"
@@ -101,7 +102,7 @@ void go_Main::start() {
   // After every start-up step, the other panels' starts included (they run after this one).
   after(0, [this] { askRestore(); });
   if (g_linkedDesign > 0) run(openLinkedDesign());
-  after(0, [this] { m_room->joinLinked(); });
+  if (!g_launchRoom.empty()) run(m_room->joinLinked());
 }
 
 int64_t go_Main::g_linkedDesign = 0;

@@ -16,6 +16,20 @@ bool same(const Color& a, const Color& b) {
 
 bool repeats(DesignHistory::Kind k) { return k != DesignHistory::Kind::Single && k != DesignHistory::Kind::Drag; }
 
+// A jewel on the other side of a step that changed it from `here` to `there`: the fields the
+// step changed as `there` has them, the others as they are now (another room member may have
+// changed them since).
+structJewel changedFields(const structJewel& now, const structJewel& here, const structJewel& there) {
+  structJewel out = there;
+  if (same(here.pos.x, there.pos.x)) out.pos.x = now.pos.x;
+  if (same(here.pos.y, there.pos.y)) out.pos.y = now.pos.y;
+  if (same(here.scale, there.scale)) out.scale = now.scale;
+  if (same(here.rotate, there.rotate)) out.rotate = now.rotate;
+  if (same(here.itemColor1, there.itemColor1)) out.itemColor1 = now.itemColor1;
+  if (same(here.itemColor2, there.itemColor2)) out.itemColor2 = now.itemColor2;
+  return out;
+}
+
 std::unordered_map<int32_t, size_t> indexById(const std::vector<structJewel>& v) {
   std::unordered_map<int32_t, size_t> m;
   m.reserve(v.size());
@@ -188,7 +202,8 @@ DesignState DesignHistory::across(const DesignState& from, const Step& step, boo
       continue;
     }
     const auto& there = toBefore ? it->second->before : it->second->after;
-    if (there) kept.push_back(*there);
+    const auto& here = toBefore ? it->second->after : it->second->before;
+    if (there) kept.push_back(here ? changedFields(j, *here, *there) : *there);
   }
   // Jewels that exist only on the other side come back at their places, lowest place first.
   std::vector<const JewelDiff*> arriving;

@@ -112,13 +112,15 @@ void showRoomDesign(obj_tiaraPanel& canvas, obj_backColorPanel* back, const Room
     }
     model.replace(model.base(), jewels, model.twins(), false, model.remixSource());
   }
-  if (selectedId) {
-    if (pref_jewelItemPanel* again = canvas.viewOf(selectedId)) {
-      if (again != canvas.selected()) canvas.setSelect(again);
-    } else if (!model.find(selectedId)) {
-      canvas.offWaku();
-      show(canvas.m_moveBtnPanel, false);
-    }
+  if (selectedId && model.find(selectedId)) {
+    // A deletion takes every view away for a moment, the selection with it: the views come
+    // back at once so the person's selection stays.
+    canvas.ensureJewelViews();
+    if (pref_jewelItemPanel* again = canvas.viewOf(selectedId); again && again != canvas.selected())
+      canvas.setSelect(again);
+  } else if (selectedId) {
+    canvas.offWaku();
+    show(canvas.m_moveBtnPanel, false);
   }
   canvas.updateCnt();
   if (history) history->resume();

@@ -162,8 +162,7 @@ RoomMember::Received RoomMember::receive(const std::vector<std::string>& frames,
 bool RoomMember::read(const std::string& frameText, Received& out) {
   const Json f = Json::parse(frameText, nullptr, false);
   auto bad = [&](const std::string& why) {
-    out.errorCode = "bad";
-    out.errorMessage = "the room sent what this app cannot read: " + why;
+    out.unreadable = why;
     return false;
   };
   if (f.is_discarded() || !f.is_object()) return bad("not a JSON object");

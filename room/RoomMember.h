@@ -40,9 +40,11 @@ class RoomMember {
     bool editorChanged = false;  // `editor` was rewritten
     bool othersChanged = false;  // someone came, went or selected
     int refusedFull = 0;         // own additions the room refused because it holds 100 jewels
-    // An error frame's code and message; code "bad" with this app's words when a frame could
-    // not be read (the connection should then be dropped).
+    // An error frame's code and message: the room refused this member and closes.
     std::string errorCode, errorMessage;
+    // A frame this app could not read, and why: the connection should be dropped and joined
+    // again, so that the next welcome sets the state right.
+    std::string unreadable;
     std::vector<std::string> send;  // frames to send now (own edits sent again after a welcome)
   };
 

@@ -1,5 +1,7 @@
 #include "room/RoomSession.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -167,7 +169,6 @@ void RoomSession::enter(const std::string& code, std::optional<RoomDesign> poste
   code_ = code;
   impl_->made = posted.has_value();
   member_ = std::make_unique<RoomMember>(clientId(), PartsCatalogue::shipped(), std::move(posted));
-  impl_->fatal = false;
   impl_->backoff = kFirstBackoff;
   state_ = State::kConnecting;
   connect();
@@ -190,6 +191,10 @@ void RoomSession::leave() {
   const bool was = state_ != State::kIdle;
   state_ = State::kIdle;
   if (was) changed();
+}
+
+void RoomSession::dropConnection() {
+  if (impl_->socket) impl_->socket->close();
 }
 
 void RoomSession::finish(const std::string& message) {
@@ -225,7 +230,13 @@ void RoomSession::handle(const std::vector<std::string>& frames) {
   RoomDesign editor = editorRoomDesign(m_backPanel.get());
   const bool first = !member_->welcomedOnce();
   RoomMember::Received r = member_->receive(frames, editor);
-  if (r.editorChanged && canvas) showRoomDesign(*canvas, m_backPanel.get(), editor);
+  if (r.editorChanged && canvas) {
+    showRoomDesign(*canvas, m_backPanel.get(), editor);
+    if (!sameRoomDesign(editorRoomDesign(m_backPanel.get()), editor)) {
+      ++unshown_;
+      SDL_Log("room %s: the editor did not take the room's design as shown", code_.c_str());
+    }
+  }
   if (r.welcomed) {
     state_ = State::kIn;
     me_ = member_->me();
@@ -253,12 +264,13 @@ void RoomSession::handle(const std::vector<std::string>& frames) {
     changed();
   }
   if (!r.errorCode.empty()) {
-    impl_->fatal = r.errorCode != "bad" || r.errorMessage.rfind("the room sent", 0) != 0;
-    if (impl_->fatal) {
-      finish(r.errorMessage.empty() ? "The room closed." : r.errorMessage);
-      return;
-    }
-    impl_->socket->close();  // a frame this app cannot read: start again from a welcome
+    finish(r.errorMessage.empty() ? "The room closed." : r.errorMessage);
+    return;
+  }
+  if (!r.unreadable.empty()) {
+    // Joining again starts from a welcome, with the design as the room has it.
+    SDL_Log("room %s: a frame this app cannot read (%s); joining again", code_.c_str(), r.unreadable.c_str());
+    impl_->socket->close();
   }
 }
 
@@ -307,6 +319,9 @@ void RoomSession::sendChanges() {
   }
   if (wait && !impl_->waking) {
     impl_->waking = true;
-    after(0.05f, [this] { impl_->waking = false; });
+    after(0.05f, [this] {
+      impl_->waking = false;
+      sendChanges();
+    });
   }
 }

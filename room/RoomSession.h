@@ -66,6 +66,11 @@ class RoomSession : public Component {
   std::vector<Other> others() const { return others_; }
   // Nothing of this member's waits to be sent or confirmed (true in no room).
   bool settled() const;
+  // Drops the connection as a lost network would (tests): the session reconnects.
+  void dropConnection();
+  // How many times the editor, told to show the room's design, read back something else (a
+  // write the editor lacks): each would be sent back as an edit of this member's. 0 is right.
+  int64_t unshown() const { return unshown_; }
   // The member's state (tests and printers read it); null while in no room.
   const RoomMember* member() const { return member_.get(); }
 
@@ -100,6 +105,7 @@ class RoomSession : public Component {
   std::string code_;
   Color myColour_;
   int32_t me_ = 0;
+  int64_t unshown_ = 0;
   std::vector<Other> others_;
   std::unique_ptr<RoomMember> member_;
   std::vector<std::pair<Handle<Component>, std::function<void()>>> listeners_;

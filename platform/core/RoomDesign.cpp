@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 RoomJewel* RoomDesign::find(int32_t id) {
@@ -512,4 +513,17 @@ std::string roomDesignText(const RoomDesign& design) {
   std::string out;
   writeRoomDesign(design, out);
   return out;
+}
+
+std::optional<std::string> readRoomCode(std::string_view text) {
+  if (text.size() != kRoomCodeLength) return std::nullopt;
+  std::string code;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == 'I' || c == 'L') c = '1';
+    if (c == 'O') c = '0';
+    if (c == '\0' || !std::strchr(kRoomCodeDigits, c)) return std::nullopt;
+    code += c;
+  }
+  return code;
 }

@@ -135,3 +135,10 @@ void writeRoomOps(const std::vector<RoomOp>& ops, std::string& out);  // a JSON 
 std::string roomDesignText(const RoomDesign& design);
 // A float in its shortest exact form, as the writers above put it.
 void writeRoomFloat(float v, std::string& out);
+
+// A room's code: six characters of Crockford's base 32, as the server writes them (upper case,
+// no I L O U). A code a person typed is read leniently: any case, I and L as 1, O as 0. Read it
+// before connecting: the servers behind nginx are picked by the code as sent.
+inline constexpr size_t kRoomCodeLength = 6;
+inline constexpr char kRoomCodeDigits[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+std::optional<std::string> readRoomCode(std::string_view text);

@@ -53,7 +53,7 @@ Room::Member* Room::find(int32_t member) {
 
 void Room::toOthers(int32_t member, const std::shared_ptr<const std::string>& frame) {
   for (Member& m : members_)
-    if (m.member != member) m.peer->send(frame);
+    if (m.member != member) m.send(frame);
 }
 
 std::string Room::freeColour(const std::string& wanted) const {
@@ -86,8 +86,8 @@ Room::Joined Room::join(const Peer& peer, const std::string& client, int64_t now
   Client& c = known->second;
   if (same != members_.end()) {
     // The old connection is gone in all but name: close it, and this one takes its place.
-    same->peer->send(errorFrame("bad"));
-    same->peer->close();
+    same->send(errorFrame("bad"));
+    if (auto old = same->peer.lock()) old->close();
     members_.erase(same);
   }
   c.colour = freeColour(c.colour);
@@ -120,7 +120,7 @@ Room::Joined Room::join(const Peer& peer, const std::string& client, int64_t now
   appendInt(c.member, joined);
   joined += ",\"colour\":\"" + c.colour + "\"}";
   toOthers(c.member, shared(std::move(joined)));
-  members_.push_back({c.member, client, c.colour, 0, peer});
+  members_.push_back({c.member, client, c.colour, 0, peer, peer.get()});
   if (wasEmpty) {
     lastLeft_.reset();
     changed_ = true;  // the row says someone is in it
@@ -128,10 +128,10 @@ Room::Joined Room::join(const Peer& peer, const std::string& client, int64_t now
   return {c.member, ""};
 }
 
-void Room::leave(int32_t member, const Peer& peer, int64_t now) {
+void Room::leave(int32_t member, const WebSocketPeer* peer, int64_t now) {
   std::lock_guard lock(mutex_);
   auto it = std::find_if(members_.begin(), members_.end(),
-                         [&](const Member& m) { return m.member == member && m.peer == peer; });
+                         [&](const Member& m) { return m.member == member && m.id == peer; });
   if (it == members_.end()) return;
   members_.erase(it);
   std::string left = "{\"t\":\"left\",\"m\":";
@@ -152,7 +152,7 @@ void Room::edit(int32_t member, int64_t n, std::vector<RoomOp> ops) {
   if (n <= c.n) {
     // Sent again after a reconnection: answered as it was applied, not applied twice.
     for (const auto& [keptN, frame] : c.kept)
-      if (keptN == n) return m->peer->send(frame);
+      if (keptN == n) return m->send(frame);
     return;
   }
   RoomApplied applied = applyRoomOps(design_, std::move(ops));
@@ -182,7 +182,7 @@ void Room::edit(int32_t member, int64_t n, std::vector<RoomOp> ops) {
     }
     own = shared(f + "]}");
   }
-  m->peer->send(own);
+  m->send(own);
   c.kept.emplace_back(n, own);
   if (c.kept.size() > kKeptFrames) c.kept.pop_front();
 }

@@ -36,7 +36,8 @@ class Room {
 
   const std::string& code() const { return code_; }
 
-  // A member's connection, as the room knows it: the room only sends to it and closes it.
+  // A member's connection, as the room knows it: the room only sends to it and closes it. The
+  // room holds it weakly: a connection belongs to the HTTP layer, and ends with it.
   using Peer = std::shared_ptr<WebSocketPeer>;
   struct Joined {
     int32_t member = 0;
@@ -47,7 +48,7 @@ class Room {
   // taken over. `now` is the registry's clock; `endSeconds` when an empty room ends.
   Joined join(const Peer& peer, const std::string& client, int64_t now, int64_t endSeconds);
   // The member leaves, unless another connection has taken its place since.
-  void leave(int32_t member, const Peer& peer, int64_t now);
+  void leave(int32_t member, const WebSocketPeer* peer, int64_t now);
   void edit(int32_t member, int64_t n, std::vector<RoomOp> ops);
   void select(int32_t member, int32_t id);
 
@@ -72,7 +73,11 @@ class Room {
     int32_t member = 0;
     std::string client, colour;
     int32_t sel = 0;
-    Peer peer;
+    std::weak_ptr<WebSocketPeer> peer;
+    const WebSocketPeer* id = nullptr;  // which connection, once it is gone too
+    void send(const std::shared_ptr<const std::string>& frame) const {
+      if (auto p = peer.lock()) p->send(frame);
+    }
   };
   Member* find(int32_t member);
   void toOthers(int32_t member, const std::shared_ptr<const std::string>& frame);

@@ -42,7 +42,12 @@ std::optional<int64_t> integerIn(const Json& j, const char* key, int64_t lo, int
 class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
  public:
   RoomConnection(RoomRegistry& registry, std::shared_ptr<WebSocketPeer> peer, std::string code)
-      : registry_(registry), peer_(std::move(peer)), code_(std::move(code)), at_(std::chrono::steady_clock::now()) {}
+      : registry_(registry),
+        peer_(peer),
+        id_(peer.get()),
+        address_(peer->client()),
+        code_(std::move(code)),
+        at_(std::chrono::steady_clock::now()) {}
 
   void message(std::string text) {
     std::lock_guard lock(mutex_);
@@ -85,11 +90,10 @@ class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
       auto client = clientId(j.contains("client") ? j["client"] : Json());
       if (!client || !integerIn(j, "seq", 0, INT64_MAX)) return fail("bad");
       client_ = *client;
-      const std::string& address = peer_->client();
-      if (!registry_.mayJoin(address)) return fail("rate");
-      auto code = roomcode::read(code_);
+      if (!registry_.mayJoin(address_)) return fail("rate");
+      auto code = readRoomCode(code_);
       if (!code) {
-        registry_.failedJoin(address);
+        registry_.failedJoin(address_);
         return fail("unknown");
       }
       state_ = State::kJoining;
@@ -113,17 +117,22 @@ class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
   }
 
   void enter(const RoomRegistry::Entry& entry) {
+    auto peer = peer_.lock();
+    if (!peer) {  // the connection has ended
+      state_ = State::kDone;
+      return;
+    }
     if (!entry.room) {
       if (entry.error.empty()) {  // the store did not answer: the app tries again
         state_ = State::kDone;
-        return peer_->close();
+        return peer->close();
       }
-      registry_.failedJoin(peer_->client());
+      registry_.failedJoin(address_);
       return fail(entry.error.c_str());
     }
-    Room::Joined joined = entry.room->join(peer_, client_, registry_.now(), registry_.config().roomEndSeconds);
+    Room::Joined joined = entry.room->join(peer, client_, registry_.now(), registry_.config().roomEndSeconds);
     if (!joined.error.empty()) {
-      if (joined.error == "ended") registry_.failedJoin(peer_->client());
+      if (joined.error == "ended") registry_.failedJoin(address_);
       return fail(joined.error.c_str());
     }
     room_ = entry.room;
@@ -136,20 +145,25 @@ class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
   }
 
   void fail(const char* code) {
-    peer_->send(Room::errorFrame(code));
-    peer_->close();
+    if (auto peer = peer_.lock()) {
+      peer->send(Room::errorFrame(code));
+      peer->close();
+    }
     leave();
     state_ = State::kDone;
   }
 
   void leave() {
-    if (state_ == State::kIn && room_) room_->leave(member_, peer_, registry_.now());
+    if (state_ == State::kIn && room_) room_->leave(member_, id_, registry_.now());
     room_.reset();
   }
 
   RoomRegistry& registry_;
-  const std::shared_ptr<WebSocketPeer> peer_;
-  const std::string code_;  // as the path has it
+  // Weakly: the connection holds this handler, and ends with the HTTP layer.
+  const std::weak_ptr<WebSocketPeer> peer_;
+  const WebSocketPeer* const id_;
+  const std::string address_;  // the client's, for the join limits
+  const std::string code_;     // as the path has it
   std::mutex mutex_;
   State state_ = State::kNew;
   std::vector<std::string> pending_;  // frames that came while the room was loading

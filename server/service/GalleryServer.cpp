@@ -140,6 +140,8 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
     ServerMetrics::sample(out, "lumitrove_http_in_flight", "", http_.inFlight());
     ServerMetrics::describe(out, "lumitrove_http_open_connections", "gauge", "Open client connections.");
     ServerMetrics::sample(out, "lumitrove_http_open_connections", "", http_.openConnections());
+    ServerMetrics::describe(out, "lumitrove_rooms_held", "gauge", "Rooms this server holds in memory.");
+    ServerMetrics::sample(out, "lumitrove_rooms_held", "", static_cast<double>(rooms_->roomsHeld()));
     ServiceStatus::metrics(service.status(), out);
     return HttpReply::text(200, std::move(out), "text/plain; version=0.0.4");
   });

@@ -3,7 +3,8 @@
 // a start without a display that runs on with no window and no word, instead of stopping at
 // once with SDL's reason and the way to run headless; a missing catalogue or art folder giving
 // blank palettes instead of a stop that names the path; one missing picture stopping the app;
-// a data folder that cannot be made passing unseen instead of telling the user and the log why.
+// a data folder that cannot be made passing unseen instead of telling the user and the log why;
+// a room's code on the command line that cannot be one taken without a word.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -72,6 +73,16 @@ TEST(Startup, WithoutADisplayItStopsAtOnceWithTheReasonAndTheHeadlessHint) {
     EXPECT_NE(r.err.find("cannot open a window: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("not available"), std::string::npos) << "SDL's reason: " << r.err;
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Startup, ARoomCodeThatCannotBeOneStopsWithHowOneLooks) {
+  AppRunner app("room-code");
+  for (const char* code : {"abc", "K7QX2M9", "K7-X2M", "''"}) {
+    SCOPED_TRACE(code);
+    BinaryRun r = runBinary("-u DISPLAY -u WAYLAND_DISPLAY", std::string("--headless --room ") + code, app.workDir());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("six letters and digits"), std::string::npos) << r.err;
   }
 }
 

@@ -185,4 +185,12 @@ TEST(RoomDesign, AppliesOpsAsTheRoomOrders) {
   EXPECT_EQ(rest.ops.size(), 4u);
 }
 
+TEST(RoomDesign, ReadsCodesAsPeopleTypeThem) {
+  EXPECT_EQ(readRoomCode("K7QX2M"), "K7QX2M");
+  EXPECT_EQ(readRoomCode("k7qx2m"), "K7QX2M");
+  EXPECT_EQ(readRoomCode("iLoO9z"), "11009Z");
+  for (const char* bad : {"", "K7QX2", "K7QX2MM", "K7QX2U", "K7-X2M", "K7 X2M"}) EXPECT_FALSE(readRoomCode(bad)) << bad;
+  EXPECT_FALSE(readRoomCode(std::string_view("K7QX2\0", 6)));
+}
+
 }  // namespace

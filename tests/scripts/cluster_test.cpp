@@ -10,7 +10,10 @@
 //   not saying so;
 // - a server killed under load costing requests that the client was told succeeded, or
 //   listings that nginx should have sent to the other server;
-// - SIGTERM dropping a request being handled, or waiting for it past the drain time.
+// - SIGTERM dropping a request being handled, or waiting for it past the drain time;
+// - rooms: two members who join one code through nginx landing on different servers (each
+//   would hold a room of its own and never see the other's edits), or a room made through one
+//   server that cannot be joined where the hash sends its members.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -27,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <pqxx/pqxx>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +43,7 @@
 #include "server/protocol/Signature.h"
 #include "tests/scripts/ClusterHarness.h"
 #include "tests/server/ServerHarness.h"
+#include "tests/support/WsClient.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -54,6 +59,66 @@ class ClusterTest : public testing::Test {
   static Cluster* cluster_;
 };
 Cluster* ClusterTest::cluster_ = nullptr;
+
+TEST_F(ClusterTest, RoomMembersThroughNginxMeetOnOneServerWhicheverServerMadeTheRoom) {
+  Cluster& c = *cluster_;
+  const std::string device = c.newDevice(0);
+  const CatalogueItem& base = c.catalogue().bases.front();
+  const std::string design = R"({"base":{"id":)" + std::to_string(base.id) + R"(,"ct":)" +
+                             std::to_string(base.colorType) +
+                             R"(,"c1":[1,1,1,1],"c2":[1,1,1,1],"c3":[1,1,1,1]},)"
+                             R"("back":{"colour":[1,1,1,1],"pattern":[1,1,1,1],"patternID":0},"jewels":[]})";
+  auto client = [](int i) {
+    char buf[33];
+    snprintf(buf, sizeof buf, "%032x", i + 1);
+    return std::string(buf);
+  };
+  std::set<int> holders;
+  for (int room = 0; room < 12; ++room) {
+    const int maker = room % Cluster::kServers;
+    httplib::Client direct("127.0.0.1", c.serverPort(maker));
+    auto made = direct.Post("/room/new", formEncode({{"uuid", device}, {"design", design}}),
+                            "application/x-www-form-urlencoded");
+    ASSERT_TRUE(made);
+    const Json reply = Json::parse(made->body, nullptr, false);
+    ASSERT_EQ(reply.value("status", -1), 0) << made->body;
+    const std::string path = "/room/" + reply.value("code", "") + "/ws";
+    const int nginx = std::stoi(c.env("NGINX_PORT"));
+    WssClient a(nginx, path), b(nginx, path);
+    ASSERT_EQ(a.error(), "");
+    ASSERT_EQ(b.error(), "");
+    a.send(Json{{"t", "join"}, {"client", client(1)}, {"seq", 0}});
+    ASSERT_TRUE(a.until("welcome"));
+    b.send(Json{{"t", "join"}, {"client", client(2)}, {"seq", 0}});
+    auto wb = b.until("welcome");
+    ASSERT_TRUE(wb);
+    EXPECT_EQ((*wb)["members"].size(), 1u) << "the second member met nobody: the two are on different servers";
+    const Json add =
+        Json::parse(R"([{"op":"add","j":{"id":1048576,"part":)" + std::to_string(c.catalogue().jewels.front().id) +
+                    R"(,"ct":1,"s":1,"x":0.5,"y":0,"r":0,"c1":[1,0,0,1],"c2":[0,0,1,1]}}])");
+    a.send(Json{{"t", "edit"}, {"n", 1}, {"ops", add}});
+    auto seen = b.until("edit");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ((*seen)["ops"], add);
+    // The server that holds the room shows both members to a third who joins it directly.
+    int holding = -1;
+    for (int s = 0; s < Cluster::kServers; ++s) {
+      WsClient third(c.serverPort(s), path);
+      third.send(Json{{"t", "join"}, {"client", client(3)}, {"seq", 0}});
+      auto w = third.until("welcome");
+      ASSERT_TRUE(w);
+      if ((*w)["members"].size() == 2) {
+        EXPECT_EQ(holding, -1);
+        holding = s;
+      }
+    }
+    EXPECT_NE(holding, -1);
+    holders.insert(holding);
+  }
+  // Twelve codes made through both servers: the hash sent rooms to each (all twelve on one
+  // server would be a 1 in 2048 chance).
+  EXPECT_EQ(holders.size(), 2u);
+}
 
 TEST_F(ClusterTest, UploadThroughOneServerIsListedByTheOtherWithinOneSecond) {
   Cluster& c = *cluster_;

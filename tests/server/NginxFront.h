@@ -67,10 +67,11 @@ class NginxFront {
         {"/etc/letsencrypt/live/gallery.example.org/privkey.pem", key},
         {"    server 127.0.0.1:8765;\n", "    server 127.0.0.1:" + std::to_string(backendPort) + ";\n"},
     };
+    // Every occurrence: the server line stands in each upstream.
     for (const auto& [from, to] : edits) {
       size_t at = text.find(from);
       if (at == std::string::npos) return fail("deploy/nginx/lumitrove.conf has no line \"" + from + "\"");
-      text.replace(at, from.size(), to);
+      for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
     }
     const std::string d = dir_.string();
     std::ofstream(dir_ / "site.conf") << text;

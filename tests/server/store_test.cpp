@@ -75,7 +75,7 @@ TEST_P(StoreTest, UpgradeKeepsDevicesThatActedBefore) {
   for (const char* later :
        {"DROP TABLE operators", "DROP TABLE operator_sessions", "DROP TABLE audit_log", "DROP INDEX designs_of_device",
         "ALTER TABLE reports DROP COLUMN created_at", "ALTER TABLE devices DROP COLUMN uploads_blocked",
-        "DROP INDEX designs_remixes", "ALTER TABLE designs DROP COLUMN source_id"})
+        "DROP INDEX designs_remixes", "ALTER TABLE designs DROP COLUMN source_id", "DROP TABLE rooms"})
     execSql(db, later);
   execSql(db, "CREATE TABLE listed_count AS SELECT sum(n) AS n FROM listing_shards");
   execSql(db, "DROP TABLE listing_shards");

@@ -1,24 +1,35 @@
 #pragma once
 // A small blocking WebSocket client over Boost.Beast for the server's tests: connects to a
-// loopback port, sends text frames and reads them one at a time with a deadline. It answers the
-// server's pings while it reads.
+// loopback port (WsClient) or to nginx over TLS without checking its certificate (WssClient),
+// sends text frames and reads them one at a time with a deadline. It answers the server's pings
+// while it reads.
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/core/Json.h"
 
-class WsClient {
+template <bool kTls>
+class BasicWsClient {
+  using Tcp = boost::asio::ip::tcp::socket;
+  using Next = std::conditional_t<kTls, boost::beast::ssl_stream<Tcp>, Tcp>;
+
  public:
   // Connects and upgrades `target` ("/room/K7QX2M/ws"); check error() afterwards.
-  WsClient(int port, const std::string& target, const std::string& host = "127.0.0.1") {
+  BasicWsClient(int port, const std::string& target, const std::string& host = "127.0.0.1") : ws_(makeStream()) {
     namespace asio = boost::asio;
     boost::system::error_code ec;
     asio::ip::tcp::resolver resolver(io_);
     auto found = resolver.resolve(host, std::to_string(port), ec);
-    if (!ec) asio::connect(ws_.next_layer(), found, ec);
+    if (!ec) asio::connect(boost::beast::get_lowest_layer(ws_), found, ec);
+    if constexpr (kTls)
+      if (!ec) ws_.next_layer().handshake(asio::ssl::stream_base::client, ec);
     if (!ec) ws_.handshake(host + ":" + std::to_string(port), target, ec);
     if (ec) error_ = ec.message();
   }
@@ -50,7 +61,7 @@ class WsClient {
     io_.run_for(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)));
     if (!done) {  // a read given up leaves the stream unusable: count it as closed
       boost::system::error_code ignored;
-      ws_.next_layer().close(ignored);
+      boost::beast::get_lowest_layer(ws_).close(ignored);
       io_.restart();
       io_.run();
       closed_ = timedOut_ = true;
@@ -74,14 +85,23 @@ class WsClient {
   bool closed() const { return closed_; }
   void close() {
     boost::system::error_code ignored;
-    ws_.next_layer().close(ignored);
+    boost::beast::get_lowest_layer(ws_).close(ignored);
     closed_ = true;
   }
 
  private:
+  boost::beast::websocket::stream<Next> makeStream() {
+    if constexpr (kTls) return boost::beast::websocket::stream<Next>(io_, tls_);
+    else return boost::beast::websocket::stream<Next>(io_);
+  }
+
   boost::asio::io_context io_;
-  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{io_};
+  boost::asio::ssl::context tls_{boost::asio::ssl::context::tls_client};
+  boost::beast::websocket::stream<Next> ws_;
   boost::beast::flat_buffer buffer_;
   std::string error_;
   bool closed_ = false, timedOut_ = false;
 };
+
+using WsClient = BasicWsClient<false>;
+using WssClient = BasicWsClient<true>;
