@@ -5,8 +5,8 @@
 // room's own (what a newcomer is welcomed with); an edit the room confirmed to its sender
 // that is missing or counted twice in the room's order; an edit never sent or never
 // confirmed; an editor that fails to show the room's design (and so sends it back); a
-// reconnection that loses or repeats an edit. The edits are seeded (LUMI_ROOM_SEED picks another seed; a failure prints
-// it).
+// reconnection that loses or repeats an edit; a refused code that nobody is told of. The edits are seeded
+// (LUMI_ROOM_SEED picks another seed; a failure prints it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,4 +102,20 @@ TEST(Room, FourAppsEditingConcurrentlyEndWithTheRoomsDesign) { designTogether("r
 // a drop count once, the rest are sent again, and the changes made while away go on return.
 TEST(Room, TwoAppsWhoseConnectionsDropEndWithTheRoomsDesignAndEveryEditOnce) {
   designTogether("room-drops", 2, 500, 12, 3);
+}
+
+// A code no room has is refused by the server, and the person reads why in the message panel.
+TEST(Room, ACodeOfNoRoomSaysSoInTheMessagePanel) {
+  AppRunner app("room-unknown");
+  ServerProcess server(app.workDir());
+  ASSERT_TRUE(server.accepting()) << "lumitrove-server did not start";
+  const AppRun r = app.run(
+      std::string(kStart) + "room-join K7QX2M\nroom-settle 5 0.5\nprint room\nprint text m_obj_msgPanel/m_expText\n",
+      "--server " + server.url());
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const Json* room = last(r, "state");
+  const Json* text = last(r, "text");
+  ASSERT_TRUE(room && text) << r.out;
+  EXPECT_EQ((*room)["state"], "idle");
+  EXPECT_EQ((*text)["text"], "There is no room with this code.");
 }
