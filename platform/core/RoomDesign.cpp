@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
+#include <version>
 
 RoomJewel* RoomDesign::find(int32_t id) {
   for (RoomJewel& j : jewels)
@@ -361,10 +364,23 @@ Result<std::vector<RoomOp>> readRoomOps(const Json& json, const PartsCatalogue& 
 
 // ---- writing
 
+void writeRoomFloatByDigits(float v, std::string& out) {
+  char buf[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, double(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+  out += buf;
+}
+
 void writeRoomFloat(float v, std::string& out) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, end);
+#else
+  writeRoomFloatByDigits(v, out);
+#endif
 }
 
 namespace {

@@ -135,6 +135,9 @@ void writeRoomOps(const std::vector<RoomOp>& ops, std::string& out);  // a JSON 
 std::string roomDesignText(const RoomDesign& design);
 // A float in its shortest exact form, as the writers above put it.
 void writeRoomFloat(float v, std::string& out);
+// The same value by the fewest significant digits that read back as it (at most 9), for a
+// standard library without floating-point std::to_chars (the browser build's).
+void writeRoomFloatByDigits(float v, std::string& out);
 
 // A room's code: six characters of Crockford's base 32, as the server writes them (upper case,
 // no I L O U). A code a person typed is read leniently: any case, I and L as 1, O as 0. Read it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -181,7 +182,9 @@ RoomRegistry::RoomRegistry(const ServerConfig& config, Store& store, const Parts
       catalogue_(catalogue),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      made_(kRoomsPerMinute, kRoomsPerMinute / 60.0),
+      joinBurst_(std::ceil(kFailedJoinsPerMinute / config.servers)),
+      joinPerSecond_(kFailedJoinsPerMinute / 60.0 / config.servers),
+      made_(int64_t(std::ceil(double(kRoomsPerMinute) / config.servers)), kRoomsPerMinute / 60.0 / config.servers),
       thread_([this] { work(); }) {}
 
 RoomRegistry::~RoomRegistry() {
@@ -232,32 +235,25 @@ RoomRegistry::Made RoomRegistry::create(const std::string& designText, const std
   return {"", "The room could not be made just now. Try again in a moment.", false};
 }
 
+double RoomRegistry::refilled(const Failures& f, int64_t now) const {
+  return std::min(joinBurst_, f.tokens + double(std::max<int64_t>(0, now - f.at)) * joinPerSecond_);
+}
+
 bool RoomRegistry::mayJoin(const std::string& client) {
   std::lock_guard lock(mutex_);
   auto it = failures_.find(client);
-  if (it == failures_.end()) return true;
-  const int64_t now = clock_();
-  Failures& f = it->second;
-  f.tokens =
-      std::min(kFailedJoinsPerMinute, f.tokens + double(std::max<int64_t>(0, now - f.at)) * kFailedJoinsPerMinute / 60);
-  f.at = now;
-  return f.tokens >= 1;
+  return it == failures_.end() || refilled(it->second, clock_()) >= 1;
 }
 
 void RoomRegistry::failedJoin(const std::string& client) {
   std::lock_guard lock(mutex_);
   const int64_t now = clock_();
   if (failures_.size() >= kMaxFailureKeys)
-    std::erase_if(failures_, [&](const auto& kv) {
-      return kv.second.tokens + double(now - kv.second.at) * kFailedJoinsPerMinute / 60 >= kFailedJoinsPerMinute;
-    });
-  auto [it, fresh] = failures_.try_emplace(client, Failures{kFailedJoinsPerMinute, now});
+    std::erase_if(failures_, [&](const auto& kv) { return refilled(kv.second, now) >= joinBurst_; });
+  auto [it, fresh] = failures_.try_emplace(client, Failures{joinBurst_, now});
   Failures& f = it->second;
-  if (!fresh)
-    f.tokens = std::min(kFailedJoinsPerMinute,
-                        f.tokens + double(std::max<int64_t>(0, now - f.at)) * kFailedJoinsPerMinute / 60);
+  f.tokens = std::max(0.0, refilled(f, now) - 1);
   f.at = now;
-  f.tokens = std::max(0.0, f.tokens - 1);
 }
 
 std::optional<RoomRegistry::Entry> RoomRegistry::find(const std::string& code,

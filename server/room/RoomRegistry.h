@@ -9,7 +9,8 @@
 //
 // Limits: each connection 30 frames a second on average with bursts of 60; joins that name no
 // open room 10 a minute per client address (past that every join from there is refused, so a
-// right guess gains nothing); rooms made 10 a minute per client address.
+// right guess gains nothing); rooms made 10 a minute per client address. The address figures
+// are the whole gallery's: each of `servers` servers keeps 1/servers of them.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -86,6 +87,8 @@ class RoomRegistry {
   const PartsCatalogue& catalogue_;
   Clock clock_;
   Log log_;
+  // Each server keeps its share (1/servers) of the limits, as the gallery's do.
+  const double joinBurst_, joinPerSecond_;
   RateLimiter made_;
 
   mutable std::mutex mutex_;
@@ -97,6 +100,7 @@ class RoomRegistry {
     int64_t at = 0;
   };
   std::unordered_map<std::string, Failures> failures_;
+  double refilled(const Failures& f, int64_t now) const;
   bool stopping_ = false;
   int flushes_ = 0, flushed_ = 0;
   std::condition_variable wake_, flushDone_;

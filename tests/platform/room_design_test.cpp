@@ -6,6 +6,7 @@
 // onto a used id that is taken instead of refused; unknown members that make a frame fail.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/RoomDesign.h"
@@ -52,6 +53,25 @@ TEST(RoomDesign, TravelsBitExactlyThroughItsText) {
   }
   EXPECT_EQ(roomDesignText(back.value()), text);
   EXPECT_NE(text.find("\"x\":-123.456,"), std::string::npos) << text;  // the shortest form
+}
+
+// The browser build writes floats without std::to_chars: the same values, as short.
+TEST(RoomDesign, FloatsWrittenByDigitsReadBackAsTheSameFloat) {
+  uint32_t bits = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    for (float f : {v, float(i) / 7.0f, float(i) * 0.01f}) {
+      std::string shortest, byDigits;
+      writeRoomFloat(f, shortest);
+      writeRoomFloatByDigits(f, byDigits);
+      const float back = Json::parse(byDigits).get<float>();
+      ASSERT_EQ(std::memcmp(&back, &f, sizeof f), 0) << byDigits;
+      EXPECT_LE(byDigits.size(), shortest.size() + 4) << byDigits << " " << shortest;
+    }
+  }
 }
 
 TEST(RoomDesign, RefusesWhatTheUploadWouldRefuse) {

@@ -73,8 +73,8 @@ TEST_F(ClusterTest, RoomMembersThroughNginxMeetOnOneServerWhicheverServerMadeThe
     snprintf(buf, sizeof buf, "%032x", i + 1);
     return std::string(buf);
   };
-  std::set<int> holders;
-  for (int room = 0; room < 12; ++room) {
+  int madeElsewhere = 0;                   // rooms held by another server than the one that made them
+  for (int room = 0; room < 10; ++room) {  // 5 a server: each has half the limit of rooms made
     const int maker = room % Cluster::kServers;
     httplib::Client direct("127.0.0.1", c.serverPort(maker));
     auto made = direct.Post("/room/new", formEncode({{"uuid", device}, {"design", design}}),
@@ -113,11 +113,11 @@ TEST_F(ClusterTest, RoomMembersThroughNginxMeetOnOneServerWhicheverServerMadeThe
       }
     }
     EXPECT_NE(holding, -1);
-    holders.insert(holding);
+    madeElsewhere += holding != maker;
   }
-  // Twelve codes made through both servers: the hash sent rooms to each (all twelve on one
-  // server would be a 1 in 2048 chance).
-  EXPECT_EQ(holders.size(), 2u);
+  // Made through both servers in turn, so whichever servers the hash picked, some rooms were
+  // joined on a server that did not make them.
+  EXPECT_GT(madeElsewhere, 0);
 }
 
 TEST_F(ClusterTest, UploadThroughOneServerIsListedByTheOtherWithinOneSecond) {
