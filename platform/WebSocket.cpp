@@ -299,7 +299,10 @@ class DesktopSocket final : public WebSocket {
   }
 
   void send(std::string text) override {
-    if (state() == State::kClosed) return;
+    {
+      std::lock_guard lock(network().m);
+      if (link_->state == State::kClosed) return;
+    }
     asio::post(network().io(), [link = link_, text = std::move(text)]() mutable { link->queue(std::move(text)); });
   }
 

@@ -30,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 
 taskset -c "$SERVE_CORES" "$server_bin" --db "sqlite:$work/rooms.db" --settings "$root/config/settings.json" \
-  --listen "127.0.0.1:$PORT" 2>"$work/server.log" &
+  --listen "127.0.0.1:$PORT" >"$work/access.log" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 1 100); do
   curl -s -o /dev/null "http://127.0.0.1:$PORT/healthz" && break

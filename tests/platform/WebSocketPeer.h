@@ -1,7 +1,8 @@
 #pragma once
 // A WebSocket server on loopback for the client's tests, over Beast on a thread of its own,
 // plain or TLS. Each text frame it gets is echoed back, except "close REASON" (it closes with
-// code 4000 and that reason) and "all TEXT" (TEXT goes to every connection). The test may also
+// code 4000 and that reason), "all TEXT" (TEXT goes to every connection) and "mute" (it reads
+// nothing more from that connection). The test may also
 // send to every connection itself (sendAll) and await what the server has seen.
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -68,6 +69,7 @@ class WebSocketPeer {
         std::string text = boost::beast::buffers_to_string(self->in.data());
         self->in.consume(self->in.size());
         self->server.note([&] { self->server.received.push_back(text); });
+        if (text == "mute") return;  // reads no more: a close from the client gets no answer
         if (text.rfind("close ", 0) == 0) {
           self->closing = true;
           self->maybeClose(text.substr(6));

@@ -12,7 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
+#include <future>
 
 #include "platform/Engine.h"
 #include "platform/core/WebSocketUrl.h"
@@ -147,11 +147,15 @@ TEST(WebSocket, AnOwnerThatLetsGoClosesWithoutWaiting) {
   ws->send("all two");
   ASSERT_TRUE(server.await([&] { return server.received.size() >= 2; }));
   ASSERT_TRUE(waitForWebSockets(5000));
-  const auto before = std::chrono::steady_clock::now();
   ws.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100)) << "the frame was held up";
   EXPECT_TRUE(server.await([&] { return server.closedByClient == 1; })) << "the server was told goodbye";
   EXPECT_FALSE(waitForWebSockets(0)) << "frames of a dropped socket still count as waiting";
+  // A server that never answers the close: letting go must not wait for the answer.
+  auto unheard = WebSocket::open(url("ws", "127.0.0.1", server.port()));
+  unheard->send("mute");
+  ASSERT_TRUE(server.await([&] { return server.received.size() >= 3; }));
+  auto gone = std::async(std::launch::async, [&] { unheard.reset(); });
+  EXPECT_EQ(gone.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the owner waited for the server";
 }
 
 // A test authority, a certificate it signed for localhost, and one signed by nobody.

@@ -44,6 +44,9 @@ class NginxFront {
 
   const std::string& error() const { return error_; }
   int port() const { return port_; }
+  // The certificate nginx shows (made for localhost, signed by itself): a client that trusts
+  // it as its authority verifies the connection as it would a real one.
+  std::string certificate() const { return (dir_ / "cert.pem").string(); }
 
  private:
   void start(int backendPort) {
