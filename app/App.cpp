@@ -41,7 +41,8 @@ void nameIconActions(Object& root) {
                                                               {"onShare2", "Share"},
                                                               {"onUndoBtn", "Undo"},
                                                               {"onRedoBtn", "Redo"},
-                                                              {"onSymmetryBtn", "Mirror"}};
+                                                              {"onSymmetryBtn", "Mirror"},
+                                                              {"onRoomBtn", "Design together"}};
   const std::function<void(Object&)> walk = [&](Object& o) {
     if (auto* b = o.get<Button>())
       if (auto it = kActions.find(b->opName()); it != kActions.end() && b->tooltip.empty()) b->tooltip = it->second;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/CanvasControl.h"
+#include "app/RoomLayout.h"
 #include "app/Scenes.h"
 #include "app/TutorialLayout.h"
 #include "app/go_Main.h"
@@ -251,6 +252,15 @@ void buildMainScene(Object& root) {
   main.m_obj_networkPanel = dialog(gallery, {1380, 2460}).handleAs<obj_networkPanel>();
   obj_sharePanel& upload = buildSharePanel(root, canvas);
   main.m_obj_sharePanel = dialog(upload, {1100, 640}).handleAs<obj_sharePanel>();
+  // Designing together: the button and the badge beside the canvas, the two panels over it.
+  obj_roomPanel& roomUi = buildRoomPanel(root, select.object(), main.handleAs<Component>());
+  screen.place(*roomUi.m_roomBtn, Anchor::StageSide, RoomLayout::kButtonAt);
+  screen.place(*roomUi.m_badge, Anchor::StageSide, RoomLayout::kBadgeAt);
+  dialogObject(*roomUi.m_roomInfo, RoomLayout::kInfoSize);
+  dialogObject(*roomUi.m_roomJoin, RoomLayout::kJoinSize);
+  roomUi.m_share = [share = main.handleAs<go_Main>()](const std::string& text, const std::string& link) {
+    if (share) share->share().shareLink(text, link);
+  };
   // The tutorial lies above every panel but the message panels.
   main.m_obj_ttrPanel = buildTtrPanel(root, main, select).handleAs<obj_ttrPanel>();
   main.m_indecator = dialogObject(buildIndicator(root, "m_indecator", "Preparing", true), {520, 420}).handle();
@@ -262,6 +272,8 @@ void buildMainScene(Object& root) {
   main.m_restorePanel = dialog(buildConfirmPanel(root, "m_restorePanel"), {1100, 640}).handleAs<obj_confirmPanel>();
   main.m_obj_msgPanel = dialog(buildMsgPanel(root, "m_obj_msgPanel"), {1100, 640}).handleAs<obj_msgPanel>();
   canvas.m_obj_msgPanel = main.m_obj_msgPanel;
+  roomUi.m_msgPanel = main.m_obj_msgPanel;
+  roomUi.m_notice = canvas.m_undoNotice;
   wireSelectDataPanel(saves, main.m_obj_msgPanel);
   wireGalleryPanels(gallery, upload, main.m_obj_msgPanel);
 
@@ -278,6 +290,8 @@ void buildMainScene(Object& root) {
   room.m_serverBase = util_Net::DATA_HOSTURL();
   room.m_deviceId = [] { return util_Net::g_uuid; };
   main.room().m_session = room.handleAs<RoomSession>();
+  // What a person sees of it: the badge and panels, and the others' selections on the canvas.
+  wireRoomSession(room, roomUi, canvas);
 
   Object& camera = root.addChild("camera");
   capcamera& cap = camera.add<capcamera>();

@@ -40,7 +40,7 @@ void MainShare::onShare() {
   show(s.m_toumeiImg, false);
   if (s.m_obj_backColorPanel && s.m_obj_backColorPanel->m_istoumei && s.m_capcamera)
     s.m_capcamera->setCapture(onScreen(&MainShare::EndCapture), onScreen([](MainShare& m) { m.shareFailed(true); }));
-  else s.run(shareScreenshot(kShareText1, true));
+  else s.run(shareScreenshot(kShareText1, s.appUrl, true));
 }
 
 void MainShare::onShare2() {
@@ -49,7 +49,13 @@ void MainShare::onShare2() {
   show(s.m_indecator, true);
   if (s.m_obj_backColorPanel && s.m_obj_backColorPanel->m_istoumei && s.m_capcamera)
     s.m_capcamera->setCapture(onScreen(&MainShare::EndCapture), onScreen([](MainShare& m) { m.shareFailed(false); }));
-  else s.run(shareScreenshot(kShareText2, false));
+  else s.run(shareScreenshot(kShareText2, s.appUrl, false));
+}
+
+void MainShare::shareLink(const std::string& text, const std::string& link) {
+  util::showAppXLog("shareLink");
+  show(screen_.m_indecator, true);
+  screen_.run(shareScreenshot(text, link, false));
 }
 
 void MainShare::EndCapture() {
@@ -87,12 +93,11 @@ WaitUntil MainShare::pictureWritten() {
   return WaitUntil{[&e, deadline] { return e.dataDir().exists(kPictureFile) || e.time() >= deadline; }};
 }
 
-Task MainShare::shareScreenshot(std::string shareText, bool first) {
+Task MainShare::shareScreenshot(std::string shareText, std::string url, bool first) {
   go_Main& s = screen_;
   const std::string path = s.engine().dataDir().path(kPictureFile);
   util::showAppXLog("_Share image.png");
   const Status st = takeScreenshot(path);
-  const std::string url = s.appUrl;
   if (st) co_await pictureWritten();
   if (!st || !s.engine().dataDir().exists(kPictureFile)) {
     shareFailed(first);

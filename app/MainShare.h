@@ -22,6 +22,8 @@ class MainShare {
   // preview's buttons, which it hides while the picture is taken.
   void onShare();
   void onShare2();
+  // Shares a picture of the design with `text` and `link` in place of the app's link.
+  void shareLink(const std::string& text, const std::string& link);
   // The capture camera's picture is ready.
   void EndCapture();
   // Writes the screenshot file only.
@@ -38,7 +40,7 @@ class MainShare {
  private:
   go_Main& screen_;
   // first = from onShare.
-  Task shareScreenshot(std::string shareText, bool first);
+  Task shareScreenshot(std::string shareText, std::string url, bool first);
   Task testScreenshot();
   Task loadAlbum(std::string path);
   // Deletes the old picture file, then writes a screenshot without the activity indicator.

@@ -1,6 +1,7 @@
 #include "editor/obj_tiaraPanel.h"
 
 #include <string>
+#include <utility>
 
 #include "editor/obj_backColorPanel.h"
 #include "editor/pref_jewelItemPanel.h"
@@ -88,6 +89,7 @@ void obj_tiaraPanel::rebuildJewelViews() {
     view.showObj(this, rec, rec.indexPos);
     view.setWaku(false);
   }
+  drawOthersSelection();
 }
 
 void obj_tiaraPanel::showPanel() {
@@ -119,6 +121,8 @@ void obj_tiaraPanel::designChanged(const DesignChange& c) {
       } else if (const structJewel* rec = model().find(c.editId)) {
         // Its frame starts on, as the template has it; the adding edit selects it.
         makeJewelView().showObj(this, *rec, rec->indexPos);
+        // Another member may have selected it before its view was made here.
+        drawOthersSelection();
       }
       break;
     case K::Edited:
@@ -358,6 +362,36 @@ pref_jewelItemPanel* obj_tiaraPanel::viewOf(int32_t itemAddID) const {
     if (auto* v = child->destroying() ? nullptr : child->get<pref_jewelItemPanel>())
       if (v->m_structJewel.itemAddID == itemAddID) return v;
   return nullptr;
+}
+
+void obj_tiaraPanel::setOthersSelection(OthersSelection selection) {
+  if (selection == m_othersSelection) return;
+  m_othersSelection = std::move(selection);
+  drawOthersSelection();
+}
+
+void obj_tiaraPanel::drawOthersSelection() {
+  if (!m_Rect_jewePanel) return;
+  // Around the own frame (184 units), each further member one step out.
+  constexpr float kSide = 208, kStep = 34, kLine = 12, kDot = 56;
+  for (auto& child : m_Rect_jewePanel->children()) {
+    auto* view = child->destroying() ? nullptr : child->get<pref_jewelItemPanel>();
+    if (!view) continue;
+    for (auto& old : child->children())
+      if (old->name == kOthersFrameName) old->destroy();
+    int ring = 0;
+    for (const auto& [editId, colour] : m_othersSelection) {
+      if (editId == 0 || editId != view->m_structJewel.itemAddID) continue;
+      const float side = kSide + kStep * float(ring++);
+      Object& frame =
+          ui::box(*child, kOthersFrameName, {0, 0}, {side, side}, {0, 0, 0, 0}, side * 0.22f, colour, kLine);
+      frame.get<Shape>()->raycastTarget = false;
+      Object& dot = ui::box(frame, "dot", {side / 2 - kDot * 0.2f, side / 2 - kDot * 0.2f}, {kDot, kDot}, colour,
+                            kDot / 2, {1, 1, 1, 1}, 6);
+      dot.get<Shape>()->ellipse = true;
+      dot.get<Shape>()->raycastTarget = false;
+    }
+  }
 }
 
 void obj_tiaraPanel::tellFull() {

@@ -153,6 +153,17 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   // The view of the jewel with this edit id, or null.
   pref_jewelItemPanel* viewOf(int32_t itemAddID) const;
 
+  // ---- the other members' selections (a shared room) ----
+  // Outlines, around each named jewel (by edit id), in that member's colour: a rounded frame
+  // with a dot at its corner, unlike the own selection frame. Each outline is a child of the
+  // jewel's view, so it follows the jewel as it moves, scales and turns, and goes with it; a
+  // jewel named but not on the canvas shows nothing until a view of it is made. Two members on
+  // one jewel get two frames, one around the other.
+  using OthersSelection = std::vector<std::pair<int32_t, Color>>;
+  void setOthersSelection(OthersSelection selection);
+  const OthersSelection& othersSelection() const { return m_othersSelection; }
+  static constexpr const char* kOthersFrameName = "m_othersWaku";
+
   // The parts, for the screen's layout to hand them the objects they drive.
   TiaraInput& inputPart() { return *m_input; }
   TiaraSymmetry& symmetryPart() { return *m_symmetry; }
@@ -182,6 +193,9 @@ class obj_tiaraPanel : public Component, public KeyTarget, public PointerTarget,
   std::unique_ptr<TiaraInput> m_input;
   std::unique_ptr<TiaraSymmetry> m_symmetry;
   std::unique_ptr<TiaraArrange> m_arrange;
+  OthersSelection m_othersSelection;
+  // Makes every view's outlines again from m_othersSelection.
+  void drawOthersSelection();
   bool m_viewsPending = false;  // a deletion took the views away; they come back from the model
   DesignModel& model() const { return DesignModel::current(); }
   void designChanged(const DesignChange& change);

@@ -274,6 +274,13 @@ void ScriptRunner::addBuiltins() {
       {"wait-until", 3, [this](const Args& a) { return waitUntilShown(a); }},
       {"resize", 2, [this](const Args& a) { return resize(a); }},
       {"key", 1, [this](const Args& a) { return key(a); }},
+      {"type", 1,
+       [this](const Args& a) -> Status {
+         std::string text;
+         for (const auto& w : a) (text.empty() ? text : text.append(" ")).append(w);
+         engine_.textInput(text);
+         return Status::success();
+       }},
       {"pinch", 2,
        [this](const Args& a) -> Status {
          auto factor = toFloat(a[1]);

@@ -13,6 +13,8 @@
 //                                before it ("ctrl+z", "ctrl+shift+z", "ctrl++"); wheelup and
 //                                wheeldown turn the wheel ("key shift+wheelup [NAME]", at NAME
 //                                or the output's centre)
+//   type TEXT                    typed text (the words joined by spaces), to the field that has
+//                                the keys, as a keyboard's or a paste's would come
 //   pinch NAME FACTOR            two fingers at the object's centre move apart (or together) to
 //                                FACTOR times their distance
 //   twist NAME DEGREES           two fingers there turn by DEGREES, counter-clockwise positive

@@ -67,15 +67,20 @@ void RoomSession::awake() {
   DesignModel::current().listen(handleAs<Component>(), [this](const DesignChange&) { impl_->dirty = true; });
 }
 
+char RoomSession::codeCharacter(char typed) {
+  char c = char(std::toupper(static_cast<unsigned char>(typed)));
+  if (c == 'I' || c == 'L') c = '1';
+  if (c == 'O') c = '0';
+  const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'Z' && c != 'U';
+  return digit || letter ? c : 0;
+}
+
 std::string RoomSession::normaliseCode(const std::string& typed) {
   std::string code;
-  for (char c : typed) {
-    if (c == ' ' || c == '-') continue;
-    c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (c == 'I' || c == 'L') c = '1';
-    if (c == 'O') c = '0';
-    const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'Z' && c != 'U';
-    if (!digit && !letter) return "";
+  for (char t : typed) {
+    if (t == ' ' || t == '-') continue;
+    const char c = codeCharacter(t);
+    if (!c) return "";
     code += c;
   }
   return code.size() == 6 ? code : "";

@@ -94,6 +94,9 @@ class RoomSession : public Component {
   // Reading a code as typed: upper case, I and L as 1, O as 0; "" when it is not six
   // characters of Crockford's base 32.
   static std::string normaliseCode(const std::string& typed);
+  // One typed character as a code's character (upper case, I and L as 1, O as 0), or 0 when
+  // no code holds it.
+  static char codeCharacter(char typed);
 
  private:
   struct Impl;

@@ -617,6 +617,24 @@ def i_layer(move):
     return d
 
 
+# Designing together: two people side by side (one drawn whole, the other outlined, as the
+# mirror icon pairs its halves), and leaving a room: a door with an arrow going out.
+def i_together():
+    d = icon()
+    d.circle(44, 40, 17, fill=WHITE)
+    fl(d, "M12 106Q12 66 44 66Q76 66 76 106Z")
+    d.circle(86, 46, 15, fill="none", stroke=WHITE, stroke_width=8)
+    st(d, "M66 76Q74 70 86 70Q116 70 116 106H82", w=8)
+    return d
+
+
+def i_leave():
+    d = icon()
+    st(d, "M70 20H28V108H70", w=10)
+    st(d, arrow_d(54, 64, 112, 64, head=22), w=11)
+    return d
+
+
 ICONS = [
     ("mirror", i_mirror), ("upright", i_upright),
     ("sound_on", i_sound_on), ("sound_off", i_sound_off), ("save", i_save), ("load", i_load),
@@ -629,7 +647,7 @@ ICONS = [
     ("games", i_games), ("star", i_star), ("check", i_check), ("caution", i_caution), ("pointer", i_pointer),
     ("page_prev", i_page(-1)), ("page_next", i_page(1)), ("clear", i_clear), ("sort_new", i_clock),
     ("sort_like", i_like), ("sort_dl", i_sort_dl), ("sort_trend", i_flame),
-    ("link", i_link),
+    ("link", i_link), ("together", i_together), ("leave", i_leave),
     ("undo", lambda: i_undo(-1)), ("redo", lambda: i_undo(1)), ("duplicate", i_duplicate),
     ("symmetry", i_symmetry), ("layer_front", lambda: i_layer("front")),
     ("layer_forward", lambda: i_layer("forward")), ("layer_backward", lambda: i_layer("backward")),
