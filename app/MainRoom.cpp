@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/go_Main.h"
 #include "common/util/util.h"
+#include "platform/Host.h"
 
 void MainRoom::onRoomCreate() {
   util::showAppXLog("onRoomCreate");
@@ -26,5 +27,7 @@ Task MainRoom::joinLinked() {
   co_await nextFrame();
   auto open = [](const auto& panel) { return panel && panel->object().activeSelf(); };
   while (open(screen_.m_obj_ttrPanel) || open(screen_.m_restorePanel)) co_await nextFrame();
-  if (!g_launchRoom.empty()) onRoomJoin(std::exchange(g_launchRoom, ""));
+  if (g_launchRoom.empty()) co_return;
+  hostLinkFollowed();
+  onRoomJoin(std::exchange(g_launchRoom, ""));
 }

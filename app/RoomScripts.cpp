@@ -47,16 +47,6 @@ void runFor(ScriptRunner& runner, double ms) {
   } while (Clock::now() < end);
 }
 
-// Runs frames until `done`, for at most `seconds` of real time.
-bool runUntil(ScriptRunner& runner, const std::function<bool()>& done, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    runFor(runner, 0);
-  }
-  return true;
-}
-
 Result<double> number(const std::string& s, const char* what) {
   try {
     size_t used = 0;
@@ -208,33 +198,45 @@ void addRoomScripts(ScriptRunner& runner) {
     screen()->room().onRoomLeave();
     return {};
   });
-  runner.addCommand("room-wait-in", [&runner](const std::vector<std::string>& args) -> Status {
+  using Wait = ScriptRunner::Wait;
+  using Ended = std::optional<Status>;
+  runner.addWait("room-wait-in", [](const std::vector<std::string>& args) -> Result<Wait> {
     RoomSession* s;
-    if (auto st = needSession(s); !st) return st;
+    if (auto st = needSession(s); !st) return Error{st.error()};
     auto seconds = args.empty() ? Result<double>(10.0) : number(args[0], "room-wait-in's SECONDS");
     if (!seconds) return Error{seconds.error()};
-    const bool in = runUntil(
-        runner,
-        [] {
-          return !session() || session()->state() == RoomSession::State::kIn ||
-                 session()->state() == RoomSession::State::kIdle;
-        },
-        seconds.value());
-    if (!session() || session()->state() != RoomSession::State::kIn)
-      return Error{std::string("room-wait-in: not in the room ") + (in ? "(it refused or failed)" : "in time")};
-    return {};
+    return Wait{[]() -> Ended {
+                  RoomSession* now = session();
+                  if (now && now->state() == RoomSession::State::kIn) return Status::success();
+                  if (!now || now->state() == RoomSession::State::kIdle)
+                    return Status(Error{"room-wait-in: not in the room (it refused or failed)"});
+                  return std::nullopt;
+                },
+                seconds.value(), "room-wait-in: not in the room in time"};
   });
-  runner.addCommand("room-wait-members", [&runner](const std::vector<std::string>& args) -> Status {
+  runner.addWait("room-wait-members", [](const std::vector<std::string>& args) -> Result<Wait> {
     RoomSession* s;
-    if (auto st = needSession(s); !st) return st;
+    if (auto st = needSession(s); !st) return Error{st.error()};
     if (args.empty()) return Error{"room-wait-members takes how many others: room-wait-members 3 [SECONDS]"};
     auto n = number(args[0], "room-wait-members's N");
     auto seconds = args.size() < 2 ? Result<double>(20.0) : number(args[1], "room-wait-members's SECONDS");
     if (!n || !seconds) return Error{!n ? n.error() : seconds.error()};
-    if (!runUntil(
-            runner, [&] { return session() && double(session()->others().size()) >= n.value(); }, seconds.value()))
-      return Error{"room-wait-members: the others did not come in time"};
-    return {};
+    return Wait{[n = n.value()]() -> Ended {
+                  if (session() && double(session()->others().size()) >= n) return Status::success();
+                  return std::nullopt;
+                },
+                seconds.value(), "room-wait-members: the others did not come in time"};
+  });
+  runner.addWait("room-wait-jewels", [](const std::vector<std::string>& args) -> Result<Wait> {
+    if (args.empty()) return Error{"room-wait-jewels takes how many jewels: room-wait-jewels 3 [SECONDS]"};
+    auto n = number(args[0], "room-wait-jewels's N");
+    auto seconds = args.size() < 2 ? Result<double>(20.0) : number(args[1], "room-wait-jewels's SECONDS");
+    if (!n || !seconds) return Error{!n ? n.error() : seconds.error()};
+    return Wait{[n = n.value()]() -> Ended {
+                  if (double(DesignModel::current().count()) >= n) return Status::success();
+                  return std::nullopt;
+                },
+                seconds.value(), "room-wait-jewels: the design did not reach " + args[0] + " jewels in time"};
   });
   runner.addCommand("room-fuzz", [&runner](const std::vector<std::string>& args) -> Status {
     RoomSession* s;
@@ -256,30 +258,30 @@ void addRoomScripts(ScriptRunner& runner) {
     }
     return {};
   });
-  runner.addCommand("room-settle", [&runner](const std::vector<std::string>& args) -> Status {
+  runner.addWait("room-settle", [](const std::vector<std::string>& args) -> Result<Wait> {
     RoomSession* s;
-    if (auto st = needSession(s); !st) return st;
+    if (auto st = needSession(s); !st) return Error{st.error()};
     if (args.empty()) return Error{"room-settle takes SECONDS [QUIET]"};
     auto seconds = number(args[0], "room-settle's SECONDS");
     auto quiet = args.size() < 2 ? Result<double>(0.0) : number(args[1], "room-settle's QUIET");
     if (!seconds || !quiet) return Error{!seconds ? seconds.error() : quiet.error()};
-    int64_t seq = -1;
-    auto since = Clock::now();
-    const bool done = runUntil(
-        runner,
-        [&] {
-          RoomSession* now = session();
-          if (!now || !now->member()) return true;
-          if (now->member()->seq() != seq || !now->settled()) {
-            seq = now->member()->seq();
-            since = Clock::now();
-            return false;
-          }
-          return Clock::now() - since >= std::chrono::duration<double>(quiet.value());
-        },
-        seconds.value());
-    if (!done) return Error{"room-settle: own edits were still pending or unsent after " + args[0] + " s"};
-    return {};
+    // Settled: nothing own pending or unsent, and no edit of anyone's for QUIET seconds.
+    struct Watch {
+      int64_t seq = -1;
+      Clock::time_point since = Clock::now();
+    };
+    return Wait{[watch = std::make_shared<Watch>(), quiet = quiet.value()]() -> Ended {
+                  RoomSession* now = session();
+                  if (!now || !now->member()) return Status::success();
+                  if (now->member()->seq() != watch->seq || !now->settled()) {
+                    watch->seq = now->member()->seq();
+                    watch->since = Clock::now();
+                    return std::nullopt;
+                  }
+                  if (Clock::now() - watch->since >= std::chrono::duration<double>(quiet)) return Status::success();
+                  return std::nullopt;
+                },
+                seconds.value(), "room-settle: own edits were still pending or unsent after " + args[0] + " s"};
   });
   runner.addPrinter("room", [](const std::vector<std::string>&) -> Result<Json> {
     RoomSession* s = session();
@@ -293,6 +295,9 @@ void addRoomScripts(ScriptRunner& runner) {
       j["pending"] = m->pendingCount();
       j["others"] = m->others().size();
       j["unshown"] = s->unshown();
+      Json others = Json::array();
+      for (const RoomSession::Other& o : s->others()) others.push_back({{"m", o.member}, {"selected", o.selected}});
+      j["members"] = others;
     }
     return j;
   });

@@ -27,6 +27,7 @@ bool ScriptPlayer::shown(const std::string& name) const {
 }
 
 bool ScriptPlayer::waiting() const {
+  if (wait_) return !waitEnded_ && clock_ < waitUntil_ - 1e-9;
   if (waitUntil_ < 0) return false;
   if (!untilName_.empty() && shown(untilName_) == untilShown_) return false;
   return clock_ < waitUntil_ - 1e-9;
@@ -34,7 +35,21 @@ bool ScriptPlayer::waiting() const {
 
 void ScriptPlayer::tick(float seconds) {
   clock_ += seconds;
+  if (wait_ && !waitEnded_) waitEnded_ = wait_->poll();
   if (failed_ || waiting()) return;
+  if (wait_) {
+    // Out of the wait: its probe answered (a failure fails the play) or its time ran out.
+    Status ended = waitEnded_ ? *waitEnded_ : Status(Error{wait_->failure});
+    wait_.reset();
+    waitEnded_.reset();
+    waitUntil_ = -1;
+    if (!ended) {
+      failed_ = true;
+      lines_.clear();
+      std::cerr << "script: line " << lineNumber_ << ": " << ended.error() << std::endl;
+      return;
+    }
+  }
   if (!untilName_.empty() && shown(untilName_) != untilShown_) {
     failed_ = true;
     lines_.clear();
@@ -70,6 +85,17 @@ void ScriptPlayer::tick(float seconds) {
       return;
     }
   } catch (...) {
+  }
+  if (auto wait = runner_.startWait(line)) {
+    if (!*wait) {
+      failed_ = true;
+      lines_.clear();
+      std::cerr << "script: line " << lineNumber_ << ": " << wait->error() << std::endl;
+      return;
+    }
+    waitUntil_ = clock_ + wait->value().seconds;
+    wait_ = std::move(wait->value());
+    return;
   }
   // The page's size is the browser's to set; the runner's resize would block the page.
   if (cmd == "resize") {

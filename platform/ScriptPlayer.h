@@ -3,11 +3,13 @@
 // browser page), where ScriptRunner would step the virtual clock itself. One line runs per
 // frame; `wait SECONDS` lets that much real time pass while the frames go on, so network
 // answers and animations arrive as they would for a user, and `wait-until visible|hidden NAME
-// SECONDS` lets the frames go on until NAME is shown or hidden (failing after SECONDS);
+// SECONDS` lets the frames go on until NAME is shown or hidden (failing after SECONDS), as
+// do the waits the runner was given (ScriptRunner::addWait);
 // `resize` is refused, since a page's size is its browser's. Lines may be queued at any time
 // (the browser's test hook does). The first failing line stops the play and is reported on
 // stderr as "script: line N: ...", the end of the queue as "script: done" on stdout.
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "platform/ScriptRunner.h"
@@ -40,6 +42,9 @@ class ScriptPlayer {
   // A pending wait-until: the object, whether it should be shown, and the line's text.
   std::string untilName_, untilLine_;
   bool untilShown_ = false;
+  // A wait the runner started (ScriptRunner::addWait), asked once a frame, and its answer.
+  std::optional<ScriptRunner::Wait> wait_;
+  std::optional<Status> waitEnded_;
   bool failed_ = false;
   bool reportedDone_ = true;
 };

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/ScrollList.h"
 #include "platform/Text.h"
+#include "platform/WebSocket.h"
 
 namespace {
 std::vector<std::string> split(const std::string& line) {
@@ -211,6 +213,35 @@ Status ScriptRunner::run(std::istream& script) {
     if (!st) return Error{"line " + std::to_string(n) + ": " + st.error()};
   }
   return Status::success();
+}
+
+void ScriptRunner::addWait(const std::string& name, WaitCommand start) {
+  assert(!commands_.count(name) && !waits_.count(name) && "ScriptRunner::addWait: the name is taken; pick another");
+  waits_[name] = std::move(start);
+  addCommand(name, [this, name](const Args& args) -> Status {
+    auto started = waits_[name](args);
+    if (!started) return Error{started.error()};
+    Wait* wait = &started.value();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait->seconds);
+    for (;;) {
+      if (auto ended = wait->poll()) return *ended;
+      if (std::chrono::steady_clock::now() >= end) return Error{wait->failure};
+      if (engine_.headless()) {
+        engine_.step(1.0f / 60.0f);
+        if (!waitForWebSockets(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else {
+        this->wait(1.0f / 60.0f);
+      }
+    }
+  });
+}
+
+std::optional<Result<ScriptRunner::Wait>> ScriptRunner::startWait(const std::string& line) {
+  auto w = split(line);
+  if (w.empty()) return std::nullopt;
+  auto it = waits_.find(w[0]);
+  if (it == waits_.end()) return std::nullopt;
+  return it->second(Args(w.begin() + 1, w.end()));
 }
 
 Status ScriptRunner::runLine(const std::string& raw) {

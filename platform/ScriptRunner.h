@@ -38,6 +38,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,6 +61,22 @@ class ScriptRunner {
   // Extra commands (the app adds pick-image); the name must be new.
   using Command = std::function<Status(const std::vector<std::string>& args)>;
   void addCommand(const std::string& name, Command c);
+
+  // A command that waits for something while the frames go on (a network answer, another
+  // app's edit). Starting it reads the arguments and returns the probe to ask once a frame
+  // (nothing while it waits on, then how the wait ended), the seconds it may take and what to
+  // say when they pass. Headless, the runner steps frames until the probe answers, for at most
+  // that much real time (the network keeps the real clock); in a window or a page,
+  // ScriptPlayer asks the probe between the frames it lets run.
+  struct Wait {
+    std::function<std::optional<Status>()> poll;
+    double seconds = 10;
+    std::string failure;
+  };
+  using WaitCommand = std::function<Result<Wait>(const std::vector<std::string>& args)>;
+  void addWait(const std::string& name, WaitCommand start);
+  // The wait a line starts, if it names one (nullopt for any other line).
+  std::optional<Result<Wait>> startWait(const std::string& line);
 
   Status run(std::istream& script);
   Status runLine(const std::string& line);
@@ -100,4 +117,5 @@ class ScriptRunner {
   std::ostream& out_;
   std::map<std::string, PrinterEntry> printers_;
   std::map<std::string, CommandEntry> commands_;
+  std::map<std::string, WaitCommand> waits_;
 };

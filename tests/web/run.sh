@@ -8,6 +8,7 @@ root=$(cd "$here/../.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 export LUMI_SERVER_BIN=$build/server/lumitrove-server
+export LUMITROVE_BIN=$build/lumitrove
 export LUMI_WEB_SITE=${LUMI_WEB_SITE:-$root/build-web/site}
 cd "$here"
 # Installed from the committed lock file, again only when it changed.
@@ -21,7 +22,7 @@ if [ ! -f lighthouse/node_modules/.package-lock.json ] || ! cmp -s lighthouse/pa
 fi
 # The gallery's web pages need no browser build; the app's tests do.
 if [ -f "$LUMI_WEB_SITE/index.html" ]; then
-  node --test pages.test.js console.test.js app.test.js worker.test.js layout.test.js lighthouse/audit.test.js
+  node --test pages.test.js console.test.js app.test.js worker.test.js layout.test.js rooms.test.js lighthouse/audit.test.js
 else
   echo "no browser build in $LUMI_WEB_SITE (make web): testing the gallery's web pages only" >&2
   node --test pages.test.js console.test.js lighthouse/audit.test.js
