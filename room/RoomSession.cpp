@@ -14,6 +14,7 @@
 #include "platform/WebSocket.h"
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
+#include "platform/core/RoomDesign.h"
 #include "room/RoomEditor.h"
 #include "room/RoomMember.h"
 
@@ -67,23 +68,13 @@ void RoomSession::awake() {
   DesignModel::current().listen(handleAs<Component>(), [this](const DesignChange&) { impl_->dirty = true; });
 }
 
-char RoomSession::codeCharacter(char typed) {
-  char c = char(std::toupper(static_cast<unsigned char>(typed)));
-  if (c == 'I' || c == 'L') c = '1';
-  if (c == 'O') c = '0';
-  const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'Z' && c != 'U';
-  return digit || letter ? c : 0;
-}
+char RoomSession::codeCharacter(char typed) { return readRoomCodeCharacter(typed); }
 
 std::string RoomSession::normaliseCode(const std::string& typed) {
-  std::string code;
-  for (char t : typed) {
-    if (t == ' ' || t == '-') continue;
-    const char c = codeCharacter(t);
-    if (!c) return "";
-    code += c;
-  }
-  return code.size() == 6 ? code : "";
+  std::string kept;
+  for (char t : typed)
+    if (t != ' ' && t != '-') kept += t;
+  return readRoomCode(kept).value_or("");
 }
 
 std::string RoomSession::originOf(const std::string& baseUrl) {

@@ -531,14 +531,19 @@ std::string roomDesignText(const RoomDesign& design) {
   return out;
 }
 
+char readRoomCodeCharacter(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (c == 'I' || c == 'L') c = '1';
+  if (c == 'O') c = '0';
+  return c != '\0' && std::strchr(kRoomCodeDigits, c) ? c : '\0';
+}
+
 std::optional<std::string> readRoomCode(std::string_view text) {
   if (text.size() != kRoomCodeLength) return std::nullopt;
   std::string code;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == 'I' || c == 'L') c = '1';
-    if (c == 'O') c = '0';
-    if (c == '\0' || !std::strchr(kRoomCodeDigits, c)) return std::nullopt;
+  for (char t : text) {
+    const char c = readRoomCodeCharacter(t);
+    if (!c) return std::nullopt;
     code += c;
   }
   return code;

@@ -145,3 +145,5 @@ void writeRoomFloatByDigits(float v, std::string& out);
 inline constexpr size_t kRoomCodeLength = 6;
 inline constexpr char kRoomCodeDigits[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 std::optional<std::string> readRoomCode(std::string_view text);
+// One typed character as a code's character, or 0 when no code holds it.
+char readRoomCodeCharacter(char typed);
