@@ -63,6 +63,13 @@ class Echo {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return ended_ >= n; });
   }
+  // Until at most `n` connections are open, for up to ten seconds: a connection's place is
+  // given back when its socket goes, a moment after its handler heard it end.
+  bool openAtMost(int n) {
+    for (int i = 0; i < 1000 && http_->openConnections() > n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return http_->openConnections() <= n;
+  }
   std::vector<std::string> observed() {
     std::lock_guard lock(mutex_);
     return observed_;
@@ -134,6 +141,7 @@ TEST(WebSocketRoute, ConnectionsCountAgainstTheCapPerAddress) {
   EXPECT_NE(third.error(), "");  // closed at accept
   a->close();
   ASSERT_TRUE(echo.endedAtLeast(1));
+  ASSERT_TRUE(echo.openAtMost(1));
   WsClient again(echo.port(), "/echo/c");
   EXPECT_EQ(again.error(), "");
 }
