@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 struct Transfer {
@@ -75,6 +76,9 @@ std::shared_ptr<HttpRequest> HttpClient::post(const std::string& url, const Form
   curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE, long(t->postBody.size()));
   curl_easy_setopt(t->easy, CURLOPT_TIMEOUT, timeoutSeconds);
   curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
+  // The authorities the app trusts are OpenSSL's (its WebSocket reads SSL_CERT_FILE there);
+  // libcurl keeps a path of its own unless told.
+  if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca) curl_easy_setopt(t->easy, CURLOPT_CAINFO, ca);
   curl_easy_setopt(t->easy, CURLOPT_ACCEPT_ENCODING, "");  // gzip when the server offers it
   curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, &t->request->body);

@@ -218,6 +218,8 @@ Result<ServerConfig> ServerConfig::parse(const std::string& text) {
   s.integer("consoleSignInsPerMinute", c.consoleSignInsPerMinute, 1, 1000);
   s.integer("roomEndSeconds", c.roomEndSeconds, 1, int64_t{86400} * 7);
   s.integer("webSocketIdleSeconds", c.webSocketIdleSeconds, 2, 3600);
+  s.integer("roomsPerMinute", c.roomsPerMinute, 1, 1000000);
+  s.integer("failedJoinsPerMinute", c.failedJoinsPerMinute, 1, 1000000);
   s.integer("webSocketQueueBytes", c.webSocketQueueBytes, 65536, int64_t{1} << 30);
   s.unknown();
   if (!c.publicOrigin.empty() && !originWellFormed(c.publicOrigin))

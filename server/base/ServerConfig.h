@@ -89,6 +89,10 @@ struct ServerConfig {
   int64_t roomEndSeconds = 3600;
   int webSocketIdleSeconds = 30;
   int64_t webSocketQueueBytes = int64_t{1} << 20;
+  // Per address and minute, the whole gallery's figures (each server keeps 1/servers): rooms
+  // made, and joins that name no open room.
+  int64_t roomsPerMinute = 10;
+  int64_t failedJoinsPerMinute = 10;
 
   static Result<ServerConfig> load(const std::string& path);
   static Result<ServerConfig> parse(const std::string& text);

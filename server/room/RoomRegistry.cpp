@@ -10,8 +10,6 @@
 
 namespace {
 constexpr double kFramesPerSecond = 30, kFrameBurst = 60;
-constexpr double kFailedJoinsPerMinute = 10;
-constexpr int64_t kRoomsPerMinute = 10;
 constexpr size_t kClientHexDigits = 32;
 // A row left with someone in it (its server stopped without saying they left) is removed once
 // nobody has saved it for this long.
@@ -182,9 +180,10 @@ RoomRegistry::RoomRegistry(const ServerConfig& config, Store& store, const Parts
       catalogue_(catalogue),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      joinBurst_(std::ceil(kFailedJoinsPerMinute / config.servers)),
-      joinPerSecond_(kFailedJoinsPerMinute / 60.0 / config.servers),
-      made_(int64_t(std::ceil(double(kRoomsPerMinute) / config.servers)), kRoomsPerMinute / 60.0 / config.servers),
+      joinBurst_(std::ceil(double(config.failedJoinsPerMinute) / config.servers)),
+      joinPerSecond_(double(config.failedJoinsPerMinute) / 60.0 / config.servers),
+      made_(int64_t(std::ceil(double(config.roomsPerMinute) / config.servers)),
+            double(config.roomsPerMinute) / 60.0 / config.servers),
       thread_([this] { work(); }) {}
 
 RoomRegistry::~RoomRegistry() {

@@ -60,7 +60,8 @@ class Cluster {
     // stop the test's own devices.
     const std::string settings =
         "\"registerBurst\": 100000, \"registerPerHour\": 100000, \"addressBurst\": 100000, "
-        "\"addressPerMinute\": 100000, \"deviceBurst\": 100000, \"devicePerMinute\": 100000";
+        "\"addressPerMinute\": 100000, \"deviceBurst\": 100000, \"devicePerMinute\": 100000, "
+        "\"roomsPerMinute\": 100000";
     const std::string cmd = "LUMI_SERVER_BIN=" + shellQuoted(LUMITROVE_SERVER_BIN) +
                             (port ? std::string(" LUMI_CLUSTER_PG_PORT=") + port : std::string()) +
                             " LUMI_CLUSTER_SETTINGS=" + shellQuoted(settings) + " bash " +
@@ -100,6 +101,7 @@ class Cluster {
   }
 
   const std::string& error() const { return error_; }
+  // The cluster's folder (DIR of cluster.sh; nginx's certificate is DIR/nginx/cert.pem).
   const std::filesystem::path& dir() const { return dir_; }
   std::string primaryUrl() { return env_["PRIMARY_URL"]; }
   int serverPort(int i) const { return serverPorts_[i]; }

@@ -13,7 +13,8 @@
 // - SIGTERM dropping a request being handled, or waiting for it past the drain time;
 // - rooms: two members who join one code through nginx landing on different servers (each
 //   would hold a room of its own and never see the other's edits), or a room made through one
-//   server that cannot be joined where the hash sends its members.
+//   server that cannot be joined where the hash sends its members; two apps that design
+//   together through nginx over TLS ending with different designs.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <pqxx/pqxx>
 #include <set>
 #include <sstream>
@@ -73,8 +75,8 @@ TEST_F(ClusterTest, RoomMembersThroughNginxMeetOnOneServerWhicheverServerMadeThe
     snprintf(buf, sizeof buf, "%032x", i + 1);
     return std::string(buf);
   };
-  int madeElsewhere = 0;                   // rooms held by another server than the one that made them
-  for (int room = 0; room < 10; ++room) {  // 5 a server: each has half the limit of rooms made
+  int madeElsewhere = 0;  // rooms held by another server than the one that made them
+  for (int room = 0; room < 10; ++room) {
     const int maker = room % Cluster::kServers;
     httplib::Client direct("127.0.0.1", c.serverPort(maker));
     auto made = direct.Post("/room/new", formEncode({{"uuid", device}, {"design", design}}),
@@ -118,6 +120,119 @@ TEST_F(ClusterTest, RoomMembersThroughNginxMeetOnOneServerWhicheverServerMadeThe
   // Made through both servers in turn, so whichever servers the hash picked, some rooms were
   // joined on a server that did not make them.
   EXPECT_GT(madeElsewhere, 0);
+}
+
+// The app, headless, playing a script in the background; its JSON lines are read from the file
+// its output goes to.
+class BackgroundApp {
+ public:
+  BackgroundApp(const std::filesystem::path& dir, const std::string& script, const std::string& server) : dir_(dir) {
+    std::filesystem::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "prefs.json") << "\xEF\xBB\xBF{\"strKeyTtrEnd\":2}";
+    std::ofstream(dir_ / "script.txt") << script;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      if (!freopen((dir_ / "out.txt").c_str(), "w", stdout) || !freopen((dir_ / "err.txt").c_str(), "w", stderr))
+        _exit(126);
+      execl(LUMITROVE_BIN, LUMITROVE_BIN, "--headless", "--data-dir", (dir_ / "data").c_str(), "--script",
+            (dir_ / "script.txt").c_str(), "--server", server.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~BackgroundApp() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::vector<Json> lines() const {
+    std::vector<Json> out;
+    std::ifstream in(dir_ / "out.txt");
+    for (std::string line; std::getline(in, line);) {
+      Json j = Json::parse(line, nullptr, false);
+      if (!j.is_discarded()) out.push_back(j);
+    }
+    return out;
+  }
+  // The first line with `key`, waiting up to `seconds` while the app runs.
+  std::optional<Json> lineWith(const std::string& key, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      for (const Json& j : lines())
+        if (j.contains(key)) return j;
+      if (finish(0)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (const Json& j : lines())
+      if (j.contains(key)) return j;
+    return std::nullopt;
+  }
+  // Whether the app ended within `seconds`, with code 0.
+  bool finish(int seconds) {
+    for (int i = 0; !exited_ && i <= seconds * 20; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      } else if (i < seconds * 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    return exited_ && code_ == 0;
+  }
+  std::string errors() const {
+    std::ifstream in(dir_ / "err.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int code_ = -1;
+};
+
+TEST_F(ClusterTest, TwoAppsThroughNginxDesignTogetherOnWhicheverServerTheHashPicks) {
+  Cluster& c = *cluster_;
+  // nginx's own certificate as the apps' authority: they verify it as a real one.
+  setenv("SSL_CERT_FILE", (c.dir() / "nginx" / "cert.pem").c_str(), 1);
+  const std::string server = "https://localhost:" + c.env("NGINX_PORT") + "/tiara/";
+  const std::string start = "wait 0.5\ntap onStart\nwait 0.5\n";
+  const std::string edits = "room-fuzz %SEED% 150 8\nroom-settle 30 1\nprint room\nprint room-design\n";
+  auto seeded = [&](std::string text, int seed) {
+    text.replace(text.find("%SEED%"), 6, std::to_string(seed));
+    return text;
+  };
+  BackgroundApp maker(c.dir() / "app-maker",
+                      start + "room-create\nroom-wait-in 20\nprint room\nroom-wait-members 1 30\n" + seeded(edits, 11),
+                      server);
+  auto made = maker.lineWith("code", 30);
+  ASSERT_TRUE(made) << maker.errors();
+  ASSERT_EQ((*made)["state"], "in") << maker.errors();
+  BackgroundApp joiner(
+      c.dir() / "app-joiner",
+      start + "room-join " + (*made)["code"].get<std::string>() + "\nroom-wait-in 20\n" + seeded(edits, 12), server);
+  ASSERT_TRUE(joiner.finish(120)) << joiner.errors();
+  ASSERT_TRUE(maker.finish(60)) << maker.errors();
+  unsetenv("SSL_CERT_FILE");
+  auto last = [](const BackgroundApp& app, const char* key) {
+    std::optional<Json> found;
+    for (const Json& j : app.lines())
+      if (j.contains(key)) found = j;
+    return found;
+  };
+  auto a = last(maker, "jewels"), b = last(joiner, "jewels");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b) << "the two apps ended with different designs";
+  auto ra = last(maker, "seq"), rb = last(joiner, "seq");
+  ASSERT_TRUE(ra && rb);
+  EXPECT_EQ((*ra)["seq"], (*rb)["seq"]);
+  EXPECT_EQ((*ra)["sent"], (*ra)["confirmed"]);
+  EXPECT_EQ((*rb)["sent"], (*rb)["confirmed"]);
+  EXPECT_EQ((*ra)["seq"].get<int64_t>(), (*ra)["sent"].get<int64_t>() + (*rb)["sent"].get<int64_t>())
+      << "every edit of both is in the room's order once";
 }
 
 TEST_F(ClusterTest, UploadThroughOneServerIsListedByTheOtherWithinOneSecond) {
