@@ -107,7 +107,8 @@ using RoomOp = std::variant<roomop::Add, roomop::Set, roomop::Del, roomop::Order
 struct RoomRefusal {
   size_t i = 0;
   const char* why = "";
-  bool operator==(const RoomRefusal&) const = default;
+  // By the text: the same literal need not be one address in every library.
+  bool operator==(const RoomRefusal& o) const { return i == o.i && std::string_view(why) == o.why; }
 };
 
 // One edit as the design took it: the ops as applied (dropped and refused ones left out, an
