@@ -289,13 +289,17 @@ class DesktopSocket final : public WebSocket {
  public:
   explicit DesktopSocket(std::shared_ptr<Link> link) : link_(std::move(link)) {}
   ~DesktopSocket() override {
-    close();
-    Network& net = network();
-    std::lock_guard lock(net.m);
-    net.unread -= link_->inbox.size() + (link_->closeUnread ? 1 : 0);
-    link_->inbox.clear();
-    link_->closeUnread = false;
-    link_->owned = false;
+    // Only a failing lock or allocation can throw here, and a destructor must not pass it on.
+    try {
+      close();
+      Network& net = network();
+      std::lock_guard lock(net.m);
+      net.unread -= link_->inbox.size() + (link_->closeUnread ? 1 : 0);
+      link_->inbox.clear();
+      link_->closeUnread = false;
+      link_->owned = false;
+    } catch (const std::exception&) {
+    }
   }
 
   void send(std::string text) override {

@@ -31,7 +31,7 @@ struct Applier {
     if (d.find(a.jewel.id)) return "taken";
     if (d.jewels.size() >= RoomDesign::kMaxJewels) return "full";
     d.jewels.push_back(a.jewel);
-    return RoomOp{std::move(a)};
+    return RoomOp{a};
   }
   Outcome operator()(roomop::Set& s) {
     RoomJewel* j = d.find(s.id);
@@ -42,7 +42,7 @@ struct Applier {
     if (s.r) j->r = *s.r;
     if (s.c1) j->c1 = *s.c1;
     if (s.c2) j->c2 = *s.c2;
-    return RoomOp{std::move(s)};
+    return RoomOp{s};
   }
   Outcome operator()(roomop::Del& del) {
     auto it = std::find_if(d.jewels.begin(), d.jewels.end(), [&](const RoomJewel& j) { return j.id == del.id; });
@@ -86,7 +86,7 @@ struct Applier {
     if (b.colour) d.back.colour = *b.colour;
     if (b.pattern) d.back.pattern = *b.pattern;
     if (b.patternID) d.back.patternID = *b.patternID;
-    return RoomOp{std::move(b)};
+    return RoomOp{b};
   }
 };
 
@@ -186,7 +186,7 @@ class Reader {
     return colour(key);
   }
 
-  void fail(std::string what) {
+  void fail(const std::string& what) {
     if (ok()) error_ = where_ + " " + what;
   }
   void adopt(const std::string& error) {
@@ -314,7 +314,7 @@ Result<RoomOp> readRoomOp(const Json& json, const PartsCatalogue& catalogue) {
     s.r = r.optional("r", &Reader::number, kAngle);
     s.c1 = r.optionalColour("c1");
     s.c2 = r.optionalColour("c2");
-    out = std::move(s);
+    out = s;
   } else if (op == "del") {
     out = roomop::Del{r.integer("id", 1, kMaxId)};
   } else if (op == "order") {
@@ -342,7 +342,7 @@ Result<RoomOp> readRoomOp(const Json& json, const PartsCatalogue& catalogue) {
     b.colour = r.optionalColour("colour");
     b.pattern = r.optionalColour("pattern");
     if (r.has("patternID")) b.patternID = readPatternId(r, catalogue);
-    out = std::move(b);
+    out = b;
   } else {
     return Error{"an op is not one of add, set, del, order, clear, base, bcol, back"};
   }

@@ -116,7 +116,7 @@ class HttpServer {
   // over kWebSocketMessageBytes close it; a peer silent for webSocketIdleSeconds (pinged
   // halfway) is closed. The upgrade goes to the access log and the observer as a request
   // answered with 101.
-  static constexpr size_t kWebSocketMessageBytes = 64 * 1024;
+  static constexpr size_t kWebSocketMessageBytes = size_t{64} * 1024;
   using WebSocketOpen =
       std::function<std::optional<WebSocketEvents>(const HttpRequest&, std::shared_ptr<WebSocketPeer> peer)>;
   void routeWebSocket(const std::string& prefix, WebSocketOpen open);

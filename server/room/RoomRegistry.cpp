@@ -40,7 +40,7 @@ std::optional<int64_t> integerIn(const Json& j, const char* key, int64_t lo, int
 // One member's connection: its frames in order, under its own lock (taken before the room's).
 class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
  public:
-  RoomConnection(RoomRegistry& registry, std::shared_ptr<WebSocketPeer> peer, std::string code)
+  RoomConnection(RoomRegistry& registry, const std::shared_ptr<WebSocketPeer>& peer, std::string code)
       : registry_(registry),
         peer_(peer),
         id_(peer.get()),
@@ -195,7 +195,8 @@ RoomRegistry::~RoomRegistry() {
   thread_.join();
 }
 
-std::optional<WebSocketEvents> RoomRegistry::open(const HttpRequest& request, std::shared_ptr<WebSocketPeer> peer) {
+std::optional<WebSocketEvents> RoomRegistry::open(const HttpRequest& request,
+                                                  const std::shared_ptr<WebSocketPeer>& peer) {
   // /room/CODE/ws
   static constexpr std::string_view kPrefix = "/room/", kSuffix = "/ws";
   const std::string& path = request.path;
@@ -204,7 +205,7 @@ std::optional<WebSocketEvents> RoomRegistry::open(const HttpRequest& request, st
     return std::nullopt;
   std::string code = path.substr(kPrefix.size(), path.size() - kPrefix.size() - kSuffix.size());
   if (code.find('/') != std::string::npos) return std::nullopt;
-  auto connection = std::make_shared<RoomConnection>(*this, std::move(peer), std::move(code));
+  auto connection = std::make_shared<RoomConnection>(*this, peer, std::move(code));
   return WebSocketEvents{[connection](std::string text) { connection->message(std::move(text)); },
                          [connection] { connection->closed(); }};
 }
@@ -264,7 +265,7 @@ std::optional<RoomRegistry::Entry> RoomRegistry::find(const std::string& code,
   return std::nullopt;
 }
 
-void RoomRegistry::load(const std::string& code, std::vector<std::weak_ptr<RoomConnection>> waiting) {
+void RoomRegistry::load(const std::string& code, const std::vector<std::weak_ptr<RoomConnection>>& waiting) {
   Entry entry;
   auto row = store_.findRoom(code);
   if (!row) {
@@ -312,7 +313,7 @@ void RoomRegistry::work() {
     if (!loads_.empty()) {
       auto node = loads_.extract(loads_.begin());
       lock.unlock();
-      load(node.key(), std::move(node.mapped()));
+      load(node.key(), node.mapped());
       lock.lock();
       continue;
     }

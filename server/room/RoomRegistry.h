@@ -43,7 +43,7 @@ class RoomRegistry {
   RoomRegistry& operator=(const RoomRegistry&) = delete;
 
   // GET /room/CODE/ws as a WebSocket route (`prefix` "/room/"). Runs on the I/O thread.
-  std::optional<WebSocketEvents> open(const HttpRequest& request, std::shared_ptr<WebSocketPeer> peer);
+  std::optional<WebSocketEvents> open(const HttpRequest& request, const std::shared_ptr<WebSocketPeer>& peer);
 
   // POST /room/new, once the caller's device is known: stores a room for the design (JSON
   // text) and returns its code, or a message for the user. Runs on a handler thread.
@@ -80,7 +80,7 @@ class RoomRegistry {
  private:
   void work();
   void saveDue(bool all);
-  void load(const std::string& code, std::vector<std::weak_ptr<RoomConnection>> waiting);
+  void load(const std::string& code, const std::vector<std::weak_ptr<RoomConnection>>& waiting);
 
   const ServerConfig& config_;
   Store& store_;

@@ -180,8 +180,8 @@ void GalleryServer::stop() { http_.stop(); }
 
 // A room is made by a registered device; its design is checked as every edit is.
 void GalleryServer::installRooms() {
-  http_.routeWebSocket("/room/", [this](const HttpRequest& req, std::shared_ptr<WebSocketPeer> peer) {
-    return rooms_->open(req, std::move(peer));
+  http_.routeWebSocket("/room/", [this](const HttpRequest& req, const std::shared_ptr<WebSocketPeer>& peer) {
+    return rooms_->open(req, peer);
   });
   http_.route("POST", "/room/new", [this](const HttpRequest& req) {
     const FormBody form = FormBody::parse(req.body);
