@@ -73,6 +73,17 @@ bench_work() { # name
     own_rows=1
   fi
 }
+# bench_work NAME, for a benchmark that starts one server: its pid goes in server_pid, and on
+# exit the server is stopped and the scratch folder removed.
+bench_work_one_server() { # name
+  bench_work "$1"
+  server_pid=""
+  trap 'stop_server_and_work' EXIT
+}
+stop_server_and_work() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
 print_own_rows() {
   if [ -n "$own_rows" ]; then
     echo

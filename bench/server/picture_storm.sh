@@ -16,13 +16,7 @@ PORT=${BENCH_STORM_PORT:-18874}
 server_cores=$SERVE_CORES
 client_cores=$LOAD_CORES
 
-bench_work storm
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_one_server storm
 
 # The shipped settings, with room for one device liking everything.
 python3 - "$root/config/settings.json" "$work/settings.json" <<'PY'

@@ -21,13 +21,7 @@ REPEATS=${BENCH_REPEATS:-5}
 PORT=${BENCH_ROOMS_PORT:-18876}
 ulimit -n 8192 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 
-bench_work rooms
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_one_server rooms
 
 taskset -c "$SERVE_CORES" "$server_bin" --db "sqlite:$work/rooms.db" --settings "$root/config/settings.json" \
   --listen "127.0.0.1:$PORT" >"$work/access.log" 2>"$work/server.log" &

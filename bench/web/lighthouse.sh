@@ -18,13 +18,7 @@ if [ ! -x "$here/node_modules/.bin/lighthouse" ]; then
   (cd "$here" && npm install --no-audit --no-fund >&2)
 fi
 
-bench_work lighthouse
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_one_server lighthouse
 
 site=()
 [ -f "$root/build-web/site/index.html" ] && site=(--web "$root/build-web/site")

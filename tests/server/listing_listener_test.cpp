@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <pqxx/pqxx>
 #include <thread>
@@ -35,6 +36,15 @@ bool eventually(F probe) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return probe();
+}
+
+// A listener's `changed` that keeps the highest version told.
+std::function<void(int64_t)> keepHighest(std::atomic<int64_t>& highest) {
+  return [&highest](int64_t v) {
+    int64_t cur = highest.load();
+    while (v > cur && !highest.compare_exchange_weak(cur, v)) {
+    }
+  };
 }
 
 // A TCP relay on loopback to `port`: forwards each connection both ways until stall(), from
@@ -191,12 +201,7 @@ TEST(ListingListenerTest, ConcurrentWritersEachRaiseTheVersionAndTheLastNoticeRe
   auto store = Store::open(db.url(), kWriters);
   ASSERT_TRUE(store) << store.error();
   std::atomic<int64_t> highest{-1};
-  ListingListener listener(db.url(), {[&](int64_t v) {
-                                        int64_t cur = highest.load();
-                                        while (v > cur && !highest.compare_exchange_weak(cur, v)) {
-                                        }
-                                      },
-                                      {}});
+  ListingListener listener(db.url(), {keepHighest(highest), {}});
   ASSERT_TRUE(eventually([&] { return listener.connected(); }));
   auto account = store.value()->registerDevice("0123456789abcdef0123456789abcdee", 1000);
   ASSERT_TRUE(account);
@@ -231,12 +236,7 @@ TEST(ListingListenerTest, ARaiseWhoseNoticeNeverWentOutIsHeardOnceTheLinkIsQuiet
   auto store = Store::open(db.url(), 1);
   ASSERT_TRUE(store) << store.error();
   std::atomic<int64_t> highest{-1};
-  ListingListener listener(db.url(), {[&](int64_t v) {
-                                        int64_t cur = highest.load();
-                                        while (v > cur && !highest.compare_exchange_weak(cur, v)) {
-                                        }
-                                      },
-                                      {}});
+  ListingListener listener(db.url(), {keepHighest(highest), {}});
   ASSERT_TRUE(eventually([&] { return listener.connected(); }));
   const int64_t before = store.value()->viewerState(0, {})->version;
   // As a server's write does, with the trigger told that the writer announces after its
