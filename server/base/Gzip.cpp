@@ -52,6 +52,7 @@ Result<Gzip::Segment> Gzip::segment(std::string_view data) {
   if (!whole) return Error{"gzip: deflate did not take the whole segment"};
   s.crc = crc32(data);
   s.size = data.size();
+  s.combine = static_cast<uint32_t>(crc32_combine_gen(static_cast<z_off_t>(data.size())));
   return s;
 }
 
@@ -90,8 +91,9 @@ Gzip::Frame Gzip::frame(std::string_view head, const Segment& shared, std::strin
   f.before.assign("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
   if (!head.empty()) appendStored(f.before, head, false);
   appendStored(f.after, tail, true);
-  uLong crc = crc32_combine(crcOf(head), shared.crc, static_cast<z_off_t>(shared.size));
-  crc = crc32_combine(crc, crcOf(tail), static_cast<z_off_t>(tail.size()));
+  // The head's CRC extended by the segment's (its operator made once), then by the tail's bytes.
+  uLong crc = crc32_combine_op(crcOf(head), shared.crc, shared.combine);
+  crc = ::crc32(crc, reinterpret_cast<const Bytef*>(tail.data()), static_cast<uInt>(tail.size()));
   appendLe32(f.after, static_cast<uint32_t>(crc));
   appendLe32(f.after, static_cast<uint32_t>(head.size() + shared.size + tail.size()));
   return f;

@@ -16,6 +16,7 @@ class Gzip {
     std::string deflated;
     uint32_t crc = 0;
     uint64_t size = 0;
+    uint32_t combine = 0;  // zlib's operator that appends a CRC of `size` bytes (crc32_combine_op)
   };
   static Result<Segment> segment(std::string_view data);
   static uint32_t crc32(std::string_view data);

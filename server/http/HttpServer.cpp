@@ -139,7 +139,7 @@ struct HttpServer::Impl {
   asio::steady_timer acceptPause{io};
 };
 
-// One connection. Every step runs on the connection's strand; a step that waits holds a
+// One connection. Every step runs on the connection's event loop; a step that waits holds a
 // shared_ptr to the session, so the session lives exactly as long as something is pending.
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -160,7 +160,7 @@ class Session : public std::enable_shared_from_this<Session> {
     readHeader();
   }
 
-  // Called on the strand when the server stops: an idle or half-read connection closes now,
+  // Called on the connection's loop when the server stops: an idle or half-read connection closes now,
   // one whose request is being handled closes after its reply.
   void stopIfIdle() {
     if (auto ws = upgraded_.lock()) return ws->close();
@@ -277,10 +277,15 @@ class Session : public std::enable_shared_from_this<Session> {
     req.client = client_;
     busy_ = true;
     if (handler_->open) return upgrade(std::move(message), req);
-    if (handler_->onIoThread || (handler_->quick && quick(*handler_, req))) {
+    if (handler_->onIoThread) {
       busy_ = false;
       return send(run(server_, handler_->handler, req));
     }
+    if (handler_->quick)
+      if (auto reply = quick(*handler_, req)) {
+        busy_ = false;
+        return send(std::move(*reply));
+      }
     // The work guard keeps the I/O threads running until the reply has been queued to them.
     ++server_.inFlight;
     asio::post(server_.pool, [self = shared_from_this(), req = std::move(req), route = handler_,
@@ -327,13 +332,13 @@ class Session : public std::enable_shared_from_this<Session> {
     return false;
   }
 
-  // Whether the route's quick check takes the request onto this thread; a check that throws
-  // leaves it to a handler thread, whose handler reports the failure.
-  static bool quick(const HttpServer::Impl::Route& route, const HttpRequest& req) {
+  // The route's answer on this thread, if it has one; one that throws leaves the request to a
+  // handler thread, whose handler reports the failure.
+  static std::optional<HttpReply> quick(const HttpServer::Impl::Route& route, const HttpRequest& req) {
     try {
       return route.quick(req);
     } catch (...) {
-      return false;
+      return std::nullopt;
     }
   }
 
@@ -517,12 +522,16 @@ class Session : public std::enable_shared_from_this<Session> {
   bool timedOut_ = false, keepAlive_ = true, busy_ = false, countedOut_ = false, writing_ = false, timerSet_ = false;
 };
 
-// One WebSocket connection, on the strand of the socket it took over. One write at a time
+// One WebSocket connection, on the event loop of the socket it took over. One write at a time
 // goes out from the queue; a close waits for the queue to empty.
 class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<WsConnection> {
  public:
   WsConnection(HttpServer::Impl& server, tcp::socket socket, std::shared_ptr<Session> holder, std::string client)
-      : server_(server), ws_(std::move(socket)), holder_(std::move(holder)), client_(std::move(client)) {}
+      : server_(server),
+        ws_(std::move(socket)),
+        posts_(asio::make_strand(ws_.get_executor())),
+        holder_(std::move(holder)),
+        client_(std::move(client)) {}
 
   void start(http::request<http::string_body> request, WebSocketEvents events, std::function<void(int)> logged) {
     request_ = std::move(request);
@@ -544,12 +553,14 @@ class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<W
     });
   }
 
+  // Frames come from the threads of other connections' loops as well as this one's. A loop
+  // runs what its own thread posted after what other threads posted meanwhile, so the posts
+  // go through a strand, which keeps them in the order they were made (the room's order).
   void send(std::shared_ptr<const std::string> text) override {
-    asio::post(ws_.get_executor(),
-               [self = shared_from_this(), text = std::move(text)]() mutable { self->queue(std::move(text)); });
+    asio::post(posts_, [self = shared_from_this(), text = std::move(text)]() mutable { self->queue(std::move(text)); });
   }
   void close() override {
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+    asio::post(posts_, [self = shared_from_this()] {
       self->closing_ = true;
       self->flush();
     });
@@ -624,6 +635,7 @@ class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<W
 
   HttpServer::Impl& server_;
   websocket::stream<tcp::socket> ws_;
+  asio::strand<asio::any_io_executor> posts_;  // on the socket's loop, whose one thread runs it
   std::shared_ptr<Session> holder_;
   std::string client_;
   http::request<http::string_body> request_;
@@ -649,7 +661,10 @@ void Session::upgrade(http::request<http::string_body> message, const HttpReques
 }
 
 void HttpServer::Impl::accept() {
-  auto loop = loops.empty() ? asio::make_strand(io) : asio::make_strand(*loops[nextLoop++ % loops.size()]);
+  // Each event loop is run by exactly one thread, so a connection's steps never overlap without
+  // a strand: the loop itself orders them. (A WebSocket connection, which other threads post
+  // many frames to, keeps a strand for their order.)
+  auto loop = loops.empty() ? io.get_executor() : loops[nextLoop++ % loops.size()]->get_executor();
   acceptor.async_accept(loop, [this](error_code ec, tcp::socket socket) {
     if (stopping || !acceptor.is_open()) return;
     if (!ec) {

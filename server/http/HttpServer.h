@@ -93,9 +93,9 @@ class HttpServer {
   // quick and never waits on another process or the network.
   enum class Thread { kHandler, kIo };
   void route(const std::string& method, const std::string& path, Handler handler, Thread thread = Thread::kHandler);
-  // A route whose handler runs on the I/O thread for the requests that `quick` accepts (it
-  // must itself be quick and change nothing), on a handler thread for the others.
-  using Quick = std::function<bool(const HttpRequest&)>;
+  // A route that `quick` answers on the I/O thread when it can (it must itself be quick and
+  // wait for nothing); the requests it returns nothing for go to `handler` on a handler thread.
+  using Quick = std::function<std::optional<HttpReply>(const HttpRequest&)>;
   void route(const std::string& method, const std::string& path, Handler handler, Quick quick);
   void routePrefix(const std::string& method, const std::string& prefix, Handler handler,
                    Thread thread = Thread::kHandler);

@@ -79,12 +79,9 @@ class DesignPictures {
   // lane, and `respond` gets it, or 503 when the lane is full or the wait too long. False for
   // other paths (so that other pages under /d/ can answer them).
   bool defer(const HttpRequest& req, HttpServer::Respond& respond);
-  // Whether a picture path can be answered from memory alone (a kept picture or a 304, its
-  // design unchanged since it was looked up; or a 503 when it would be drawn and the lane is
-  // full), so that it may be on an I/O thread.
-  bool answersFromMemory(const HttpRequest& req) { return fromMemory(req).has_value(); }
-  static bool isPicture(const HttpRequest& req) { return asked(req).has_value(); }
-  // That answer; nullopt when there is none (not a picture path, or not kept).
+  // The answer to a picture path from memory alone, so that it may be given on an I/O thread:
+  // a kept picture or a 304, its design unchanged since it was looked up; or a 503 when it
+  // would be drawn and the lane is full. nullopt for any other path or picture.
   std::optional<HttpReply> fromMemory(const HttpRequest& req);
 
   // A stored design as the app would draw it.

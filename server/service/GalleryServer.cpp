@@ -81,8 +81,11 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
       return jsonReply(req, (service.*script)(FormBody::parse(req.body), req.client));
     };
     if (handler == &GalleryService::list && !quick)
-      http_.route("POST", path, run,
-                  [&service](const HttpRequest& req) { return service.listFromMemory(FormBody::parse(req.body)); });
+      http_.route("POST", path, run, [&service](const HttpRequest& req) -> std::optional<HttpReply> {
+        const FormBody form = FormBody::parse(req.body);
+        if (!service.listFromMemory(form)) return std::nullopt;
+        return jsonReply(req, service.list(form, req.client));
+      });
     else http_.route("POST", path, run, quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
   }
   // The web pages. Under "/d/" lie a design's page and its pictures: a kept picture is
@@ -92,20 +95,22 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   WebGallery& web = *web_;
   const auto gallery = [&web](const HttpRequest& req) { return web.gallery(req); };
   if (service.quickListing()) http_.route("GET", "/gallery", gallery, HttpServer::Thread::kIo);
-  else http_.route("GET", "/gallery", gallery, [&web](const HttpRequest& req) { return web.galleryFromMemory(req); });
+  else
+    http_.route("GET", "/gallery", gallery, [&web](const HttpRequest& req) -> std::optional<HttpReply> {
+      if (!web.galleryFromMemory(req)) return std::nullopt;
+      return web.gallery(req);
+    });
   http_.routePrefix(
       "GET", "/d/",
-      [this, &web](const HttpRequest& req) {
+      [&web](const HttpRequest& req) {
         if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.design(req, *infoNo);
-        // A picture is here only when it was kept a moment ago; dropped since, it is not drawn
-        // on this thread.
-        if (pictures_)
-          if (auto reply = pictures_->fromMemory(req)) return std::move(*reply);
-        return pictures_ && DesignPictures::isPicture(req) ? DesignPictures::busy() : web.notFound();
+        // A picture the lane declined (not a picture path, or no pictures served).
+        return web.notFound();
       },
-      [this, &web](const HttpRequest& req) {
-        if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.designFromMemory(*infoNo);
-        return pictures_ && pictures_->answersFromMemory(req);
+      [this, &web](const HttpRequest& req) -> std::optional<HttpReply> {
+        if (auto infoNo = DesignPath::parse(req.path, "/d/", ""))
+          return web.designFromMemory(*infoNo) ? std::optional(web.design(req, *infoNo)) : std::nullopt;
+        return pictures_ ? pictures_->fromMemory(req) : std::nullopt;
       },
       [this](const HttpRequest& req, HttpServer::Respond& respond) {
         return pictures_ && pictures_->defer(req, respond);

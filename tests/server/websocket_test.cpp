@@ -4,7 +4,8 @@
 // message over 64 KiB taken; WebSocket connections that escape the per-address cap, or that
 // keep their place in it after closing; a silent peer (pings unanswered) kept open for ever; a
 // peer that does not read, holding an unbounded queue of frames; the route not told that a
-// connection ended.
+// connection ended; frames sent to one peer from several threads (its own loop's and others')
+// arriving in another order than they were sent.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -19,7 +20,8 @@
 namespace {
 
 // An echo route at /echo/ (anything under /echo/x/ is not served), counting the connections
-// that ended; /flood/ sends a burst of frames as soon as it opens.
+// that ended; /flood/ sends a burst of frames as soon as it opens; /hub/ numbers every message
+// from any of its peers and sends the number to all of them, as a room does its edits.
 class Echo {
  public:
   explicit Echo(ServerConfig config) : config_(std::move(config)) {
@@ -41,6 +43,18 @@ class Echo {
       auto frame = std::make_shared<const std::string>(16384, 'f');
       for (int i = 0; i < 200; ++i) peer->send(frame);
       return std::optional<WebSocketEvents>(WebSocketEvents{[](std::string) {}, [this] { ended(); }});
+    });
+    http_->routeWebSocket("/hub/", [this](const HttpRequest&, std::shared_ptr<WebSocketPeer> peer) {
+      std::lock_guard lock(mutex_);
+      hub_.push_back(peer);
+      return std::optional<WebSocketEvents>(WebSocketEvents{[this](std::string) {
+                                                              std::lock_guard lock(mutex_);
+                                                              auto frame = std::make_shared<const std::string>(
+                                                                  "[" + std::to_string(++numbered_) + "]");
+                                                              for (auto& weak : hub_)
+                                                                if (auto p = weak.lock()) p->send(frame);
+                                                            },
+                                                            [this] { ended(); }});
     });
     http_->observe([this](const std::string& route, int status, int64_t) {
       std::lock_guard lock(mutex_);
@@ -92,6 +106,8 @@ class Echo {
   std::condition_variable changed_;
   int ended_ = 0;
   std::vector<std::string> observed_;
+  std::vector<std::weak_ptr<WebSocketPeer>> hub_;  // as a room holds its members
+  int64_t numbered_ = 0;
 };
 
 ServerConfig small() {
@@ -159,6 +175,39 @@ TEST(WebSocketRoute, ASilentPeerAndOneThatDoesNotReadAreClosed) {
   ASSERT_EQ(flooded.error(), "");
   EXPECT_TRUE(echo.endedAtLeast(1, 2));  // the flooded one, well before the idle time
   EXPECT_TRUE(echo.endedAtLeast(2, 10));
+}
+
+TEST(WebSocketRoute, FramesFromEveryThreadArriveInTheOrderTheyWereSent) {
+  ServerConfig config = small();
+  config.ioThreads = 3;
+  Echo echo(config);
+  constexpr int kPeers = 6, kEach = 300;
+  std::vector<std::unique_ptr<WsClient>> peers;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<WsClient>(echo.port(), "/hub/"));
+    ASSERT_EQ(peers.back()->error(), "");
+  }
+  // Every peer is in the hub before anyone sends, so each hears every number.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<std::string> faults(kPeers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kPeers; ++i)
+    threads.emplace_back([&, i] {
+      WsClient& c = *peers[size_t(i)];
+      for (int k = 0; k < kEach; ++k) c.send(std::string("[0]"));
+      int64_t last = 0;
+      for (int k = 0; k < kPeers * kEach && faults[size_t(i)].empty(); ++k) {
+        auto frame = c.next();
+        if (!frame) faults[size_t(i)] = "frame " + std::to_string(k) + " never came";
+        else if ((*frame)[0].get<int64_t>() != last + 1)
+          faults[size_t(i)] = "got " + frame->dump() + " after " + std::to_string(last);
+        else last = (*frame)[0].get<int64_t>();
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kPeers; ++i) EXPECT_EQ(faults[size_t(i)], "") << "peer " << i;
+  peers.clear();
+  EXPECT_TRUE(echo.endedAtLeast(kPeers));
 }
 
 }  // namespace
