@@ -4,8 +4,9 @@
 # script (page 1 of the trending order; listings read from the replica) and the upload script
 # (each a write on the primary, with no upload interval, from as many devices as connections)
 # through nginx. Prints one table:
-# requests per second, p99, and the scaling efficiency of each size against one server
-# (rps(N) / (N x rps(1))). PostgreSQL runs with fsync and synchronous_commit on.
+# requests per second, p99, the scaling efficiency of each size against one server
+# (rps(N) / (N x rps(1))), and how busy the machine's cores were during the run. PostgreSQL
+# runs with fsync and synchronous_commit on.
 #   bench/server/cluster.sh BUILD_DIR
 # BENCH_DURATION (3s), BENCH_THREADS (8), BENCH_CONNECTIONS (64), BENCH_DESIGNS (10000),
 # BENCH_CLUSTER_SIZES ("1 2 4"), BENCH_NGINX_WORKERS (4) change the run. nginx needs workers
@@ -62,6 +63,19 @@ for j in range(3):
 sys.stdout.write("".join("&%s=%s" % kv for kv in f))
 PY
   fi
+}
+
+# The machine's CPU time so far, all cores: "busy idle" in ticks (iowait counts as idle).
+cpu_ticks() { awk '/^cpu / {print $2 + $3 + $4 + $7 + $8 + $9, $5 + $6}' /proc/stat; }
+# Runs a command and prints its output followed by the share of the machine's CPU time that
+# was busy meanwhile, in percent: near 100, every core was in use (the servers, PostgreSQL's
+# nodes, nginx and wrk together), and a larger cluster has no cores to scale onto.
+with_cpu_busy() { # command...
+  local before after out
+  before=$(cpu_ticks)
+  out=$("$@")
+  after=$(cpu_ticks)
+  echo "$out $(python3 -c 'import sys; b0, i0, b1, i1 = map(int, sys.argv[1:]); print("%.0f" % (100.0 * (b1 - b0) / max(1, b1 - b0 + i1 - i0)))' $before $after)"
 }
 
 # One wrk run through nginx; prints "rps p99_ms non2xx errors".
@@ -127,8 +141,8 @@ for n in $SIZES; do
     curl -sk -X POST --data-binary "@$work/${script#*:}.body" "${url}app_${script%:*}.php" | grep -q '"errorstatus":0' \
       || { echo "cluster of $n: app_${script%:*}.php is refused" >&2; exit 1; }
   done
-  echo "$n list $(run_wrk "${url}app_getDataListTiara.php" "$work/list.body")" >>"$results"
-  echo "$n upload $(run_wrk_devices "${url}app_updataTiaraData.php" "${uploaders[@]}")" >>"$results"
+  echo "$n list $(with_cpu_busy run_wrk "${url}app_getDataListTiara.php" "$work/list.body")" >>"$results"
+  echo "$n upload $(with_cpu_busy run_wrk_devices "${url}app_updataTiaraData.php" "${uploaders[@]}")" >>"$results"
   bash "$root/scripts/cluster.sh" stop "$current"
   current=""
 done
@@ -138,9 +152,10 @@ python3 - "$results" <<'PY'
 import sys
 rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
 one = {r[1]: float(r[2]) for r in rows if r[0] == "1"}
-print("| servers | script | req/s | p99 | efficiency | non-2xx | socket errors |")
-print("|---------|--------|-------|-----|------------|---------|---------------|")
-for n, script, rps, p99, non2xx, errors in rows:
+print("| servers | script | req/s | p99 | efficiency | machine CPU busy | non-2xx | socket errors |")
+print("|---------|--------|-------|-----|------------|------------------|---------|---------------|")
+for n, script, rps, p99, non2xx, errors, busy in rows:
     eff = "%.2f" % (float(rps) / (int(n) * one[script])) if script in one else "-"
-    print("| %s | %s | %s | %s ms | %s | %s | %s |" % (n, script, "{:,.0f}".format(float(rps)), p99, eff, non2xx, errors))
+    print("| %s | %s | %s | %s ms | %s | %s %% | %s | %s |" % (n, script, "{:,.0f}".format(float(rps)), p99, eff, busy,
+                                                               non2xx, errors))
 PY

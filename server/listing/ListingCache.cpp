@@ -30,6 +30,15 @@ const Gzip::Segment* ListingCache::Entry::gzip() const {
   return gzip_ ? &*gzip_ : nullptr;
 }
 
+bool ListingCache::Entry::claimRefresh(int64_t now, int64_t forMicros) const {
+  int64_t at = refreshAt_.load();
+  return now - at >= forMicros && refreshAt_.compare_exchange_strong(at, now);
+}
+
+bool ListingCache::Entry::refreshing(int64_t now, int64_t forMicros) const {
+  return now - refreshAt_.load() < forMicros;
+}
+
 // Listing pages by page, page size, form and sort; design pages (a map of their own) by number.
 uint64_t ListingCache::packed(const Key& k) {
   assert(k.page > 0 && k.page < (int64_t{1} << 40) && k.perPage > 0 && k.perPage < 256 &&
@@ -110,7 +119,7 @@ void raiseTo(std::atomic<int64_t>& slot, int64_t micros) {
 
 void ListingCache::moved(Store::Sort sort, int64_t micros) { raiseTo(lastMove_[static_cast<int>(sort) - 1], micros); }
 
-bool ListingCache::movedSince(Store::Sort sort, int64_t micros) const {
+bool ListingCache::firstPageMovedSince(Store::Sort sort, int64_t micros) const {
   return lastMove_[static_cast<int>(sort) - 1].load() >= micros;
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,15 @@ class ListingCache {
     // bytes compressed, by the first caller that accepts gzip, then kept; nullptr when zlib
     // failed (send the plain bytes).
     const Gzip::Segment* gzip() const;
+    // Whether the caller is the one to read this page again now that it is past its lag:
+    // true for the first to ask, then for nobody for `forMicros` (while that read runs, the
+    // others may still be given this page). `now` is the steady clock.
+    bool claimRefresh(int64_t now, int64_t forMicros) const;
+    // Whether another caller's read of this page again began within `forMicros`.
+    bool refreshing(int64_t now, int64_t forMicros) const;
 
    private:
+    mutable std::atomic<int64_t> refreshAt_{std::numeric_limits<int64_t>::min() / 2};
     mutable std::once_flag gzipOnce_;
     mutable std::optional<Gzip::Segment> gzip_;
   };
@@ -82,10 +90,12 @@ class ListingCache {
   void notePlace(Store::Sort sort, int64_t offset, const Store::SortKey& key, int64_t version);
   // Forgets every page and place (the listing changed, or changes may have gone unheard).
   void clear();
-  // Every page of `sort` changed at `micros` (steady clock, after the commit): a new design
-  // moved each one of them. Pages read before are served only at their version.
+  // The first page of `sort` changed at `micros` (steady clock, after the commit): a new
+  // design is first there. A first page read before is served only at its version; the later
+  // pages, each shifted by one design, are another device's write like any other, served
+  // within the lag.
   void moved(Store::Sort sort, int64_t micros);
-  bool movedSince(Store::Sort sort, int64_t micros) const;
+  bool firstPageMovedSince(Store::Sort sort, int64_t micros) const;
 
   // `account` wrote at `micros` (steady clock, after its commit): to the one design `infoNo`
   // (a like or a download, which change that design's counts and the account's "chkGood" of

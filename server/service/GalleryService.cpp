@@ -62,12 +62,21 @@ std::optional<int64_t> GalleryService::cheapVersion() {
   return listener_ ? version_.known(link()) : std::nullopt;
 }
 
-bool GalleryService::servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account) {
-  if (!page.likers) return false;
-  if (auto v = cheapVersion(); v && *v == page.version) return true;
-  return !routing_.replica() && steadyMicros() - page.readAtMicros < listingLagMicros_ &&
-         !listings_.wroteSince(account, page.readAtMicros, page.infoNos) &&
-         !listings_.movedSince(sort, page.readAtMicros);
+bool GalleryService::servable(const ListingCache::Entry& entry, const ListingCache::Key& key, int64_t account,
+                              bool mayRefresh) {
+  if (!entry.likers) return false;
+  if (auto v = cheapVersion(); v && *v == entry.version) return true;
+  if (routing_.replica() || listingLagMicros_ <= 0 ||
+      listings_.wroteSince(account, entry.readAtMicros, entry.infoNos) ||
+      (key.page == 1 && listings_.firstPageMovedSince(key.sort, entry.readAtMicros)))
+    return false;
+  const int64_t now = steadyMicros(), age = now - entry.readAtMicros;
+  if (age < listingLagMicros_) return true;
+  // Past the lag one caller reads the page again, and the others are given it meanwhile: a
+  // busy page would otherwise be read by every request that comes while that read runs.
+  if (age >= listingLagMicros_ + kRefreshMicros) return false;
+  if (!mayRefresh) return entry.refreshing(now, kRefreshMicros);
+  return !entry.claimRefresh(now, kRefreshMicros);
 }
 
 void GalleryService::wrote(int64_t account, std::optional<int64_t> infoNo) {
@@ -272,7 +281,7 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
   const int64_t account = caller.device.accountId;
   auto entry = listings_.find(key);
-  if (entry && servable(*entry, sort, account)) {
+  if (entry && servable(*entry, key, account, true)) {
     ++cacheHits_;
     std::vector<bool> liked = *entry->likedBy(account);
     return succeedSpliced(script, caller, std::move(entry), liked);
@@ -332,8 +341,9 @@ bool GalleryService::listFromMemory(const FormBody& form) {
   auto mode = form.integer("selectMode", 1, 4);
   if (!perPage || !page || !mode) return false;
   const auto sort = static_cast<Store::Sort>(mode.value());
-  auto entry = listings_.find({sort, page.value(), static_cast<int>(perPage.value())});
-  return entry && servable(*entry, sort, account);
+  const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
+  auto entry = listings_.find(key);
+  return entry && servable(*entry, key, account, false);
 }
 
 GalleryService::Answer GalleryService::item(const FormBody& form, const std::string& client) {

@@ -118,6 +118,9 @@ class GalleryService {
 
   // How long a page read before a write of another device may still be served; 0: never.
   static constexpr int64_t kListingLagMicros = 500'000;
+  // How much longer a page past the lag is still served while one caller reads it again: so
+  // another device's write shows within kListingLagMicros + kRefreshMicros.
+  static constexpr int64_t kRefreshMicros = 250'000;
   int64_t listingLagMicros() const { return listingLagMicros_; }
   // Tests and benchmarks that want every write on the next listing. Call before serving.
   void setListingLag(int64_t micros) { listingLagMicros_ = micros; }
@@ -170,9 +173,11 @@ class GalleryService {
   Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
   // `account` wrote: to the design `infoNo` alone, or to anything.
   void wrote(int64_t account, std::optional<int64_t> infoNo = std::nullopt);
-  // Whether `page` may be answered to `account` with no read: of the version known cheaply,
-  // or read within the lag and nothing written by the account since.
-  bool servable(const ListingCache::Entry& page, Store::Sort sort, int64_t account);
+  // Whether `entry` may be answered to `account` with no read: of the version known cheaply,
+  // or read within the lag and nothing written by the account since; past the lag, while
+  // another caller reads it again (for at most kRefreshMicros more). `mayRefresh`: a caller
+  // that can read (a handler thread) becomes the one that does, when nobody is.
+  bool servable(const ListingCache::Entry& entry, const ListingCache::Key& key, int64_t account, bool mayRefresh);
   // The listener's state now.
   ListingVersion::Link link() const;
 

@@ -15,13 +15,17 @@
 //   another server's write once its notice is out;
 // - with the shipped lag: a like, download or upload that drops the kept pages of everyone
 //   (the pages are read again), a device that does not see its own like or upload on its next
-//   listing, an upload missing from the newest order's first page, or another device's write
-//   unseen past the lag; a device's own like or download that makes it read again pages that
+//   listing, an upload missing from the newest order's first page, an upload that drops the
+//   order's later pages (they age out with the lag), or another device's write unseen past
+//   the lag; a device's own like or download that makes it read again pages that
 //   do not show the design (or fails to on the page that does); another server's notice that
-//   drops the kept pages at once instead of letting them age out with the lag.
+//   drops the kept pages at once instead of letting them age out with the lag; a page past
+//   its lag, which one caller reads again while others are given it, served on for ever to
+//   readers that list all the time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -372,6 +376,78 @@ TEST_P(ListingCacheTest, PagesOutliveOthersWritesForTheLagButNeverTheirOwn) {
     const size_t at = std::find(ids.begin(), ids.end(), design) - ids.begin();
     ASSERT_LT(at, ids.size());
     EXPECT_EQ(page["goodCnt" + std::to_string(at)], 1);
+  }
+}
+
+TEST_P(ListingCacheTest, AnUploadLeavesTheNewestOrdersLaterPagesToTheLag) {
+  server->service().setListingLag(GalleryService::kListingLagMicros);
+  auto upload = [&](int jewels) {
+    auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(jewels));
+    ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  };
+  upload(4);
+  upload(2);
+  const std::string reader = server->newDevice();
+  const std::vector<int64_t> before = infoNos(list(reader, 1, 1, 6));
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(infoNos(list(reader, 1, 1, 1)), std::vector<int64_t>{before[0]});
+  ASSERT_EQ(infoNos(list(reader, 1, 2, 1)), std::vector<int64_t>{before[1]});
+  const auto keptAt = std::chrono::steady_clock::now();
+
+  upload(3);
+  const auto uploadedAt = std::chrono::steady_clock::now();
+  const std::vector<int64_t> first = infoNos(list(reader, 1, 1, 1));
+  EXPECT_NE(first, std::vector<int64_t>{before[0]}) << "the upload is not on the newest order's first page at once";
+  const int64_t walks = server->store().listWalks();
+  const std::vector<int64_t> second = infoNos(list(reader, 1, 2, 1));
+  if (std::chrono::steady_clock::now() - keptAt < std::chrono::microseconds(GalleryService::kListingLagMicros / 2)) {
+    EXPECT_EQ(server->store().listWalks(), walks) << "the upload dropped the newest order's later page";
+    EXPECT_EQ(second, std::vector<int64_t>{before[1]});
+  }
+  std::this_thread::sleep_until(uploadedAt + std::chrono::microseconds(GalleryService::kListingLagMicros));
+  EXPECT_EQ(infoNos(list(reader, 1, 2, 1)), std::vector<int64_t>{before[0]}) << "page 2, shifted, past the lag";
+}
+
+TEST_P(ListingCacheTest, ReadersListingAllTheTimeSeeAnotherDevicesLikeOnceThePageIsReadAgain) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.addressBurst = config.addressPerMinute = config.deviceBurst = config.devicePerMinute = 1'000'000'000;
+  server = std::make_unique<ServerHarness>(GetParam(), config);  // the readers list as fast as they can
+  ASSERT_TRUE(server->ok()) << server->error();
+  auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(4));
+  ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  std::vector<std::string> readers;
+  for (int i = 0; i < 4; ++i) readers.push_back(server->newDevice());
+  const int64_t design = infoNos(list(readers[0], 2)).at(0);
+  std::atomic<bool> liked{false}, stop{false};
+  std::vector<int> seenAfter(readers.size(), -1);  // ms from the like to the reader's first sight of it
+  std::vector<std::string> faults(readers.size());
+  std::chrono::steady_clock::time_point likedAt;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < readers.size(); ++i)
+    threads.emplace_back([&, i] {
+      while (!stop) {
+        const bool after = liked;
+        auto r = listRaw(readers[i], 2, 1, false);
+        const bool shows = r.json.value("goodCnt0", -1) == 1;
+        if (shows && seenAfter[i] < 0)
+          seenAfter[i] =
+              int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - likedAt)
+                      .count());
+        if (!shows && seenAfter[i] >= 0 && after) faults[i] = "the like showed, then went away";
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  likedAt = std::chrono::steady_clock::now();
+  liked = true;
+  ASSERT_EQ(act("app_updataGoodItemTiara.php", server->newDevice(), design)["errorstatus"], 0);
+  const auto bound = std::chrono::microseconds(GalleryService::kListingLagMicros + GalleryService::kRefreshMicros);
+  std::this_thread::sleep_until(likedAt + bound + std::chrono::seconds(1));
+  stop = true;
+  for (auto& t : threads) t.join();
+  for (size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE("reader " + std::to_string(i));
+    EXPECT_EQ(faults[i], "");
+    EXPECT_GE(seenAfter[i], 0) << "a page past its lag was served on and on while nobody read it again";
   }
 }
 
