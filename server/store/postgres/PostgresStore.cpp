@@ -173,9 +173,20 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"add_download",
      "INSERT INTO downloads (design_id, account_id) VALUES ($1::bigint, $2::bigint) ON CONFLICT DO NOTHING"},
     {"count_download", "UPDATE designs SET dl_cnt = dl_cnt + 1 WHERE id = $1::bigint"},
-    {"claim_upload",
-     "UPDATE devices SET last_upload_at = $2::bigint WHERE account_id = $1::bigint "
-     "AND (last_upload_at IS NULL OR last_upload_at <= $3::bigint) AND NOT uploads_blocked"},
+    // An upload in one statement, so that it costs one round trip between its begin and its
+    // commit: the device's interval claimed, the design inserted only if it was, and the
+    // connection's listing row raised only if it was (marked as announcing after the commit,
+    // before the row's trigger runs). The id, or null when the claim failed.
+    {"upload",
+     "WITH claim AS (UPDATE devices SET last_upload_at = $2::bigint WHERE account_id = $1::bigint "
+     "AND (last_upload_at IS NULL OR last_upload_at <= $3::bigint) AND NOT uploads_blocked RETURNING account_id), "
+     "ins AS (INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend, "
+     "source_id) SELECT account_id, $2::bigint, $4::integer, $5::integer, $6::bytea, 0, 0, $7::double precision, "
+     "(SELECT id FROM designs WHERE id = $8::bigint) FROM claim RETURNING id), "
+     "raised AS (UPDATE listing_shards SET n = n + 1, version = version + 1 WHERE shard = pg_backend_pid() % 64 "
+     "AND EXISTS (SELECT 1 FROM ins) AND set_config('lumitrove.announce', 'after commit', true) IS NOT NULL "
+     "RETURNING 1) "
+     "SELECT (SELECT id FROM ins), (SELECT count(*) FROM raised)"},
     {"insert_design",
      "INSERT INTO designs (account_id, created_at, base_id, base_color_type, body, good_cnt, dl_cnt, trend) "
      "VALUES ($1::bigint, $2::bigint, $3::integer, $4::integer, $5::bytea, $6::bigint, $7::bigint, "
@@ -252,8 +263,6 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"restore_device",
      "UPDATE designs SET hidden = 0, report_base = report_cnt WHERE account_id = $1::bigint AND hidden <> 0"},
     {"block_uploads", "UPDATE devices SET uploads_blocked = $2::boolean WHERE account_id = $1::bigint"},
-    {"set_source",
-     "UPDATE designs SET source_id = (SELECT id FROM designs WHERE id = $2::bigint) WHERE id = $1::bigint"},
     {"source_of",
      "SELECT s.id, s.hidden = 0 FROM designs d JOIN designs s ON s.id = d.source_id WHERE d.id = $1::bigint"},
     {"remixes_of",
@@ -316,6 +325,8 @@ class ListingWork {
     w_.exec_prepared0("add_listed", listedDelta);
     raised_ = true;
   }
+  // A statement of the transaction raised them itself, as "add_listed" does.
+  void raisedByStatement() { raised_ = true; }
   void commitAndAnnounce() {
     w_.commit();
     if (!raised_) return;
@@ -654,9 +665,11 @@ Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const D
     ListingWork lw(*c);
     pqxx::work& w = lw.tx();
     Upload u;
-    if (w.exec_prepared0("claim_upload", account, now, lastAtMost).affected_rows() == 0) return u;
-    u.infoNo = insert(lw, account, d, now, 0, 0);
-    if (source > 0) w.exec_prepared0("set_source", u.infoNo, source);
+    const pqxx::row r = w.exec_prepared1("upload", account, now, lastAtMost, d.baseId, d.baseColorType,
+                                         pqxx::binarystring(DesignBlob::encode(d)), TrendScore::of(0, now), source);
+    if (r[0].is_null()) return u;
+    u.infoNo = r[0].as<int64_t>();
+    lw.raisedByStatement();
     u.accepted = true;
     lw.commitAndAnnounce();
     return u;
