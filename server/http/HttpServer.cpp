@@ -307,13 +307,18 @@ class Session : public std::enable_shared_from_this<Session> {
       std::shared_ptr<Session> self;
       asio::executor_work_guard<asio::any_io_executor> work;
       std::atomic<bool> answered{false};
+      // The session goes with the reply, and the loop is let go of: copies of `respond` may
+      // outlive the answer on other threads (a picture's waiting list), even the loop itself,
+      // and must no longer hold what the loop owns.
       void answer(HttpReply reply) {
         if (answered.exchange(true)) return;
-        --self->server_.inFlight;
-        asio::post(self->executor(), [self = self, reply = std::move(reply)]() mutable {
-          self->busy_ = false;
-          self->send(std::move(reply));
+        std::shared_ptr<Session> session = std::move(self);
+        --session->server_.inFlight;
+        asio::post(session->executor(), [session, reply = std::move(reply)]() mutable {
+          session->busy_ = false;
+          session->send(std::move(reply));
         });
+        work.reset();
       }
       ~Pending() {
         HttpReply failed = HttpReply::text(500, "");
