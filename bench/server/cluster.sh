@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The gallery past one machine: 1, 2 and 4 servers behind nginx (TLS) on PostgreSQL with a
-# streaming replica, all from scripts/cluster.sh on loopback. For each size, wrk runs the list
-# script (page 1 of the trending order; listings read from the replica) and the upload script
+# The gallery past one machine: 1, 2 and 4 servers behind nginx (TLS) on Patroni's PostgreSQL
+# (a primary, a synchronous and an asynchronous standby; BENCH_CLUSTER_PATRONI=0 for a primary
+# and one streaming replica), all from scripts/cluster.sh on loopback. For each size, wrk runs
+# the list script (page 1 of the trending order; listings read from a standby) and the upload script
 # (each a write on the primary, with no upload interval, from as many devices as connections)
 # through nginx. Prints one table:
 # requests per second, p99, the scaling efficiency of each size against one server
@@ -23,6 +24,10 @@ export LUMI_CLUSTER_NGINX_WORKERS=${BENCH_NGINX_WORKERS:-4}
 export LUMI_CLUSTER_FSYNC=on
 DESIGNS=${BENCH_DESIGNS:-10000}
 SIZES=${BENCH_CLUSTER_SIZES:-1 2 4}
+# The database as production runs it: Patroni's three nodes, an upload answered once it is on
+# the synchronous standby too. BENCH_CLUSTER_PATRONI=0: the streaming primary and replica.
+PATRONI=--patroni
+[ "${BENCH_CLUSTER_PATRONI:-1}" = 0 ] && PATRONI=""
 
 work=$(mktemp -d /tmp/lumi-bench-cluster.XXXXXX)
 chmod 755 "$work"
@@ -118,7 +123,7 @@ results="$work/results.txt"
 : >"$results"
 for n in $SIZES; do
   current="$work/cluster-$n"
-  bash "$root/scripts/cluster.sh" start "$current" "$n"
+  bash "$root/scripts/cluster.sh" start $PATRONI "$current" "$n"
   source "$current/cluster.env"
   "$server_bin" --settings "$current/settings.json" admin seed --designs "$DESIGNS" >/dev/null
   url="https://127.0.0.1:$NGINX_PORT/tiara/"
@@ -147,7 +152,9 @@ for n in $SIZES; do
   current=""
 done
 
-echo "cluster on loopback: N servers behind nginx (TLS), PostgreSQL primary (fsync on) + streaming replica; wrk -t$THREADS -c$CONNECTIONS -d$DURATION; $DESIGNS designs"
+database="PostgreSQL primary (fsync on) + streaming replica"
+[ -n "$PATRONI" ] && database="Patroni: PostgreSQL primary + synchronous and asynchronous standbys (fsync on)"
+echo "cluster on loopback: N servers behind nginx (TLS), $database; wrk -t$THREADS -c$CONNECTIONS -d$DURATION; $DESIGNS designs"
 python3 - "$results" <<'PY'
 import sys
 rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
