@@ -136,12 +136,19 @@ bool WebGallery::currentWithoutRead(const std::shared_ptr<const ListingCache::En
   return v && *v == entry->version;
 }
 
-bool WebGallery::galleryFromMemory(const HttpRequest& req) const {
+std::optional<HttpReply> WebGallery::galleryFromMemory(const HttpRequest& req) const {
   auto q = parseQuery(req.query, maxPage_);
-  return q && currentWithoutRead(cache_.find({q->sort, q->page, GalleryPages::kPerPage, ListingCache::Form::kWebPage}));
+  if (!q) return std::nullopt;
+  auto entry = cache_.find({q->sort, q->page, GalleryPages::kPerPage, ListingCache::Form::kWebPage});
+  if (!currentWithoutRead(entry)) return std::nullopt;
+  return serve(req, entry, kGalleryMaxAge);
 }
 
-bool WebGallery::designFromMemory(int64_t infoNo) const { return currentWithoutRead(cache_.findDesign(infoNo)); }
+std::optional<HttpReply> WebGallery::designFromMemory(const HttpRequest& req, int64_t infoNo) const {
+  auto entry = cache_.findDesign(infoNo);
+  if (!currentWithoutRead(entry)) return std::nullopt;
+  return serve(req, entry, kDesignMaxAge);
+}
 
 HttpReply WebGallery::gallery(const HttpRequest& req) {
   auto q = parseQuery(req.query, maxPage_);

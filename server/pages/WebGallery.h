@@ -44,13 +44,13 @@ class WebGallery {
 
   // GET /gallery
   HttpReply gallery(const HttpRequest& req);
-  // Whether gallery() would answer from the cache alone, with the version known without a
-  // read: then it may run on an I/O thread. Changes nothing.
-  bool galleryFromMemory(const HttpRequest& req) const;
+  // gallery()'s answer when the cache alone gives it, with the version known without a read,
+  // so that it may be given on an I/O thread; nullopt when only gallery() can answer.
+  std::optional<HttpReply> galleryFromMemory(const HttpRequest& req) const;
   // GET /d/<infoNo>
   HttpReply design(const HttpRequest& req, int64_t infoNo);
-  // Whether design() would answer from the cache alone, as galleryFromMemory().
-  bool designFromMemory(int64_t infoNo) const;
+  // design()'s answer from the cache alone, as galleryFromMemory().
+  std::optional<HttpReply> designFromMemory(const HttpRequest& req, int64_t infoNo) const;
   // The page for an unknown path under the gallery's own.
   HttpReply notFound() const;
 

@@ -82,9 +82,8 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
     };
     if (handler == &GalleryService::list && !quick)
       http_.route("POST", path, run, [&service](const HttpRequest& req) -> std::optional<HttpReply> {
-        const FormBody form = FormBody::parse(req.body);
-        if (!service.listFromMemory(form)) return std::nullopt;
-        return jsonReply(req, service.list(form, req.client));
+        auto answer = service.listFromMemory(FormBody::parse(req.body), req.client);
+        return answer ? std::optional(jsonReply(req, *answer)) : std::nullopt;
       });
     else http_.route("POST", path, run, quick ? HttpServer::Thread::kIo : HttpServer::Thread::kHandler);
   }
@@ -95,11 +94,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
   WebGallery& web = *web_;
   const auto gallery = [&web](const HttpRequest& req) { return web.gallery(req); };
   if (service.quickListing()) http_.route("GET", "/gallery", gallery, HttpServer::Thread::kIo);
-  else
-    http_.route("GET", "/gallery", gallery, [&web](const HttpRequest& req) -> std::optional<HttpReply> {
-      if (!web.galleryFromMemory(req)) return std::nullopt;
-      return web.gallery(req);
-    });
+  else http_.route("GET", "/gallery", gallery, [&web](const HttpRequest& req) { return web.galleryFromMemory(req); });
   http_.routePrefix(
       "GET", "/d/",
       [&web](const HttpRequest& req) {
@@ -108,8 +103,7 @@ GalleryServer::GalleryServer(const ServerConfig& config, GalleryService& service
         return web.notFound();
       },
       [this, &web](const HttpRequest& req) -> std::optional<HttpReply> {
-        if (auto infoNo = DesignPath::parse(req.path, "/d/", ""))
-          return web.designFromMemory(*infoNo) ? std::optional(web.design(req, *infoNo)) : std::nullopt;
+        if (auto infoNo = DesignPath::parse(req.path, "/d/", "")) return web.designFromMemory(req, *infoNo);
         return pictures_ ? pictures_->fromMemory(req) : std::nullopt;
       },
       [this](const HttpRequest& req, HttpServer::Respond& respond) {

@@ -326,24 +326,31 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   return succeedSpliced(script, caller, std::move(entry), liked);
 }
 
-bool GalleryService::listFromMemory(const FormBody& form) {
+std::optional<GalleryService::Answer> GalleryService::listFromMemory(const FormBody& form, const std::string& client) {
   const std::string* uuid = form.text("uuid");
-  if (!uuid) return false;
+  if (!uuid) return std::nullopt;
   int64_t account = 0;
   {
     std::shared_lock lock(devicesMutex_);
     auto it = usedDevices_.find(*uuid);
-    if (it == usedDevices_.end()) return false;
+    if (it == usedDevices_.end()) return std::nullopt;
     account = it->second.accountId;
   }
   auto perPage = form.integer("PAGEITEMCNT", 1, 6);
   auto page = form.integer("pageCnt", 1, config_.maxPage);
   auto mode = form.integer("selectMode", 1, 4);
-  if (!perPage || !page || !mode) return false;
-  const auto sort = static_cast<Store::Sort>(mode.value());
-  const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
+  if (!perPage || !page || !mode) return std::nullopt;
+  const ListingCache::Key key{static_cast<Store::Sort>(mode.value()), page.value(), static_cast<int>(perPage.value())};
   auto entry = listings_.find(key);
-  return entry && servable(*entry, key, account, false);
+  // Decided before the caller is authenticated, so that a request left to list() takes its
+  // rate-limit tokens once; the device's account is the one authenticate() finds.
+  if (!entry || !servable(*entry, key, account, false)) return std::nullopt;
+  const char* script = "app_getDataListTiara";
+  auto auth = authenticate(form, script, client);
+  if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
+  ++cacheHits_;
+  const std::vector<bool> liked = *entry->likedBy(account);
+  return succeedSpliced(script, std::get<Caller>(auth), std::move(entry), liked);
 }
 
 GalleryService::Answer GalleryService::item(const FormBody& form, const std::string& client) {

@@ -107,11 +107,11 @@ class GalleryService {
   // Whether a listing answered from the cache does no more than in-process work (SQLite), so
   // it may run on an I/O thread.
   bool quickListing() const { return store_.inProcess() && !routing_.replica(); }
-  // Whether list() would answer this request from memory alone (a device seen before, a
-  // cached page with its likers, the version known without a read), so that it may run on an
-  // I/O thread although the database is across the network. Changes nothing; a write racing
-  // with it costs list() one read.
-  bool listFromMemory(const FormBody& form);
+  // list()'s answer when memory alone gives it (a device seen before, a cached page with its
+  // likers, the version known without a read), so that it may run on an I/O thread although
+  // the database is across the network; nullopt, having changed nothing, when only list()
+  // can answer.
+  std::optional<Answer> listFromMemory(const FormBody& form, const std::string& client);
   // The listing version when it costs no more than in-process work: SQLite's checked
   // version, or the version the change notices keep; nullopt when only a read can tell.
   std::optional<int64_t> cheapVersion();
