@@ -13,6 +13,7 @@
 # BENCH_DURATION (5s), BENCH_DAY_REPEATS (3), BENCH_DESIGNS (10000), BENCH_DEVICES (64),
 # BENCH_PAGES (50), BENCH_CONNECTIONS (64), BENCH_DAY_COLD (1; 0 to 4) change the run;
 # BENCH_DAY_PERF=FILE records the server's profile under the last mix into FILE.BACKEND.
+# BENCH_DAY_SQLITE=0 runs PostgreSQL alone.
 set -euo pipefail
 source "$(dirname "$0")/common.sh" "${1:-build}"
 for tool in wrk python3 curl openssl taskset; do
@@ -254,7 +255,7 @@ PY
 
 LUMI_PG_FSYNC=on on_serve_cores pg_start >/dev/null
 echo "== day: ours, nginx and PostgreSQL on cores $SERVE_CORES, wrk on $LOAD_CORES" >&2
-day_backend SQLite "sqlite:$work/day.db"
+[ "${BENCH_DAY_SQLITE:-1}" = 0 ] || day_backend SQLite "sqlite:$work/day.db"
 day_backend PostgreSQL "$LUMI_PG_URL"
 echo "load while benchmarking: $(uptime)" >&2
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <tuple>
 
 ListingCache::ListingCache(size_t maxPages, size_t maxPlacesPerSort)
     : maxPages_(maxPages), maxPlaces_(maxPlacesPerSort), writers_(std::make_unique<Writes[]>(kWriterSlots)) {}
@@ -46,6 +47,10 @@ uint64_t ListingCache::packed(const Key& k) {
   return (static_cast<uint64_t>(k.page) << 16) | (static_cast<uint64_t>(k.perPage) << 8) |
          (static_cast<uint64_t>(k.form) << 4) | static_cast<uint64_t>(k.sort);
 }
+ListingCache::Key ListingCache::unpacked(uint64_t packed) {
+  return {static_cast<Store::Sort>(packed & 0xF), static_cast<int64_t>(packed >> 16),
+          static_cast<int>((packed >> 8) & 0xFF), static_cast<Form>((packed >> 4) & 0xF)};
+}
 uint64_t ListingCache::packedDesign(int64_t infoNo) {
   assert(infoNo > 0 && "ListingCache: design numbers start at 1; check the number before asking the cache");
   return static_cast<uint64_t>(infoNo);
@@ -83,6 +88,30 @@ std::shared_ptr<const ListingCache::Entry> ListingCache::put(Pages& pages, uint6
     return kept;
   }
   return slot;
+}
+
+void ListingCache::update(const std::function<bool(const Key&, const Entry&)>& which, const Change& change) {
+  std::vector<std::tuple<uint64_t, Key, std::shared_ptr<const Entry>>> picked;
+  {
+    std::shared_lock lock(mutex_);
+    for (const auto& [packedKey, entry] : pages_) {
+      const Key key = unpacked(packedKey);
+      if (key.form == Form::kAppJson && which(key, *entry)) picked.emplace_back(packedKey, key, entry);
+    }
+  }
+  for (auto& [packedKey, key, entry] : picked)
+    for (int tries = 0; tries < 100; ++tries) {  // each time another page was kept meanwhile
+      auto changed = change(key, *entry);
+      if (!changed) break;
+      std::unique_lock lock(mutex_);
+      auto it = pages_.find(packedKey);
+      if (it == pages_.end()) break;
+      if (it->second == entry) {
+        it->second = std::move(changed);
+        break;
+      }
+      entry = it->second;
+    }
 }
 
 std::optional<Store::Resume> ListingCache::resumeFor(Store::Sort sort, int64_t offset, int64_t version) const {
@@ -124,33 +153,89 @@ bool ListingCache::firstPageMovedSince(Store::Sort sort, int64_t micros) const {
 }
 
 namespace {
-// 1 to 65535 for a design; 0 stands for every design.
+// 1 to 0x7FFF for a design; 0 stands for every design.
 uint64_t designTag(int64_t infoNo) {
-  return 1 + ((static_cast<uint64_t>(infoNo) * 0x9E3779B97F4A7C15ull) >> 32) % 0xFFFF;
+  return 1 + ((static_cast<uint64_t>(infoNo) * 0x9E3779B97F4A7C15ull) >> 32) % 0x7FFF;
 }
 }  // namespace
 
-void ListingCache::wrote(int64_t account, int64_t micros, std::optional<int64_t> infoNo) {
+void ListingCache::uploaded(int64_t account, int64_t micros, int64_t infoNo, double trend) {
+  {
+    std::unique_lock lock(uploadsMutex_);
+    if (micros - uploadsSweptAt_ > kUploadsKeptMicros) {
+      for (auto it = uploads_.begin(); it != uploads_.end();) {
+        auto& kept = it->second;
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&](const Upload& u) { return micros - u.micros > kUploadsKeptMicros; }),
+                   kept.end());
+        it = kept.empty() ? uploads_.erase(it) : std::next(it);
+      }
+      uploadsSweptAt_ = micros;
+    }
+    uploads_[account].push_back({micros, infoNo, trend});
+  }
   Writes& w = writers_[slotOf(account, kWriterSlots)];
-  const uint64_t packed = (static_cast<uint64_t>(micros) << 16) | (infoNo ? designTag(*infoNo) : 0);
-  w.at[w.next.fetch_add(1) % kWritesKept].store(packed);
+  w.at[w.next.fetch_add(1) % kWritesKept].store((static_cast<uint64_t>(micros) << 16) | kUploadTag);
 }
 
-bool ListingCache::wroteSince(int64_t account, int64_t micros, const std::vector<int64_t>& shown) const {
+bool ListingCache::ahead(Store::Sort sort, const Store::SortKey& a, const Store::SortKey& b) {
+  switch (sort) {
+    case Store::Sort::kNewest:
+      return a.id > b.id;
+    case Store::Sort::kTrending:
+      return a.trend != b.trend ? a.trend > b.trend : a.id > b.id;
+    default:
+      return a.count != b.count ? a.count > b.count : a.id > b.id;
+  }
+}
+
+bool ListingCache::landsOn(const Key& key, const Entry& page, const Store::SortKey& k) {
+  if (!page.page || page.page->designs.size() != page.infoNos.size()) return true;
+  const bool afterBefore = key.page == 1 || (page.before && ahead(key.sort, *page.before, k));
+  const bool beforeLast =
+      page.infoNos.size() < static_cast<size_t>(key.perPage) || ahead(key.sort, k, page.page->designs.back().key);
+  return afterBefore && beforeLast;
+}
+
+void ListingCache::wrote(int64_t account, int64_t micros, Wrote what, int64_t infoNo) {
+  Writes& w = writers_[slotOf(account, kWriterSlots)];
+  const uint64_t tag = what == Wrote::kAnything ? 0 : designTag(infoNo) | (what == Wrote::kLike ? kLikeTag : 0);
+  w.at[w.next.fetch_add(1) % kWritesKept].store((static_cast<uint64_t>(micros) << 16) | tag);
+}
+
+bool ListingCache::wroteSince(int64_t account, const Key& key, const Entry& page) const {
   const Writes& w = writers_[slotOf(account, kWriterSlots)];
-  bool allSince = true;
+  bool allSince = true, uploadsChecked = false;
   for (const auto& slot : w.at) {
     const uint64_t packed = slot.load();
-    if (static_cast<int64_t>(packed >> 16) < micros) {
+    if (static_cast<int64_t>(packed >> 16) < page.readAtMicros) {
       allSince = false;
       continue;
     }
     const uint64_t tag = packed & 0xFFFF;
     if (tag == 0) return true;
-    for (int64_t infoNo : shown)
-      if (designTag(infoNo) == tag) return true;
+    if (tag == kUploadTag) {
+      // Another account of the slot may have made it: the account's own uploads tell.
+      if (uploadsChecked) continue;
+      uploadsChecked = true;
+      std::shared_lock lock(uploadsMutex_);
+      auto it = uploads_.find(account);
+      if (it == uploads_.end()) continue;
+      for (const Upload& u : it->second)
+        if (u.micros >= page.readAtMicros &&
+            std::find(page.infoNos.begin(), page.infoNos.end(), u.infoNo) == page.infoNos.end() &&
+            landsOn(key, page, {0, u.trend, u.infoNo}))
+          return true;
+      continue;
+    }
+    for (size_t i = 0; i < page.infoNos.size(); ++i) {
+      if (designTag(page.infoNos[i]) != (tag & ~kLikeTag)) continue;
+      const bool likeShown = (tag & kLikeTag) && page.likers && i < page.likers->size() &&
+                             std::binary_search((*page.likers)[i].begin(), (*page.likers)[i].end(), account);
+      if (!likeShown) return true;
+    }
   }
-  // Every kept write is that recent: an older one since `micros` may have been overwritten.
+  // Every kept write is that recent: an older one since the read may have been overwritten.
   return allSince;
 }
 

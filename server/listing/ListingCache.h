@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -51,6 +52,14 @@ class ListingCache {
     // Who liked each design, ascending account ids, at `version`; empty when a design has too
     // many to keep, and then each caller's likes are read.
     std::optional<std::vector<std::vector<int64_t>>> likers;
+    // What an app page's bytes were encoded from, so that a count can change in place (update).
+    std::shared_ptr<const Store::Page> page;
+    // The sort key of the design just before the page's first, in the same read; none on the
+    // first page, or when not read (then an upload is taken to land on the page).
+    std::optional<Store::SortKey> before;
+    // Set when an upload was put into the page (steady clock, after that upload's commit): a
+    // first page shows the moves of its order up to then.
+    int64_t movesShownAt = 0;
 
     // The caller's "chkGood" of each design, when the likers are kept: liked, or the caller's
     // own (which it may not like).
@@ -84,6 +93,17 @@ class ListingCache {
   std::shared_ptr<const Entry> findDesign(int64_t infoNo) const;
   std::shared_ptr<const Entry> putDesign(int64_t infoNo, std::shared_ptr<const Entry> entry);
 
+  // Replaces each kept app page that `which` picks by what `change` makes of it (nullptr: keep
+  // it as it is). `which` runs under the cache's lock and must be quick; `change` runs outside
+  // it, and is given again a page kept anew meanwhile.
+  using Change = std::function<std::shared_ptr<const Entry>(const Key&, const Entry&)>;
+  void update(const std::function<bool(const Key&, const Entry&)>& which, const Change& change);
+  // Whether `a` comes before `b` in `sort` (each order is descending, newest first among equals).
+  static bool ahead(Store::Sort sort, const Store::SortKey& a, const Store::SortKey& b);
+  // Whether a design of sort key `k`, new since `page` was read, belongs on it (it comes after
+  // the design before the page and before the page's last, or the page is not full).
+  static bool landsOn(const Key& key, const Entry& page, const Store::SortKey& k);
+
   // The nearest known place at or before `offset` in `sort` at `version`.
   std::optional<Store::Resume> resumeFor(Store::Sort sort, int64_t offset, int64_t version) const;
   // The design at `offset` is the first after `key`, at `version`.
@@ -97,15 +117,23 @@ class ListingCache {
   void moved(Store::Sort sort, int64_t micros);
   bool firstPageMovedSince(Store::Sort sort, int64_t micros) const;
 
-  // `account` wrote at `micros` (steady clock, after its commit): to the one design `infoNo`
-  // (a like or a download, which change that design's counts and the account's "chkGood" of
-  // it), or, without one, to anything (an upload, a report that may hide a design).
-  void wrote(int64_t account, int64_t micros, std::optional<int64_t> infoNo = std::nullopt);
-  // Whether `account` may have written at or after `micros` anything that a page of the
-  // designs `shown` shows. Devices share slots, designs share tags and only the last few
-  // writes of a slot are kept, so the answer may be yes when it is no: the caller then reads,
-  // which costs time, never truth.
-  bool wroteSince(int64_t account, int64_t micros, const std::vector<int64_t>& shown) const;
+  // What a device's write changed: anything (an upload, a report that may hide a design), or
+  // the counts of one design (a download), or one design's counts and the device's "chkGood"
+  // of it (a like).
+  enum class Wrote { kAnything, kCounts, kLike };
+  // `account` wrote at `micros` (steady clock, after its commit); `infoNo` names the design
+  // of kCounts and kLike.
+  void wrote(int64_t account, int64_t micros, Wrote what = Wrote::kAnything, int64_t infoNo = 0);
+  // `account` uploaded the design `infoNo` with the "trending" score `trend` at `micros`
+  // (after its commit). The upload shows on the pages it lands on in each order; the others
+  // change by no more than a shift and the total, which another device's upload changes too.
+  void uploaded(int64_t account, int64_t micros, int64_t infoNo, double trend);
+  // Whether `account` may have written, since the page at `key` was read, anything that the
+  // page would show and does not: a like shows when the page's likers hold the account (update
+  // put it there); an upload, when it does not land on the page or the page shows it. Devices
+  // share slots, designs share tags and only the last few writes of a slot are kept, so the
+  // answer may be yes when it is no: the caller then reads, which costs time, never truth.
+  bool wroteSince(int64_t account, const Key& key, const Entry& page) const;
 
  private:
   struct Places {
@@ -113,6 +141,7 @@ class ListingCache {
     std::map<int64_t, Store::SortKey> at;
   };
   static uint64_t packed(const Key& k);
+  static Key unpacked(uint64_t packed);
   static uint64_t packedDesign(int64_t infoNo);
   using Pages = std::unordered_map<uint64_t, std::shared_ptr<const Entry>>;
   std::shared_ptr<const Entry> find(const Pages& pages, uint64_t key) const;
@@ -123,13 +152,27 @@ class ListingCache {
   Pages pages_, designs_;
   Places places_[4];
   // The last writes of the accounts of one slot, each (micros << 16) | tag: the tag of the
-  // design written, or 0 for anything; steady-clock microseconds fit 48 bits for 8 years.
-  static constexpr size_t kWriterSlots = 1 << 16;
-  static constexpr size_t kWritesKept = 4;
+  // design written (kLikeTag set for a like), or 0 for anything; steady-clock microseconds
+  // fit 48 bits for 8 years.
+  static constexpr uint64_t kLikeTag = 0x8000;
+  static constexpr uint64_t kUploadTag = kLikeTag;  // with no design: an upload (see uploads_)
+  static constexpr size_t kWriterSlots = 1 << 14;
+  static constexpr size_t kWritesKept = 16;
   struct Writes {
     std::atomic<uint32_t> next{0};
     std::array<std::atomic<uint64_t>, kWritesKept> at{};
   };
   std::unique_ptr<Writes[]> writers_;
+  // The recent uploads of each account, for wroteSince; kept for kUploadsKeptMicros, longer
+  // than any page is served past a write.
+  struct Upload {
+    int64_t micros = 0;
+    int64_t infoNo = 0;
+    double trend = 0;
+  };
+  static constexpr int64_t kUploadsKeptMicros = 10'000'000;
+  mutable std::shared_mutex uploadsMutex_;
+  std::unordered_map<int64_t, std::vector<Upload>> uploads_;
+  int64_t uploadsSweptAt_ = 0;  // guarded by uploadsMutex_
   std::array<std::atomic<int64_t>, 4> lastMove_{};
 };

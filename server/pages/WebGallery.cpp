@@ -162,7 +162,7 @@ HttpReply WebGallery::gallery(const HttpRequest& req) {
 
   const int64_t offset = (q->page - 1) * GalleryPages::kPerPage;
   auto page =
-      store_.listFrom(q->sort, offset, GalleryPages::kPerPage, 0, cache_.resumeFor(q->sort, offset, state->version));
+      store_.listFrom(q->sort, offset, GalleryPages::kPerPage, 0, cache_.resumeFor(q->sort, offset, state->version), 0);
   if (!page) return unavailable();
   if (q->page > 1 && page->designs.empty()) return notFound();
   if (!page->designs.empty())

@@ -27,8 +27,9 @@ static_assert(everyListedFieldHasASource(),
               "the listing");
 }  // namespace
 
-std::shared_ptr<const ListingCache::Entry> ListReply::encode(const Store::Page& page, int64_t readAtMicros,
-                                                             const Store::Likers* likers) {
+std::shared_ptr<ListingCache::Entry> ListReply::encode(const Store::Page& page, int64_t readAtMicros,
+                                                       const Store::Likers* likers,
+                                                       std::optional<Store::SortKey> before) {
   using designfields::Form;
   std::string out;
   out.reserve(64 + page.designs.size() * 4096);
@@ -64,12 +65,16 @@ std::shared_ptr<const ListingCache::Entry> ListReply::encode(const Store::Page& 
   e->infoNos = std::move(infoNos);
   e->owners = std::move(owners);
   e->readAtMicros = readAtMicros;
+  e->before = before;
+  auto kept = std::make_shared<Store::Page>(page);
+  kept->likers.reset();  // kept apart, as the entry's likers
+  e->page = std::move(kept);
   if (likers && likers->version == page.version && likers->of.size() == page.designs.size() &&
       std::all_of(likers->of.begin(), likers->of.end(), [](const auto& ids) { return ids.has_value(); })) {
     e->likers.emplace();
     for (const auto& ids : likers->of) e->likers->push_back(*ids);
   }
-  return std::shared_ptr<const ListingCache::Entry>(std::move(e));
+  return e;
 }
 
 std::string ListReply::head(int64_t now, const std::string& uuid, const std::string& checkKey) {

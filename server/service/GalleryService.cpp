@@ -66,9 +66,8 @@ bool GalleryService::servable(const ListingCache::Entry& entry, const ListingCac
                               bool mayRefresh) {
   if (!entry.likers) return false;
   if (auto v = cheapVersion(); v && *v == entry.version) return true;
-  if (routing_.replica() || listingLagMicros_ <= 0 ||
-      listings_.wroteSince(account, entry.readAtMicros, entry.infoNos) ||
-      (key.page == 1 && listings_.firstPageMovedSince(key.sort, entry.readAtMicros)))
+  if (routing_.replica() || listingLagMicros_ <= 0 || listings_.wroteSince(account, key, entry) ||
+      (key.page == 1 && listings_.firstPageMovedSince(key.sort, std::max(entry.readAtMicros, entry.movesShownAt + 1))))
     return false;
   const int64_t now = steadyMicros(), age = now - entry.readAtMicros;
   if (age < listingLagMicros_) return true;
@@ -79,9 +78,64 @@ bool GalleryService::servable(const ListingCache::Entry& entry, const ListingCac
   return !entry.claimRefresh(now, kRefreshMicros);
 }
 
-void GalleryService::wrote(int64_t account, std::optional<int64_t> infoNo) {
-  listings_.wrote(account, steadyMicros(), infoNo);
+void GalleryService::wrote(int64_t account, ListingCache::Wrote what, int64_t infoNo) {
+  listings_.wrote(account, steadyMicros(), what, infoNo);
   routing_.wrote(account);
+}
+
+void GalleryService::showLike(int64_t account, int64_t infoNo) {
+  const auto shows = [infoNo](const ListingCache::Key&, const ListingCache::Entry& e) {
+    return std::find(e.infoNos.begin(), e.infoNos.end(), infoNo) != e.infoNos.end();
+  };
+  listings_.update(
+      shows, [&](const ListingCache::Key&, const ListingCache::Entry& e) -> std::shared_ptr<const ListingCache::Entry> {
+        const size_t i = std::find(e.infoNos.begin(), e.infoNos.end(), infoNo) - e.infoNos.begin();
+        if (!e.page || !e.likers || i >= e.likers->size()) return nullptr;
+        const std::vector<int64_t>& had = (*e.likers)[i];
+        if (std::binary_search(had.begin(), had.end(), account)) return nullptr;  // read after the like
+        Store::Page page = *e.page;
+        ++page.designs[i].likes;
+        Store::Likers likers{page.version, {e.likers->begin(), e.likers->end()}};
+        auto& mine = *likers.of[i];
+        mine.insert(std::upper_bound(mine.begin(), mine.end(), account), account);
+        if (mine.size() > kMaxKeptLikers) likers.of[i].reset();  // then the callers' likes are read
+        auto changed = ListReply::encode(page, e.readAtMicros, &likers, e.before);
+        changed->movesShownAt = e.movesShownAt;
+        return changed;
+      });
+}
+
+void GalleryService::showUpload(int64_t account, const Store::Upload& stored, const Design& design, int64_t micros) {
+  Store::Listed listed;
+  listed.infoNo = stored.infoNo;
+  listed.key = {0, stored.trend, stored.infoNo};
+  listed.design = design;
+  listed.owner = account;
+  const auto landsOn = [&](const ListingCache::Key& key, const ListingCache::Entry& e) {
+    return e.page && e.likers && ListingCache::landsOn(key, e, listed.key) &&
+           std::find(e.infoNos.begin(), e.infoNos.end(), listed.infoNo) == e.infoNos.end();
+  };
+  listings_.update(
+      landsOn,
+      [&](const ListingCache::Key& key, const ListingCache::Entry& e) -> std::shared_ptr<const ListingCache::Entry> {
+        if (!landsOn(key, e)) return nullptr;
+        Store::Page page = *e.page;
+        Store::Likers likers{page.version, {e.likers->begin(), e.likers->end()}};
+        const size_t at =
+            std::find_if(page.designs.begin(), page.designs.end(),
+                         [&](const Store::Listed& l) { return ListingCache::ahead(key.sort, listed.key, l.key); }) -
+            page.designs.begin();
+        page.designs.insert(page.designs.begin() + static_cast<ptrdiff_t>(at), listed);
+        likers.of.insert(likers.of.begin() + static_cast<ptrdiff_t>(at), std::vector<int64_t>{});
+        if (page.designs.size() > static_cast<size_t>(key.perPage)) {
+          page.designs.pop_back();
+          likers.of.pop_back();
+        }
+        ++page.total;
+        auto changed = ListReply::encode(page, e.readAtMicros, &likers, e.before);
+        changed->movesShownAt = std::max(e.movesShownAt, micros);
+        return changed;
+      });
 }
 
 ServiceState GalleryService::status() {
@@ -301,23 +355,27 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   } else {
     ++cacheMisses_;
     const int64_t offset = (page.value() - 1) * perPage.value();
-    const auto from = listings_.resumeFor(sort, offset, state->version);
-    auto result = routing_.read<Store::Page>(
-        reads, [&](Store& s) { return s.listFrom(sort, offset, key.perPage, account, from); });
+    // The design before the page comes with it (ListingCache::Entry::before), and who liked
+    // the page, to be kept while few enough; not for replica reads, which are never answered
+    // without a read.
+    const int64_t readFrom = offset > 0 ? offset - 1 : 0;
+    const auto from = listings_.resumeFor(sort, readFrom, state->version);
+    const size_t likersUpTo = routing_.replica() ? 0 : kMaxKeptLikers;
+    auto result = routing_.read<Store::Page>(reads, [&](Store& s) {
+      return s.listFrom(sort, readFrom, key.perPage + static_cast<int>(offset - readFrom), account, from, likersUpTo);
+    });
     if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
-    // Who liked the page, kept with it while few enough; not for replica reads, which are
-    // never answered without a read.
-    Result<Store::Likers> likers = Error{"not read"};
-    if (!routing_.replica() && !result->designs.empty()) {
-      std::vector<int64_t> ids;
-      for (const auto& l : result->designs) ids.push_back(l.infoNo);
-      likers = reads->likers(ids, kMaxKeptLikers);
+    std::optional<Store::SortKey> before;
+    if (offset > readFrom && !result->designs.empty()) {
+      before = result->designs.front().key;
+      result->designs.erase(result->designs.begin());
+      if (result->likers && !result->likers->of.empty()) result->likers->of.erase(result->likers->of.begin());
     }
     if (!result->designs.empty())
       listings_.notePlace(sort, offset + static_cast<int64_t>(result->designs.size()), result->designs.back().key,
                           result->version);
     // Served from what was read, even if a newer page of the same key was kept meanwhile.
-    entry = ListReply::encode(result.value(), readAt, likers ? &likers.value() : nullptr);
+    entry = ListReply::encode(result.value(), readAt, result->likers ? &*result->likers : nullptr, before);
     listings_.put(key, entry);
     liked.clear();
     for (const auto& l : result->designs) liked.push_back(l.likedByViewer);
@@ -378,7 +436,7 @@ GalleryService::Answer GalleryService::item(const FormBody& form, const std::str
 }
 
 GalleryService::Answer GalleryService::action(const FormBody& form, const char* script, const std::string& client,
-                                              bool countsOnly,
+                                              ListingCache::Wrote what,
                                               const std::function<Result<Store::Action>(int64_t, int64_t)>& op) {
   auto auth = authenticate(form, script, client);
   if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);
@@ -389,9 +447,8 @@ GalleryService::Answer GalleryService::action(const FormBody& form, const char* 
   if (!done) return {refuse(script, DetailCode::kDataError, done.error(), caller.uuid)};
   if (done.value() == Store::Action::kCounted) {
     version_.wrote();
-    // A like or a download changes one design's counts; a report may hide the design, which
-    // moves every order.
-    wrote(caller.device.accountId, countsOnly ? std::optional<int64_t>(infoNo.value()) : std::nullopt);
+    if (what == ListingCache::Wrote::kLike) showLike(caller.device.accountId, infoNo.value());
+    wrote(caller.device.accountId, what, infoNo.value());
   }
   if (done.value() == Store::Action::kNoSuchDesign)
     return {refuse(script, DetailCode::kUnknownDesign, "no listed design with that number", caller.uuid)};
@@ -402,17 +459,19 @@ GalleryService::Answer GalleryService::action(const FormBody& form, const char* 
 }
 
 GalleryService::Answer GalleryService::like(const FormBody& form, const std::string& client) {
-  return action(form, "app_updataGoodItemTiara", client, true, [&](int64_t a, int64_t d) { return store_.like(a, d); });
+  return action(form, "app_updataGoodItemTiara", client, ListingCache::Wrote::kLike,
+                [&](int64_t a, int64_t d) { return store_.like(a, d); });
 }
 
 GalleryService::Answer GalleryService::report(const FormBody& form, const std::string& client) {
-  return action(form, "app_updataTuuhouItemTiara", client, false, [&](int64_t a, int64_t d) {
+  // A report may hide the design, which moves every order.
+  return action(form, "app_updataTuuhouItemTiara", client, ListingCache::Wrote::kAnything, [&](int64_t a, int64_t d) {
     return store_.report(a, d, config_.reportThreshold, clock_() - config_.reportMinAgeSeconds);
   });
 }
 
 GalleryService::Answer GalleryService::download(const FormBody& form, const std::string& client) {
-  return action(form, "app_updataDLItemTiara", client, true,
+  return action(form, "app_updataDLItemTiara", client, ListingCache::Wrote::kCounts,
                 [&](int64_t a, int64_t d) { return store_.download(a, d); });
 }
 
@@ -430,7 +489,10 @@ GalleryService::Answer GalleryService::upload(const FormBody& form, const std::s
   if (!stored) return {refuse(script, DetailCode::kDataError, stored.error(), caller.uuid)};
   if (!stored->accepted) return {refuse(script, DetailCode::kUploadTooSoon, "upload within the interval", caller.uuid)};
   version_.wrote();
-  wrote(caller.device.accountId);
-  listings_.moved(Store::Sort::kNewest, steadyMicros());  // the new design is first there
+  const int64_t now = steadyMicros();
+  listings_.moved(Store::Sort::kNewest, now);  // the new design is first there
+  showUpload(caller.device.accountId, stored.value(), design.value(), now);
+  listings_.uploaded(caller.device.accountId, now, stored->infoNo, stored->trend);
+  routing_.wrote(caller.device.accountId);
   return succeed(script, caller);
 }

@@ -164,15 +164,23 @@ class GalleryService {
   Answer succeedSpliced(const char* script, const Caller& caller, std::shared_ptr<const ListingCache::Entry> page,
                         const std::vector<bool>& liked);
   void markUsed(const char* script, const Caller& caller);
-  // `countsOnly`: a counted action changes no more than the design's counts (not its place
-  // in the listings for good, as a report's hiding does).
-  Answer action(const FormBody& form, const char* script, const std::string& client, bool countsOnly,
+  // `what`: what a counted action changes in the listings (see ListingCache::Wrote).
+  Answer action(const FormBody& form, const char* script, const std::string& client, ListingCache::Wrote what,
                 const std::function<Result<Store::Action>(int64_t account, int64_t infoNo)>& op);
   void note(const std::string& line);
   // A used device never changes or goes away, so its row is kept here after the first lookup.
   Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
-  // `account` wrote: to the design `infoNo` alone, or to anything.
-  void wrote(int64_t account, std::optional<int64_t> infoNo = std::nullopt);
+  // `account` wrote `what` (of the design `infoNo`, for a like or a download).
+  void wrote(int64_t account, ListingCache::Wrote what = ListingCache::Wrote::kAnything, int64_t infoNo = 0);
+  // A counted like shows at once on the kept app pages that show the design: its count one
+  // more and the liker among its likers, so that neither the liker nor anyone else reads those
+  // pages again for it. The order is left to the lag, like another device's like: a page of
+  // the most-liked order may show the count before the design has moved.
+  void showLike(int64_t account, int64_t infoNo);
+  // An upload is put at once into the kept app pages it lands on (see ListingCache::landsOn),
+  // the newest order's first page among them, with the total one more there; the pages it
+  // shifts are left to the lag. `micros`: after its commit (ListingCache::moved).
+  void showUpload(int64_t account, const Store::Upload& stored, const Design& design, int64_t micros);
   // Whether `entry` may be answered to `account` with no read: of the version known cheaply,
   // or read within the lag and nothing written by the account since; past the lag, while
   // another caller reads it again (for at most kRefreshMicros more). `mayRefresh`: a caller

@@ -59,10 +59,18 @@ class Store {
     int64_t owner = 0;  // the uploading account
     bool likedByViewer = false;
   };
+  // Who liked each of some designs: ascending account ids, at the listing version `version`.
+  // A design with more than the bound asked for gets nullopt (ask viewerState for it), so what
+  // a cached page keeps stays bounded.
+  struct Likers {
+    int64_t version = 0;
+    std::vector<std::optional<std::vector<int64_t>>> of;  // in the order of the designs asked for
+  };
   struct Page {
     int64_t total = 0;    // listed designs, all pages
     int64_t version = 0;  // the listing version it was read at (see listingVersion)
     std::vector<Listed> designs;
+    std::optional<Likers> likers;  // of `designs`, in the same snapshot, when listFrom was asked for them
   };
   // What one viewer needs besides a shared page: the listing version and, for each of the
   // given designs, whether the viewer liked it; read together.
@@ -73,6 +81,7 @@ class Store {
   struct Upload {
     bool accepted = false;  // false: the device uploaded within the interval; nothing stored
     int64_t infoNo = 0;
+    double trend = 0;  // its score in the "trending" order (TrendScore)
   };
   struct Reported {
     int64_t infoNo = 0;
@@ -130,13 +139,14 @@ class Store {
   // Listed (not hidden) designs in `sort` order, newest first among equals. An offset at or
   // past the end is answered from the kept total, without walking the index.
   Result<Page> list(Sort sort, int64_t offset, int limit, int64_t viewerAccount) {
-    return listFrom(sort, offset, limit, viewerAccount, std::nullopt);
+    return listFrom(sort, offset, limit, viewerAccount, std::nullopt, 0);
   }
   // The same page, found by seeking to `from.after` and skipping `offset - from.offset`
   // designs, so a page next to a known place costs its own rows, not the rows before it.
-  // `from.offset` must not exceed `offset`.
+  // `from.offset` must not exceed `offset`. With `likersUpTo` > 0 the page's likers come with
+  // it (Page::likers, that many at most for each design), from the same snapshot.
   virtual Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
-                                const std::optional<Resume>& from) = 0;
+                                const std::optional<Resume>& from, size_t likersUpTo) = 0;
   // How a page is found. A page at most `exactSkip` designs past an exact place (the start of
   // its order, or `from` of the same version) is read from there, exact at the version read.
   // A page further in starts from the nearest place that a walk of its order noted (every
@@ -165,13 +175,7 @@ class Store {
   // database, so writes by other servers and by operator commands count too.
   virtual Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) = 0;
 
-  // Who liked each of `infoNos`: ascending account ids, read in one snapshot with the listing
-  // version. A design with more than `maxEach` likes gets nullopt (ask viewerState for it), so
-  // what a cached page keeps stays bounded.
-  struct Likers {
-    int64_t version = 0;
-    std::vector<std::optional<std::vector<int64_t>>> of;  // in the order of infoNos
-  };
+  // Who liked each of `infoNos` (see Likers), read in one snapshot with the listing version.
   virtual Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) = 0;
   // The listing version now, as cheaply as the backend can tell it: the default reads it;
   // SQLite reads it only after a commit on the file since the last call (its own or anyone's),

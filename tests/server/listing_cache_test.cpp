@@ -21,7 +21,10 @@
 //   do not show the design (or fails to on the page that does); another server's notice that
 //   drops the kept pages at once instead of letting them age out with the lag; a page past
 //   its lag, which one caller reads again while others are given it, served on for ever to
-//   readers that list all the time.
+//   readers that list all the time;
+// - a like or an upload put into the kept pages (instead of their being read again) that
+//   shows other than a read of the database would, or is missing for the writer; an upload
+//   that makes its uploader read again pages it does not land on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,7 +268,7 @@ TEST_P(ListingCacheTest, StoreResumesOnlyFromAPlaceOfItsOwnVersion) {
   auto first = store.list(Store::Sort::kNewest, 0, 4, 0);
   ASSERT_TRUE(first) << first.error();
   const Store::Resume place{first->designs.back().key, 4, first->version};
-  auto next = store.listFrom(Store::Sort::kNewest, 6, 2, 0, place);
+  auto next = store.listFrom(Store::Sort::kNewest, 6, 2, 0, place, 0);
   auto plain = store.list(Store::Sort::kNewest, 6, 2, 0);
   ASSERT_TRUE(next && plain);
   ASSERT_EQ(next->designs.size(), 2u);
@@ -273,7 +276,7 @@ TEST_P(ListingCacheTest, StoreResumesOnlyFromAPlaceOfItsOwnVersion) {
   EXPECT_EQ(next->designs[1].infoNo, plain->designs[1].infoNo);
   // An insert raises the version and shifts every place by one; the old place is not used.
   ASSERT_TRUE(store.insertDesign(account, d, 200, 0, 0));
-  auto shifted = store.listFrom(Store::Sort::kNewest, 6, 2, 0, place);
+  auto shifted = store.listFrom(Store::Sort::kNewest, 6, 2, 0, place, 0);
   auto truth = store.list(Store::Sort::kNewest, 6, 2, 0);
   ASSERT_TRUE(shifted && truth);
   EXPECT_GT(shifted->version, first->version);
@@ -478,6 +481,89 @@ TEST_P(ListingCacheTest, OwnLikeIsReadAgainOnlyWhereThePageShowsTheDesign) {
   // A download shows the same way.
   ASSERT_EQ(act("app_updataDLItemTiara.php", liker, newest[1])["errorstatus"], 0);
   EXPECT_EQ(list(liker, 1, 2, 1)["dlcnt0"], 1);
+}
+
+TEST_P(ListingCacheTest, LikesAndUploadsArePutIntoTheKeptPagesAsAReadWouldShowThem) {
+  server->service().setListingLag(GalleryService::kListingLagMicros);
+  // Most liked, a design a page: d1 (2 likes), d2 (1), d4 (0), d3 (0); newest: d4, d3, d2, d1.
+  std::vector<int64_t> d;
+  for (int jewels : {4, 2, 3, 5}) {
+    auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(jewels, jewels));
+    ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+    d.push_back(infoNos(list(server->newDevice(), 1)).at(0));
+  }
+  for (int likes : {2, 1})
+    for (int i = 0; i < likes; ++i)
+      ASSERT_EQ(act("app_updataGoodItemTiara.php", server->newDevice(), d[2 - likes])["errorstatus"], 0);
+  const std::string reader = server->newDevice(), uploader = server->newDevice(), liker = server->newDevice();
+  server->advance(3600);  // past the upload interval of every device
+  auto pages = [&](const std::string& who, int mode) {
+    std::vector<int64_t> out;
+    for (int p = 1; p <= 4; ++p) out.push_back(infoNos(list(who, mode, p, 1)).at(0));
+    return out;
+  };
+  // A page without what differs per caller and per request.
+  auto kept = [](const Json& j) {
+    Json out = Json::object();
+    for (const auto& [member, value] : j.items())
+      if (member != "sendtime" && member != "chkKey" && member != "chkGood0") out[member] = value;
+    return out;
+  };
+  // The page once the lag has passed since `since`: as a read of the database gives it.
+  auto readAgain = [&](int mode, int page, std::chrono::steady_clock::time_point since) {
+    std::this_thread::sleep_until(
+        since + std::chrono::microseconds(GalleryService::kListingLagMicros + GalleryService::kRefreshMicros));
+    return kept(list(server->newDevice(), mode, page, 1));
+  };
+  ASSERT_EQ(pages(reader, 2), (std::vector<int64_t>{d[0], d[1], d[3], d[2]}));
+  ASSERT_EQ(pages(reader, 1), (std::vector<int64_t>{d[3], d[2], d[1], d[0]}));
+  const auto keptAt = std::chrono::steady_clock::now();
+  const auto soon = [&] {
+    return std::chrono::steady_clock::now() - keptAt < std::chrono::microseconds(GalleryService::kListingLagMicros / 2);
+  };
+
+  auto up = server->signedPost("app_updataTiaraData.php", uploader, server->designFields(6, 6));
+  ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  const auto uploadedAt = std::chrono::steady_clock::now();
+  const int64_t walks = server->store().listWalks();
+  // The upload lands on the most-liked order's third page and the newest order's first.
+  Json landed = list(uploader, 2, 3, 1), first = list(reader, 1, 1, 1);
+  const int64_t upload = infoNos(first).at(0);
+  EXPECT_EQ(infoNos(landed), std::vector<int64_t>{upload}) << "the uploader's listing misses its upload";
+  EXPECT_EQ(first["ttlCnt"], 5);
+  EXPECT_EQ(infoNos(list(uploader, 2, 1, 1)), std::vector<int64_t>{d[0]});
+  EXPECT_EQ(infoNos(list(uploader, 2, 2, 1)), std::vector<int64_t>{d[1]});
+  if (soon()) {
+    EXPECT_EQ(server->store().listWalks(), walks) << "a page the upload was put into, or one it does not land on, "
+                                                     "was read again";
+  }
+  const Json landedKept = kept(landed), firstKept = kept(first);
+
+  // A like shows on the kept pages of the design, for the liker and everyone else (d1 stays
+  // first in the most-liked order, so the like moves nothing).
+  ASSERT_EQ(act("app_updataGoodItemTiara.php", liker, d[0])["errorstatus"], 0);
+  const auto likedAt = std::chrono::steady_clock::now();
+  Json mine = list(liker, 2, 1, 1), theirs = list(reader, 2, 1, 1);
+  EXPECT_EQ(mine["goodCnt0"], 3);
+  EXPECT_EQ(mine["chkGood0"], 1);
+  EXPECT_EQ(theirs["goodCnt0"], 3);
+  EXPECT_EQ(theirs["chkGood0"], 0);
+  if (soon()) {
+    EXPECT_EQ(server->store().listWalks(), walks) << "a page the like was put into was read again";
+  }
+  const Json likedKept = kept(theirs);
+
+  // Each is what a read of the database gives, once the lag has passed.
+  EXPECT_EQ(readAgain(2, 3, uploadedAt), landedKept);
+  EXPECT_EQ(readAgain(1, 1, uploadedAt), firstKept);
+  // The upload shifted the newest order's second page by one design since.
+  Json second = readAgain(1, 2, likedAt);
+  EXPECT_EQ(infoNos(second), std::vector<int64_t>{d[3]});
+  Json liked = readAgain(2, 1, likedAt);
+  Json likedPage = likedKept;
+  likedPage.erase("ttlCnt");  // the upload's total shows past the lag
+  liked.erase("ttlCnt");
+  EXPECT_EQ(liked, likedPage);
 }
 
 TEST_P(ListingCacheTest, AnotherServersWriteKeepsThePagesForTheLag) {

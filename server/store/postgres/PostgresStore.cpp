@@ -514,8 +514,27 @@ Result<int64_t> PostgresStore::removeUnusedDevices(int64_t registeredBefore) {
   });
 }
 
+namespace {
+// Who liked each of `infoNos`, in the transaction (or statement) of `w`.
+template <class Work>
+Store::Likers likersIn(Work& w, const std::vector<int64_t>& infoNos, size_t maxEach) {
+  Store::Likers l;
+  if (infoNos.empty()) {
+    l.version = w.exec_prepared1("count_listed")[1].template as<int64_t>();
+    return l;
+  }
+  for (const auto& row : w.exec_prepared("likers", idArray(infoNos), static_cast<int64_t>(maxEach))) {
+    l.version = row[0].template as<int64_t>();
+    std::vector<int64_t> ids = int64Array(row[1]);
+    if (ids.size() > maxEach) l.of.emplace_back();
+    else l.of.emplace_back(std::move(ids));
+  }
+  return l;
+}
+}  // namespace
+
 Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit, int64_t viewer,
-                                            const std::optional<Resume>& from) {
+                                            const std::optional<Resume>& from, size_t likersUpTo) {
   return pgCall("listing designs", [&] {
     auto c = pool_.acquire();
     pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
@@ -538,6 +557,11 @@ Result<Store::Page> PostgresStore::listFrom(Sort sort, int64_t offset, int limit
     const Start start = startFor(sort, offset, page.version, from);
     read(start.at);
     if (readAgain(start, page, offset, limit)) read(exactStart(offset, page.version, from));
+    if (likersUpTo > 0 && !page.designs.empty()) {
+      std::vector<int64_t> ids;
+      for (const Listed& l : page.designs) ids.push_back(l.infoNo);
+      page.likers = likersIn(w, ids, likersUpTo);
+    }
     w.commit();
     return page;
   });
@@ -560,19 +584,7 @@ Result<Store::Likers> PostgresStore::likers(const std::vector<int64_t>& infoNos,
   return pgCall("reading who liked a page", [&] {
     auto c = pool_.acquire();
     pqxx::nontransaction w(*c);
-    Likers l;
-    if (infoNos.empty()) {
-      l.version = w.exec_prepared1("count_listed")[1].as<int64_t>();
-      return l;
-    }
-    auto r = w.exec_prepared("likers", idArray(infoNos), static_cast<int64_t>(maxEach));
-    for (const auto& row : r) {
-      l.version = row[0].as<int64_t>();
-      std::vector<int64_t> ids = int64Array(row[1]);
-      if (ids.size() > maxEach) l.of.emplace_back();
-      else l.of.emplace_back(std::move(ids));
-    }
-    return l;
+    return likersIn(w, infoNos, maxEach);
   });
 }
 
@@ -665,8 +677,9 @@ Result<Store::Upload> PostgresStore::uploadIfLastAtMost(int64_t account, const D
     ListingWork lw(*c);
     pqxx::work& w = lw.tx();
     Upload u;
+    u.trend = TrendScore::of(0, now);
     const pqxx::row r = w.exec_prepared1("upload", account, now, lastAtMost, d.baseId, d.baseColorType,
-                                         pqxx::binarystring(DesignBlob::encode(d)), TrendScore::of(0, now), source);
+                                         pqxx::binarystring(DesignBlob::encode(d)), u.trend, source);
     if (r[0].is_null()) return u;
     u.infoNo = r[0].as<int64_t>();
     lw.raisedByStatement();

@@ -23,8 +23,8 @@ class PostgresStore : public Store {
   Result<std::optional<Device>> findDevice(const std::string& uuid) override;
   Result<bool> markUsed(int64_t account, int64_t now) override;
   Result<int64_t> removeUnusedDevices(int64_t registeredBefore) override;
-  Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount,
-                        const std::optional<Resume>& from) override;
+  Result<Page> listFrom(Sort sort, int64_t offset, int limit, int64_t viewerAccount, const std::optional<Resume>& from,
+                        size_t likersUpTo) override;
   Result<Walked> walkOrder(Sort sort, int64_t stride) override;
   Result<ViewerState> viewerState(int64_t viewerAccount, const std::vector<int64_t>& infoNos) override;
   Result<Likers> likers(const std::vector<int64_t>& infoNos, size_t maxEach) override;

@@ -250,8 +250,27 @@ Result<int64_t> SqliteStore::removeUnusedDevices(int64_t registeredBefore) {
   });
 }
 
+namespace {
+// Who liked each of `infoNos`, in the transaction open on `c`; the caller sets the version.
+Store::Likers likersIn(SqliteConnection& c, const std::vector<int64_t>& infoNos, size_t maxEach) {
+  Store::Likers l;
+  for (int64_t id : infoNos) {
+    // The primary key (design_id, account_id) gives them in order; one past the bound tells
+    // a design with too many from one with exactly the bound.
+    auto q = c.prepare(
+        "SELECT count(*), group_concat(account_id) FROM "
+        "(SELECT account_id FROM likes WHERE design_id = ?1 ORDER BY account_id LIMIT ?2)");
+    q.bind(1, id).bind(2, static_cast<int64_t>(maxEach) + 1);
+    q.step();
+    if (static_cast<size_t>(q.int64(0)) > maxEach) l.of.emplace_back();
+    else l.of.emplace_back(idList(q.blob(1)));
+  }
+  return l;
+}
+}  // namespace
+
 Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, int64_t viewer,
-                                          const std::optional<Resume>& from) {
+                                          const std::optional<Resume>& from, size_t likersUpTo) {
   return storeCall("listing designs", [&] {
     auto c = pool_.acquire();
     Transaction t(*c);
@@ -279,6 +298,12 @@ Result<Store::Page> SqliteStore::listFrom(Sort sort, int64_t offset, int limit, 
     const Start start = startFor(sort, offset, page.version, from);
     read(start.at);
     if (readAgain(start, page, offset, limit)) read(exactStart(offset, page.version, from));
+    if (likersUpTo > 0 && !page.designs.empty()) {
+      std::vector<int64_t> ids;
+      for (const Listed& l : page.designs) ids.push_back(l.infoNo);
+      page.likers = likersIn(*c, ids, likersUpTo);
+      page.likers->version = page.version;
+    }
     t.commit();
     return page;
   });
@@ -333,22 +358,11 @@ Result<Store::Likers> SqliteStore::likers(const std::vector<int64_t>& infoNos, s
   return storeCall("reading who liked a page", [&] {
     auto c = pool_.acquire();
     Transaction t(*c);
-    Likers l;
+    Likers l = likersIn(*c, infoNos, maxEach);
     {
       auto q = c->prepare("SELECT version FROM listing_shards");
       if (!q.step()) throw std::runtime_error("the listing count row is missing");
       l.version = q.int64(0);
-    }
-    for (int64_t id : infoNos) {
-      // The primary key (design_id, account_id) gives them in order; one past the bound tells
-      // a design with too many from one with exactly the bound.
-      auto q = c->prepare(
-          "SELECT count(*), group_concat(account_id) FROM "
-          "(SELECT account_id FROM likes WHERE design_id = ?1 ORDER BY account_id LIMIT ?2)");
-      q.bind(1, id).bind(2, static_cast<int64_t>(maxEach) + 1);
-      q.step();
-      if (static_cast<size_t>(q.int64(0)) > maxEach) l.of.emplace_back();
-      else l.of.emplace_back(idList(q.blob(1)));
     }
     t.commit();
     return l;
@@ -496,6 +510,7 @@ Result<Store::Upload> SqliteStore::uploadIfLastAtMost(int64_t account, const Des
     Upload u;
     if (c->changes() == 0) return u;
     u.infoNo = insert(*c, account, d, now, 0, 0);
+    u.trend = TrendScore::of(0, now);
     if (source > 0)
       c->prepare("UPDATE designs SET source_id = (SELECT id FROM designs WHERE id = ?2) WHERE id = ?1")
           .bind(1, u.infoNo)
