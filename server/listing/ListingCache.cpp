@@ -36,10 +36,6 @@ bool ListingCache::Entry::claimRefresh(int64_t now, int64_t forMicros) const {
   return now - at >= forMicros && refreshAt_.compare_exchange_strong(at, now);
 }
 
-bool ListingCache::Entry::refreshing(int64_t now, int64_t forMicros) const {
-  return now - refreshAt_.load() < forMicros;
-}
-
 // Listing pages by page, page size, form and sort; design pages (a map of their own) by number.
 uint64_t ListingCache::packed(const Key& k) {
   assert(k.page > 0 && k.page < (int64_t{1} << 40) && k.perPage > 0 && k.perPage < 256 &&

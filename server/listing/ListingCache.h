@@ -69,12 +69,10 @@ class ListingCache {
     // bytes compressed, by the first caller that accepts gzip, then kept; nullptr when zlib
     // failed (send the plain bytes).
     const Gzip::Segment* gzip() const;
-    // Whether the caller is the one to read this page again now that it is past its lag:
+    // Whether the caller is the one to have this page read again now that it is past its lag:
     // true for the first to ask, then for nobody for `forMicros` (while that read runs, the
     // others may still be given this page). `now` is the steady clock.
     bool claimRefresh(int64_t now, int64_t forMicros) const;
-    // Whether another caller's read of this page again began within `forMicros`.
-    bool refreshing(int64_t now, int64_t forMicros) const;
 
    private:
     mutable std::atomic<int64_t> refreshAt_{std::numeric_limits<int64_t>::min() / 2};

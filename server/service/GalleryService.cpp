@@ -34,7 +34,9 @@ GalleryService::GalleryService(const ServerConfig& config, const PartsCatalogue&
       addressRequests_(share(config.addressBurst, config.servers),
                        shareRate(config.addressPerMinute, config.servers, 60)),
       deviceRequests_(share(config.deviceBurst, config.servers), shareRate(config.devicePerMinute, config.servers, 60)),
-      routing_(store, clock_, config.readYourWritesSeconds, [this](const std::string& line) { note(line); }) {}
+      routing_(store, clock_, config.readYourWritesSeconds, [this](const std::string& line) { note(line); }),
+      refreshes_(std::make_unique<BoundedPool>(
+          BoundedPool::Options{kRefreshThreads, 1024, std::chrono::milliseconds(kRefreshMicros / 1000), 0})) {}
 
 GalleryService::~GalleryService() = default;
 
@@ -62,8 +64,7 @@ std::optional<int64_t> GalleryService::cheapVersion() {
   return listener_ ? version_.known(link()) : std::nullopt;
 }
 
-bool GalleryService::servable(const ListingCache::Entry& entry, const ListingCache::Key& key, int64_t account,
-                              bool mayRefresh) {
+bool GalleryService::servable(const ListingCache::Entry& entry, const ListingCache::Key& key, int64_t account) {
   if (!entry.likers) return false;
   if (auto v = cheapVersion(); v && *v == entry.version) return true;
   if (routing_.replica() || listingLagMicros_ <= 0 || listings_.wroteSince(account, key, entry) ||
@@ -71,11 +72,11 @@ bool GalleryService::servable(const ListingCache::Entry& entry, const ListingCac
     return false;
   const int64_t now = steadyMicros(), age = now - entry.readAtMicros;
   if (age < listingLagMicros_) return true;
-  // Past the lag one caller reads the page again, and the others are given it meanwhile: a
-  // busy page would otherwise be read by every request that comes while that read runs.
+  // Past the lag the page is read again in the background, once, and given meanwhile: a busy
+  // page would otherwise be read by every request that comes while that read runs, and each
+  // would wait for it. A page the background has not read again in time is read by its caller.
   if (age >= listingLagMicros_ + kRefreshMicros) return false;
-  if (!mayRefresh) return entry.refreshing(now, kRefreshMicros);
-  return !entry.claimRefresh(now, kRefreshMicros);
+  return !entry.claimRefresh(now, kRefreshMicros) || refreshLater(key);
 }
 
 void GalleryService::wrote(int64_t account, ListingCache::Wrote what, int64_t infoNo) {
@@ -335,13 +336,12 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
   const ListingCache::Key key{sort, page.value(), static_cast<int>(perPage.value())};
   const int64_t account = caller.device.accountId;
   auto entry = listings_.find(key);
-  if (entry && servable(*entry, key, account, true)) {
+  if (entry && servable(*entry, key, account)) {
     ++cacheHits_;
     std::vector<bool> liked = *entry->likedBy(account);
     return succeedSpliced(script, caller, std::move(entry), liked);
   }
   // Both reads of one listing go to the same database, so the page and the version agree.
-  const int64_t readAt = steadyMicros();
   Store* reads = &routing_.storeFor(account);
   const ListingVersion::Before before = version_.before(link());
   auto state = routing_.read<Store::ViewerState>(
@@ -354,34 +354,54 @@ GalleryService::Answer GalleryService::list(const FormBody& form, const std::str
     liked = entry->withOwn(account, std::move(liked));
   } else {
     ++cacheMisses_;
-    const int64_t offset = (page.value() - 1) * perPage.value();
-    // The design before the page comes with it (ListingCache::Entry::before), and who liked
-    // the page, to be kept while few enough; not for replica reads, which are never answered
-    // without a read.
-    const int64_t readFrom = offset > 0 ? offset - 1 : 0;
-    const auto from = listings_.resumeFor(sort, readFrom, state->version);
-    const size_t likersUpTo = routing_.replica() ? 0 : kMaxKeptLikers;
-    auto result = routing_.read<Store::Page>(reads, [&](Store& s) {
-      return s.listFrom(sort, readFrom, key.perPage + static_cast<int>(offset - readFrom), account, from, likersUpTo);
-    });
-    if (!result) return {refuse(script, DetailCode::kDataError, result.error(), caller.uuid)};
-    std::optional<Store::SortKey> before;
-    if (offset > readFrom && !result->designs.empty()) {
-      before = result->designs.front().key;
-      result->designs.erase(result->designs.begin());
-      if (result->likers && !result->likers->of.empty()) result->likers->of.erase(result->likers->of.begin());
-    }
-    if (!result->designs.empty())
-      listings_.notePlace(sort, offset + static_cast<int64_t>(result->designs.size()), result->designs.back().key,
-                          result->version);
-    // Served from what was read, even if a newer page of the same key was kept meanwhile.
-    entry = ListReply::encode(result.value(), readAt, result->likers ? &*result->likers : nullptr, before);
-    listings_.put(key, entry);
-    liked.clear();
-    for (const auto& l : result->designs) liked.push_back(l.likedByViewer);
-    liked = entry->withOwn(account, std::move(liked));
+    auto read = readPage(key, reads, account, state->version);
+    if (!read) return {refuse(script, DetailCode::kDataError, read.error(), caller.uuid)};
+    entry = std::move(read->entry);
+    liked = std::move(read->liked);
   }
   return succeedSpliced(script, caller, std::move(entry), liked);
+}
+
+Result<GalleryService::PageRead> GalleryService::readPage(const ListingCache::Key& key, Store*& reads, int64_t account,
+                                                          int64_t version) {
+  const int64_t readAt = steadyMicros();
+  const int64_t offset = (key.page - 1) * key.perPage;
+  // The design before the page comes with it (ListingCache::Entry::before), and who liked
+  // the page, to be kept while few enough; not for replica reads, which are never answered
+  // without a read.
+  const int64_t readFrom = offset > 0 ? offset - 1 : 0;
+  const auto from = listings_.resumeFor(key.sort, readFrom, version);
+  const size_t likersUpTo = routing_.replica() ? 0 : kMaxKeptLikers;
+  auto result = routing_.read<Store::Page>(reads, [&](Store& s) {
+    return s.listFrom(key.sort, readFrom, key.perPage + static_cast<int>(offset - readFrom), account, from, likersUpTo);
+  });
+  if (!result) return Error{result.error()};
+  std::optional<Store::SortKey> before;
+  if (offset > readFrom && !result->designs.empty()) {
+    before = result->designs.front().key;
+    result->designs.erase(result->designs.begin());
+    if (result->likers && !result->likers->of.empty()) result->likers->of.erase(result->likers->of.begin());
+  }
+  if (!result->designs.empty())
+    listings_.notePlace(key.sort, offset + static_cast<int64_t>(result->designs.size()), result->designs.back().key,
+                        result->version);
+  PageRead read;
+  // Served from what was read, even if a newer page of the same key was kept meanwhile.
+  read.entry = ListReply::encode(result.value(), readAt, result->likers ? &*result->likers : nullptr, before);
+  listings_.put(key, read.entry);
+  for (const auto& l : result->designs) read.liked.push_back(l.likedByViewer);
+  read.liked = read.entry->withOwn(account, std::move(read.liked));
+  return read;
+}
+
+bool GalleryService::refreshLater(const ListingCache::Key& key) {
+  return refreshes_->submit(
+      [this, key] {
+        Store* reads = &store_;
+        if (auto read = readPage(key, reads, 0, cheapVersion().value_or(-1)); !read)
+          note("listing: reading a page again: " + read.error());
+      },
+      [] {});
 }
 
 std::optional<GalleryService::Answer> GalleryService::listFromMemory(const FormBody& form, const std::string& client) {
@@ -402,7 +422,7 @@ std::optional<GalleryService::Answer> GalleryService::listFromMemory(const FormB
   auto entry = listings_.find(key);
   // Decided before the caller is authenticated, so that a request left to list() takes its
   // rate-limit tokens once; the device's account is the one authenticate() finds.
-  if (!entry || !servable(*entry, key, account, false)) return std::nullopt;
+  if (!entry || !servable(*entry, key, account)) return std::nullopt;
   const char* script = "app_getDataListTiara";
   auto auth = authenticate(form, script, client);
   if (auto* r = std::get_if<Refusal>(&auth)) return refused(*r);

@@ -43,6 +43,7 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/PartsCatalogue.h"
+#include "server/base/BoundedPool.h"
 #include "server/base/Outcome.h"
 #include "server/base/ServerConfig.h"
 #include "server/http/RateLimiter.h"
@@ -121,6 +122,8 @@ class GalleryService {
   // How much longer a page past the lag is still served while one caller reads it again: so
   // another device's write shows within kListingLagMicros + kRefreshMicros.
   static constexpr int64_t kRefreshMicros = 250'000;
+  // Threads that read pages past their lag again; each may hold a storage connection.
+  static constexpr int kRefreshThreads = 2;
   int64_t listingLagMicros() const { return listingLagMicros_; }
   // Tests and benchmarks that want every write on the next listing. Call before serving.
   void setListingLag(int64_t micros) { listingLagMicros_ = micros; }
@@ -182,10 +185,18 @@ class GalleryService {
   // shifts are left to the lag. `micros`: after its commit (ListingCache::moved).
   void showUpload(int64_t account, const Store::Upload& stored, const Design& design, int64_t micros);
   // Whether `entry` may be answered to `account` with no read: of the version known cheaply,
-  // or read within the lag and nothing written by the account since; past the lag, while
-  // another caller reads it again (for at most kRefreshMicros more). `mayRefresh`: a caller
-  // that can read (a handler thread) becomes the one that does, when nobody is.
-  bool servable(const ListingCache::Entry& entry, const ListingCache::Key& key, int64_t account, bool mayRefresh);
+  // or read within the lag and nothing written by the account since that the page would show;
+  // past the lag, while it is read again in the background (for at most kRefreshMicros more).
+  bool servable(const ListingCache::Entry& entry, const ListingCache::Key& key, int64_t account);
+  // Reads the page at `key` from `reads` for `account` at about `version` (for the kept
+  // places) and keeps it; also gives the account's "chkGood" of its designs.
+  struct PageRead {
+    std::shared_ptr<const ListingCache::Entry> entry;
+    std::vector<bool> liked;
+  };
+  Result<PageRead> readPage(const ListingCache::Key& key, Store*& reads, int64_t account, int64_t version);
+  // Reads the page at `key` again on a thread of refreshes_; false when its queue is full.
+  bool refreshLater(const ListingCache::Key& key);
   // The listener's state now.
   ListingVersion::Link link() const;
 
@@ -208,4 +219,7 @@ class GalleryService {
   std::atomic<int64_t> cacheHits_{0}, cacheMisses_{0};
   ListingVersion version_;
   std::unique_ptr<ListingListener> listener_;
+  // Pages past their lag, read again apart from the requests; last, so that its threads stop
+  // before what they use goes.
+  std::unique_ptr<BoundedPool> refreshes_;
 };

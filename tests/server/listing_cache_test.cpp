@@ -20,8 +20,8 @@
 //   the lag; a device's own like or download that makes it read again pages that
 //   do not show the design (or fails to on the page that does); another server's notice that
 //   drops the kept pages at once instead of letting them age out with the lag; a page past
-//   its lag, which one caller reads again while others are given it, served on for ever to
-//   readers that list all the time;
+//   its lag served on for ever to readers that list all the time, or read again by a caller
+//   that then waits for it instead of behind the callers;
 // - a like or an upload put into the kept pages (instead of their being read again) that
 //   shows other than a read of the database would, or is missing for the writer; an upload
 //   that makes its uploader read again pages it does not land on.
@@ -369,8 +369,9 @@ TEST_P(ListingCacheTest, PagesOutliveOthersWritesForTheLagButNeverTheirOwn) {
   EXPECT_NE(newest.front(), design) << "the upload is not first on the newest order's first page";
   EXPECT_EQ(list(uploader, 3)["ttlCnt"], 2) << "the uploader's own listing misses its upload";
 
-  // Past the lag after the last write, everyone sees every write.
-  std::this_thread::sleep_until(uploadedAt + std::chrono::microseconds(GalleryService::kListingLagMicros));
+  // Past the lag and the time to read again after the last write, everyone sees every write.
+  std::this_thread::sleep_until(
+      uploadedAt + std::chrono::microseconds(GalleryService::kListingLagMicros + GalleryService::kRefreshMicros));
   for (int mode = 1; mode <= 4; ++mode) {
     SCOPED_TRACE(mode);
     Json page = list(reader, mode);
@@ -407,7 +408,8 @@ TEST_P(ListingCacheTest, AnUploadLeavesTheNewestOrdersLaterPagesToTheLag) {
     EXPECT_EQ(server->store().listWalks(), walks) << "the upload dropped the newest order's later page";
     EXPECT_EQ(second, std::vector<int64_t>{before[1]});
   }
-  std::this_thread::sleep_until(uploadedAt + std::chrono::microseconds(GalleryService::kListingLagMicros));
+  std::this_thread::sleep_until(
+      uploadedAt + std::chrono::microseconds(GalleryService::kListingLagMicros + GalleryService::kRefreshMicros));
   EXPECT_EQ(infoNos(list(reader, 1, 2, 1)), std::vector<int64_t>{before[0]}) << "page 2, shifted, past the lag";
 }
 
@@ -452,6 +454,32 @@ TEST_P(ListingCacheTest, ReadersListingAllTheTimeSeeAnotherDevicesLikeOnceThePag
     EXPECT_EQ(faults[i], "");
     EXPECT_GE(seenAfter[i], 0) << "a page past its lag was served on and on while nobody read it again";
   }
+}
+
+TEST_P(ListingCacheTest, APagePastItsLagIsReadAgainBehindItsCallers) {
+  server->service().setListingLag(GalleryService::kListingLagMicros);
+  auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(4));
+  ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  const std::string reader = server->newDevice();
+  const int64_t design = infoNos(list(reader, 2)).at(0);
+  const auto keptAt = std::chrono::steady_clock::now();
+  auto other = Store::open(server->dbUrl(), 1);  // another server's like: this one hears nothing of it
+  ASSERT_TRUE(other) << other.error();
+  ASSERT_EQ((*other)->like(accountOf(server->newDevice()), design).value(), Store::Action::kCounted);
+
+  const auto lag = std::chrono::microseconds(GalleryService::kListingLagMicros);
+  const auto bound = lag + std::chrono::microseconds(GalleryService::kRefreshMicros);
+  std::this_thread::sleep_until(keptAt + lag);
+  Json first = list(reader, 2);
+  if (std::chrono::steady_clock::now() - keptAt < lag + (bound - lag) / 2) {
+    EXPECT_EQ(first["goodCnt0"], 0) << "the first caller past the lag waited for the page to be read again";
+  }
+  bool shown = first["goodCnt0"] == 1;
+  while (!shown && std::chrono::steady_clock::now() - keptAt < bound) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shown = list(reader, 2)["goodCnt0"] == 1;
+  }
+  EXPECT_TRUE(shown) << "the page was not read again within the lag and the time to read it";
 }
 
 TEST_P(ListingCacheTest, OwnLikeIsReadAgainOnlyWhereThePageShowsTheDesign) {
