@@ -245,9 +245,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // Held while serving, from before the store opens the file: a restore is refused meanwhile.
   auto serving = SqliteBackup::holdInUse(config->db);
   if (!serving) return fail(serving.error());
-  // Handler threads, I/O threads (which may answer listings) and the listing's background
-  // reads each may hold a connection.
-  const int connections = config->threads + config->ioThreads + GalleryService::kRefreshThreads;
+  const int connections = GalleryService::connectionsFor(*config);
   auto store = Store::open(config->db, connections);
   if (!store) return fail(store.error());
 

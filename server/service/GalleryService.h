@@ -122,8 +122,11 @@ class GalleryService {
   // How much longer a page past the lag is still served while one caller reads it again: so
   // another device's write shows within kListingLagMicros + kRefreshMicros.
   static constexpr int64_t kRefreshMicros = 250'000;
-  // Threads that read pages past their lag again; each may hold a storage connection.
+  // Threads that read pages past their lag again.
   static constexpr int kRefreshThreads = 2;
+  // Storage connections a server with `config` needs: one for each thread that may hold one
+  // at a time (handler threads, I/O threads, which may answer listings, and kRefreshThreads).
+  static int connectionsFor(const ServerConfig& config) { return config.threads + config.ioThreads + kRefreshThreads; }
   int64_t listingLagMicros() const { return listingLagMicros_; }
   // Tests and benchmarks that want every write on the next listing. Call before serving.
   void setListingLag(int64_t micros) { listingLagMicros_ = micros; }

@@ -163,7 +163,7 @@ class ServerHarness {
       return;
     }
     catalogue_ = std::move(cat.value());
-    auto store = Store::open(db_.url(), config_.threads + config_.ioThreads);
+    auto store = Store::open(db_.url(), GalleryService::connectionsFor(config_));
     if (!store) {
       error_ = store.error();
       return;
