@@ -95,8 +95,9 @@ Engine& engine() {
     o.dataDir = dir;
     auto eng = std::make_unique<Engine>(o);
     registerScenes(*eng);
+    // The canvas alone, at the main screen's path.
     eng->registerScene("B_Canvas", [](Object& root) {
-      Object& view = root.addChild("m_tiaraPanelRect");
+      Object& view = root.addChild("m_stage").addChild("m_tiaraPanelRect");
       view.position = {0, 580, 0};
       view.scale = {0.6f, 0.6f, 1};
       buildTiaraCanvas(view, "m_obj_tiaraPanel", true);
@@ -121,7 +122,7 @@ void loadScene(const std::string& name) {
 }
 
 obj_tiaraPanel& mainCanvas() {
-  return *engine().root().findPath("m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>();
+  return *engine().root().findPath("m_stage/m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>();
 }
 
 // Jewels of assorted kinds spread over the jewel layer, as a user would place them.

@@ -38,7 +38,7 @@ obj_tiaraPanel& freshEditor() {
   e.loadScene("S_Main");
   e.step();
   e.step();
-  return *e.root().findPath("m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>();
+  return *e.root().findPath("m_stage/m_tiaraPanelRect/m_obj_tiaraPanel")->get<obj_tiaraPanel>();
 }
 
 obj_selectPanel& palette() { return *engine().root().child("m_obj_selectPanel")->get<obj_selectPanel>(); }
