@@ -121,7 +121,7 @@ class ListingCache {
   enum class Wrote { kAnything, kCounts, kLike };
   // `account` wrote at `micros` (steady clock, after its commit); `infoNo` names the design
   // of kCounts and kLike.
-  void wrote(int64_t account, int64_t micros, Wrote what = Wrote::kAnything, int64_t infoNo = 0);
+  void wrote(int64_t account, int64_t micros, Wrote what, int64_t infoNo);
   // `account` uploaded the design `infoNo` with the "trending" score `trend` at `micros`
   // (after its commit). The upload shows on the pages it lands on in each order; the others
   // change by no more than a shift and the total, which another device's upload changes too.

@@ -84,6 +84,20 @@ void GalleryService::wrote(int64_t account, ListingCache::Wrote what, int64_t in
   routing_.wrote(account);
 }
 
+namespace {
+// `e` encoded again from its kept page and likers after `edit` changed them, showing the moves
+// up to `movesShownAt`; it keeps when it was read and the design before it.
+std::shared_ptr<const ListingCache::Entry> reencoded(const ListingCache::Entry& e, int64_t movesShownAt,
+                                                     const std::function<void(Store::Page&, Store::Likers&)>& edit) {
+  Store::Page page = *e.page;
+  Store::Likers likers{page.version, {e.likers->begin(), e.likers->end()}};
+  edit(page, likers);
+  auto changed = ListReply::encode(page, e.readAtMicros, &likers, e.before);
+  changed->movesShownAt = movesShownAt;
+  return changed;
+}
+}  // namespace
+
 void GalleryService::showLike(int64_t account, int64_t infoNo) {
   const auto shows = [infoNo](const ListingCache::Key&, const ListingCache::Entry& e) {
     return std::find(e.infoNos.begin(), e.infoNos.end(), infoNo) != e.infoNos.end();
@@ -94,15 +108,12 @@ void GalleryService::showLike(int64_t account, int64_t infoNo) {
         if (!e.page || !e.likers || i >= e.likers->size()) return nullptr;
         const std::vector<int64_t>& had = (*e.likers)[i];
         if (std::binary_search(had.begin(), had.end(), account)) return nullptr;  // read after the like
-        Store::Page page = *e.page;
-        ++page.designs[i].likes;
-        Store::Likers likers{page.version, {e.likers->begin(), e.likers->end()}};
-        auto& mine = *likers.of[i];
-        mine.insert(std::upper_bound(mine.begin(), mine.end(), account), account);
-        if (mine.size() > kMaxKeptLikers) likers.of[i].reset();  // then the callers' likes are read
-        auto changed = ListReply::encode(page, e.readAtMicros, &likers, e.before);
-        changed->movesShownAt = e.movesShownAt;
-        return changed;
+        return reencoded(e, e.movesShownAt, [&](Store::Page& page, Store::Likers& likers) {
+          ++page.designs[i].likes;
+          auto& mine = *likers.of[i];
+          mine.insert(std::upper_bound(mine.begin(), mine.end(), account), account);
+          if (mine.size() > kMaxKeptLikers) likers.of[i].reset();  // then the callers' likes are read
+        });
       });
 }
 
@@ -120,22 +131,18 @@ void GalleryService::showUpload(int64_t account, const Store::Upload& stored, co
       landsOn,
       [&](const ListingCache::Key& key, const ListingCache::Entry& e) -> std::shared_ptr<const ListingCache::Entry> {
         if (!landsOn(key, e)) return nullptr;
-        Store::Page page = *e.page;
-        Store::Likers likers{page.version, {e.likers->begin(), e.likers->end()}};
-        const size_t at =
-            std::find_if(page.designs.begin(), page.designs.end(),
-                         [&](const Store::Listed& l) { return ListingCache::ahead(key.sort, listed.key, l.key); }) -
-            page.designs.begin();
-        page.designs.insert(page.designs.begin() + static_cast<ptrdiff_t>(at), listed);
-        likers.of.insert(likers.of.begin() + static_cast<ptrdiff_t>(at), std::vector<int64_t>{});
-        if (page.designs.size() > static_cast<size_t>(key.perPage)) {
-          page.designs.pop_back();
-          likers.of.pop_back();
-        }
-        ++page.total;
-        auto changed = ListReply::encode(page, e.readAtMicros, &likers, e.before);
-        changed->movesShownAt = std::max(e.movesShownAt, micros);
-        return changed;
+        return reencoded(e, std::max(e.movesShownAt, micros), [&](Store::Page& page, Store::Likers& likers) {
+          const auto at = std::find_if(page.designs.begin(), page.designs.end(), [&](const Store::Listed& l) {
+            return ListingCache::ahead(key.sort, listed.key, l.key);
+          });
+          likers.of.insert(likers.of.begin() + (at - page.designs.begin()), std::vector<int64_t>{});
+          page.designs.insert(at, listed);
+          if (page.designs.size() > static_cast<size_t>(key.perPage)) {
+            page.designs.pop_back();
+            likers.of.pop_back();
+          }
+          ++page.total;
+        });
       });
 }
 

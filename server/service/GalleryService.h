@@ -177,7 +177,7 @@ class GalleryService {
   // A used device never changes or goes away, so its row is kept here after the first lookup.
   Result<std::optional<Store::Device>> findDevice(const std::string& uuid);
   // `account` wrote `what` (of the design `infoNo`, for a like or a download).
-  void wrote(int64_t account, ListingCache::Wrote what = ListingCache::Wrote::kAnything, int64_t infoNo = 0);
+  void wrote(int64_t account, ListingCache::Wrote what, int64_t infoNo);
   // A counted like shows at once on the kept app pages that show the design: its count one
   // more and the liker among its likers, so that neither the liker nor anyone else reads those
   // pages again for it. The order is left to the lag, like another device's like: a page of
