@@ -74,6 +74,11 @@ std::shared_ptr<const ListingCache::Entry> ListingCache::find(const Pages& pages
 std::shared_ptr<const ListingCache::Entry> ListingCache::put(Pages& pages, uint64_t key,
                                                              std::shared_ptr<const Entry> entry) {
   std::unique_lock lock(mutex_);
+  return putLocked(pages, key, std::move(entry));
+}
+
+std::shared_ptr<const ListingCache::Entry> ListingCache::putLocked(Pages& pages, uint64_t key,
+                                                                   std::shared_ptr<const Entry> entry) {
   auto& slot = pages[key];
   if (slot && slot->version > entry->version) return slot;
   slot = std::move(entry);
@@ -84,6 +89,24 @@ std::shared_ptr<const ListingCache::Entry> ListingCache::put(Pages& pages, uint6
     return kept;
   }
   return slot;
+}
+
+std::shared_ptr<const ListingCache::Entry> ListingCache::putRead(
+    const Key& key, std::shared_ptr<const Entry> entry,
+    const std::function<std::shared_ptr<const Entry>(const Entry& kept)>& carry) {
+  const uint64_t k = packed(key);
+  for (int tries = 0; tries < 100; ++tries) {  // each time another page was kept meanwhile
+    auto kept = find(pages_, k);
+    std::shared_ptr<const Entry> keep = entry;
+    if (kept && kept->changedAt >= entry->readAtMicros)
+      if (auto carried = carry(*kept)) keep = std::move(carried);
+    std::unique_lock lock(mutex_);
+    auto it = pages_.find(k);
+    // A page kept since the look has its writes carried on the next turn.
+    if ((it == pages_.end() ? nullptr : it->second) != kept) continue;
+    return putLocked(pages_, k, std::move(keep));
+  }
+  return put(pages_, k, std::move(entry));
 }
 
 void ListingCache::update(const std::function<bool(const Key&, const Entry&)>& which, const Change& change) {

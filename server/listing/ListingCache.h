@@ -60,6 +60,8 @@ class ListingCache {
     // Set when an upload was put into the page (steady clock, after that upload's commit): a
     // first page shows the moves of its order up to then.
     int64_t movesShownAt = 0;
+    // When a write through this server was last put into the page (update; steady clock).
+    int64_t changedAt = 0;
 
     // The caller's "chkGood" of each design, when the likers are kept: liked, or the caller's
     // own (which it may not like).
@@ -91,6 +93,12 @@ class ListingCache {
   std::shared_ptr<const Entry> findDesign(int64_t infoNo) const;
   std::shared_ptr<const Entry> putDesign(int64_t infoNo, std::shared_ptr<const Entry> entry);
 
+  // Keeps `entry`, read from the database, as put does; but when a write was put into the kept
+  // page after `entry`'s read began, what `carry` makes of the kept page is kept instead
+  // (`entry` with those writes too; nullptr: `entry` as it is), so that a write once shown is
+  // not taken back by a read that began before it.
+  std::shared_ptr<const Entry> putRead(const Key& key, std::shared_ptr<const Entry> entry,
+                                       const std::function<std::shared_ptr<const Entry>(const Entry& kept)>& carry);
   // Replaces each kept app page that `which` picks by what `change` makes of it (nullptr: keep
   // it as it is). `which` runs under the cache's lock and must be quick; `change` runs outside
   // it, and is given again a page kept anew meanwhile.
@@ -144,6 +152,8 @@ class ListingCache {
   using Pages = std::unordered_map<uint64_t, std::shared_ptr<const Entry>>;
   std::shared_ptr<const Entry> find(const Pages& pages, uint64_t key) const;
   std::shared_ptr<const Entry> put(Pages& pages, uint64_t key, std::shared_ptr<const Entry> entry);
+  std::shared_ptr<const Entry> putLocked(Pages& pages, uint64_t key,
+                                         std::shared_ptr<const Entry> entry);  // mutex_ held
 
   const size_t maxPages_, maxPlaces_;
   mutable std::shared_mutex mutex_;

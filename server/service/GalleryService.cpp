@@ -94,7 +94,35 @@ std::shared_ptr<const ListingCache::Entry> reencoded(const ListingCache::Entry& 
   edit(page, likers);
   auto changed = ListReply::encode(page, e.readAtMicros, &likers, e.before);
   changed->movesShownAt = movesShownAt;
+  changed->changedAt = steadyMicros();
   return changed;
+}
+
+// One more like of the page's `i`-th design, by `account`, if it is not among its likers; a list
+// grown past `maxLikers` is dropped (then the callers' likes are read).
+void addLike(Store::Page& page, Store::Likers& likers, size_t i, int64_t account, size_t maxLikers) {
+  if (!likers.of[i]) return;
+  auto& ids = *likers.of[i];
+  const auto at = std::lower_bound(ids.begin(), ids.end(), account);
+  if (at != ids.end() && *at == account) return;
+  ids.insert(at, account);
+  ++page.designs[i].likes;
+  if (ids.size() > maxLikers) likers.of[i].reset();
+}
+
+// `read` with the likers of `kept` that it lacks (each one more like of its design); nullptr
+// when either keeps no likers.
+std::shared_ptr<const ListingCache::Entry> withLikersOf(const ListingCache::Entry& read,
+                                                        const ListingCache::Entry& kept, size_t maxLikers) {
+  if (!read.page || !read.likers || !kept.likers) return nullptr;
+  return reencoded(read, read.movesShownAt, [&](Store::Page& page, Store::Likers& likers) {
+    for (size_t i = 0; i < page.designs.size(); ++i) {
+      const size_t j =
+          std::find(kept.infoNos.begin(), kept.infoNos.end(), page.designs[i].infoNo) - kept.infoNos.begin();
+      if (j >= kept.likers->size()) continue;
+      for (int64_t account : (*kept.likers)[j]) addLike(page, likers, i, account, maxLikers);
+    }
+  });
 }
 }  // namespace
 
@@ -109,10 +137,7 @@ void GalleryService::showLike(int64_t account, int64_t infoNo) {
         const std::vector<int64_t>& had = (*e.likers)[i];
         if (std::binary_search(had.begin(), had.end(), account)) return nullptr;  // read after the like
         return reencoded(e, e.movesShownAt, [&](Store::Page& page, Store::Likers& likers) {
-          ++page.designs[i].likes;
-          auto& mine = *likers.of[i];
-          mine.insert(std::upper_bound(mine.begin(), mine.end(), account), account);
-          if (mine.size() > kMaxKeptLikers) likers.of[i].reset();  // then the callers' likes are read
+          addLike(page, likers, i, account, kMaxKeptLikers);
         });
       });
 }
@@ -395,7 +420,13 @@ Result<GalleryService::PageRead> GalleryService::readPage(const ListingCache::Ke
   PageRead read;
   // Served from what was read, even if a newer page of the same key was kept meanwhile.
   read.entry = ListReply::encode(result.value(), readAt, result->likers ? &*result->likers : nullptr, before);
-  listings_.put(key, read.entry);
+  // Likes put into the kept page after this read began are not in it: carried over, so that a
+  // count once shown is never taken back, to the caller either.
+  std::shared_ptr<const ListingCache::Entry> carried;
+  const auto keptNow = listings_.putRead(key, read.entry, [&](const ListingCache::Entry& kept) {
+    return carried = withLikersOf(*read.entry, kept, kMaxKeptLikers);
+  });
+  if (carried && keptNow == carried) read.entry = carried;
   for (const auto& l : result->designs) read.liked.push_back(l.likedByViewer);
   read.liked = read.entry->withOwn(account, std::move(read.liked));
   return read;

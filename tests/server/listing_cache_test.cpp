@@ -23,7 +23,8 @@
 //   its lag served on for ever to readers that list all the time, or read again by a caller
 //   that then waits for it instead of behind the callers;
 // - a like or an upload put into the kept pages (instead of their being read again) that
-//   shows other than a read of the database would, or is missing for the writer; an upload
+//   shows other than a read of the database would, or is missing for the writer, or is undone
+//   for everyone by a read of the page that began before it was put in; an upload
 //   that makes its uploader read again pages it does not land on.
 #include <gtest/gtest.h>
 
@@ -480,6 +481,46 @@ TEST_P(ListingCacheTest, APagePastItsLagIsReadAgainBehindItsCallers) {
     shown = list(reader, 2)["goodCnt0"] == 1;
   }
   EXPECT_TRUE(shown) << "the page was not read again within the lag and the time to read it";
+}
+
+TEST_P(ListingCacheTest, LikesPutIntoAPageAreNotUndoneByAReadThatBeganBeforeThem) {
+  ServerConfig config = ServerHarness::defaultConfig();
+  config.addressBurst = config.addressPerMinute = config.deviceBurst = config.devicePerMinute = 1'000'000'000;
+  config.registerBurst = config.registerPerHour = 1'000'000;
+  server = std::make_unique<ServerHarness>(GetParam(), config);  // as fast as they can
+  ASSERT_TRUE(server->ok()) << server->error();
+  auto up = server->signedPost("app_updataTiaraData.php", server->newDevice(), server->designFields(4));
+  ASSERT_EQ(up.json.value("errorstatus", -1), 0) << up.body;
+  const std::string reader = server->newDevice();
+  const int64_t design = infoNos(list(reader, 1)).at(0);
+  std::vector<std::string> likers;
+  for (int i = 0; i < 2400; ++i) likers.push_back(server->newDevice());
+  // Likes come all the time from four devices at once, so each read of the page again past
+  // the lag (in the background) begins before some like that is put into the kept page while
+  // it runs.
+  std::atomic<bool> stop{false};
+  std::string fault;
+  std::thread reading([&] {
+    int64_t highest = 0;
+    while (!stop) {
+      const int64_t seen = listRaw(reader, 1, 1, false).json.value("goodCnt0", int64_t{-1});
+      if (seen < highest && fault.empty())
+        fault = "the count went back from " + std::to_string(highest) + " to " + std::to_string(seen);
+      highest = std::max(highest, seen);
+    }
+  });
+  std::vector<std::thread> liking;
+  std::atomic<int> failed{0};
+  for (size_t t = 0; t < 4; ++t)
+    liking.emplace_back([&, t] {
+      for (size_t i = t; i < likers.size(); i += 4)
+        if (act("app_updataGoodItemTiara.php", likers[i], design)["errorstatus"] != 0) ++failed;
+    });
+  for (auto& t : liking) t.join();
+  stop = true;
+  reading.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(fault, "");
 }
 
 TEST_P(ListingCacheTest, OwnLikeIsReadAgainOnlyWhereThePageShowsTheDesign) {
